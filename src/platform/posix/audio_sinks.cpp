@@ -1,0 +1,64 @@
+// The one table of output backends, and how a LORVANE_AUDIO_DEVICE value
+// picks a row of it: "<name>", "<name>:<argument>", and for the rows that can
+// run unpaced, a trailing ",fast". ALSA PCM names may themselves hold commas
+// ("hw:0,0"), so ",fast" is only split off where a row accepts it.
+#include <string_view>
+
+#include "platform/posix/audio_sink.h"
+
+namespace platform {
+namespace {
+
+enum class Argument { kNone, kOptional, kRequired };
+
+struct SinkKind {
+  std::string_view name;
+  Argument argument;
+  bool accepts_fast;
+  std::unique_ptr<AudioSink> (*create)(std::string_view argument, bool fast);
+};
+
+constexpr SinkKind kSinkKinds[] = {
+    {"alsa", Argument::kOptional, false,
+     [](std::string_view pcm, bool) { return CreateAlsaSink(pcm.empty() ? "default" : pcm); }},
+    {"wav", Argument::kRequired, true,
+     [](std::string_view path, bool fast) { return CreateWavSink(path, !fast); }},
+    {"null", Argument::kNone, true,
+     [](std::string_view, bool fast) { return CreateNullSink(!fast); }},
+};
+
+constexpr std::string_view kDefaultSetting = "alsa";
+constexpr std::string_view kFastSuffix = ",fast";
+
+const SinkKind* FindKind(std::string_view name) {
+  for (const SinkKind& kind : kSinkKinds) {
+    if (kind.name == name) return &kind;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int CreateAudioSink(const char* setting, std::unique_ptr<AudioSink>* out) {
+  const std::string_view value =
+      (setting == nullptr || *setting == '\0') ? kDefaultSetting : std::string_view(setting);
+  const std::size_t name_end = value.find_first_of(":,");
+  const SinkKind* kind = FindKind(value.substr(0, name_end));
+  if (kind == nullptr) return MMSYSERR_BADDEVICEID;
+
+  std::string_view rest = name_end == std::string_view::npos ? "" : value.substr(name_end);
+  bool fast = false;
+  if (kind->accepts_fast && rest.ends_with(kFastSuffix)) {
+    fast = true;
+    rest.remove_suffix(kFastSuffix.size());
+  }
+  const bool has_argument = !rest.empty();
+  if (has_argument && (rest.front() != ':' || rest.size() == 1)) return MMSYSERR_BADDEVICEID;
+  if (has_argument && kind->argument == Argument::kNone) return MMSYSERR_BADDEVICEID;
+  if (!has_argument && kind->argument == Argument::kRequired) return MMSYSERR_BADDEVICEID;
+
+  *out = kind->create(has_argument ? rest.substr(1) : std::string_view(), fast);
+  return *out ? MMSYSERR_NOERROR : MMSYSERR_NOMEM;
+}
+
+}  // namespace platform

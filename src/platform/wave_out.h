@@ -1,0 +1,83 @@
+// The wave-out device: plays blocks of PCM in the order they were written and
+// hands each block back, once it has played, by posting MM_WOM_DONE to the
+// thread named at open time (wParam: the device, lParam: the block).
+//
+// LORVANE_AUDIO_DEVICE picks the device when it is opened:
+//   unset, "alsa", "alsa:<pcm>"  ALSA playback on the default or named PCM
+//   "wav:<path>"                 writes what plays into a WAV file, paced
+//   "null"                       discards the audio, paced
+// ",fast" after "wav:<path>" or "null" drops the pacing: blocks are done as
+// soon as they are written. A paced device's clock stops while it is paused.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/thread.h"
+
+namespace platform {
+
+// Results keep the numbers of the multimedia error table.
+inline constexpr int MMSYSERR_NOERROR = 0;
+inline constexpr int MMSYSERR_ERROR = 1;
+inline constexpr int MMSYSERR_BADDEVICEID = 2;
+inline constexpr int MMSYSERR_ALLOCATED = 4;
+inline constexpr int MMSYSERR_INVALHANDLE = 5;
+inline constexpr int MMSYSERR_NODRIVER = 6;
+inline constexpr int MMSYSERR_NOMEM = 7;
+inline constexpr int MMSYSERR_INVALPARAM = 11;
+inline constexpr int WAVERR_BADFORMAT = 32;
+inline constexpr int WAVERR_STILLPLAYING = 33;
+inline constexpr int WAVERR_UNPREPARED = 34;
+
+inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
+
+// Block flags.
+inline constexpr std::uint32_t WHDR_DONE = 0x01;
+inline constexpr std::uint32_t WHDR_PREPARED = 0x02;
+inline constexpr std::uint32_t WHDR_INQUEUE = 0x10;
+
+struct WaveFormat {
+  std::uint16_t wFormatTag = WAVE_FORMAT_PCM;
+  std::uint16_t nChannels = 1;
+  std::uint32_t nSamplesPerSec = 0;
+  std::uint32_t nAvgBytesPerSec = 0;
+  std::uint16_t nBlockAlign = 0;
+  std::uint16_t wBitsPerSample = 16;
+};
+
+// One block of audio; the caller owns it and its data until it is done.
+struct WaveBlock {
+  char* lpData = nullptr;
+  std::uint32_t dwBufferLength = 0;
+  std::uint32_t dwBytesRecorded = 0;
+  std::uintptr_t dwUser = 0;
+  std::uint32_t dwFlags = 0;
+  std::uint32_t dwLoops = 0;
+};
+
+class WaveOut {
+ public:
+  // Opens the configured device for `format`. `device_id` < 0 (the mapper)
+  // or 0 select it; other ids do not exist. Fails with an error number, and
+  // never hangs, when there is no such device.
+  static int Open(std::unique_ptr<WaveOut>* out, int device_id, const WaveFormat& format,
+                  ThreadId notify_thread);
+
+  virtual ~WaveOut();
+
+  virtual int Prepare(WaveBlock* block) = 0;
+  virtual int Unprepare(WaveBlock* block) = 0;  // 33 while the block is queued
+  virtual int Write(WaveBlock* block) = 0;      // 34 when not prepared
+  virtual int Pause() = 0;
+  virtual int Restart() = 0;
+  // Stops playing and returns every written block at once, done.
+  virtual int Reset() = 0;
+  // 33 while blocks are still queued; Reset first.
+  virtual int Close() = 0;
+
+ protected:
+  WaveOut() = default;
+};
+
+}  // namespace platform

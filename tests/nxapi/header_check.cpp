@@ -1,0 +1,3 @@
+#include "nxapi/nxapi_events.h"
+#include "nxapi/nxapi_sync.h"
+#include "nxapi/nxapi_types.h"

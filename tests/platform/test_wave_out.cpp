@@ -1,0 +1,564 @@
+// The wave-out device with its real device thread. The test thread is the
+// notify thread: it reads the MM_WOM_DONE notices from its own queue.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/message_queue.h"
+#include "platform/system_calls.h"
+#include "platform/wave_out.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr char kDeviceVariable[] = "LORVANE_AUDIO_DEVICE";
+constexpr milliseconds kNoticeTimeout{10'000};
+
+WaveFormat Pcm(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits) {
+  WaveFormat format;
+  format.nChannels = channels;
+  format.nSamplesPerSec = rate;
+  format.wBitsPerSample = bits;
+  format.nBlockAlign = static_cast<std::uint16_t>(channels * bits / 8);
+  format.nAvgBytesPerSec = rate * format.nBlockAlign;
+  return format;
+}
+
+const WaveFormat kSpeech = Pcm(8000, 1, 16);  // 16000 bytes a second
+
+// Rounded up, which leaves 8-bit audio at 11025 Hz with odd sizes.
+std::uint32_t BytesFor(const WaveFormat& format, std::uint32_t ms) {
+  return static_cast<std::uint32_t>((std::uint64_t{format.nAvgBytesPerSec} * ms + 999) / 1000);
+}
+
+Clock::duration DurationOf(const WaveFormat& format, std::size_t bytes) {
+  return std::chrono::microseconds(bytes * 1'000'000 / format.nAvgBytesPerSec);
+}
+
+// Blocks at stable addresses, each filled with its own byte pattern so that
+// a misplaced or repeated piece shows in the output.
+class Blocks {
+ public:
+  void Add(std::size_t bytes) {
+    const char seed = static_cast<char>(data_.size() * 53 + 1);
+    std::vector<char>& data = data_.emplace_back(bytes);
+    for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<char>(seed + i % 251);
+    WaveBlock& block = blocks_.emplace_back();
+    block.lpData = data.data();
+    block.dwBufferLength = static_cast<std::uint32_t>(bytes);
+  }
+  WaveBlock* operator[](std::size_t i) { return &blocks_[i]; }
+  std::size_t size() const { return blocks_.size(); }
+  std::string Pcm(std::size_t first, std::size_t count) const {
+    std::string pcm;
+    for (std::size_t i = first; i < first + count; ++i)
+      pcm.append(data_[i].begin(), data_[i].end());
+    return pcm;
+  }
+  std::string AllPcm() const { return Pcm(0, size()); }
+
+ private:
+  std::deque<std::vector<char>> data_;
+  std::deque<WaveBlock> blocks_;
+};
+
+struct Notice {
+  WParam device;
+  WaveBlock* block;
+  Clock::time_point at;
+};
+
+// The next message, which must be a done notice, or nothing within `timeout`.
+std::optional<Notice> NextNotice(milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  Message message;
+  while (!PeekMessage(&message, true)) {
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    WaitMessage(static_cast<std::uint32_t>(left.count()) + 1);
+  }
+  EXPECT_EQ(message.message, MM_WOM_DONE);
+  return Notice{message.wParam, reinterpret_cast<WaveBlock*>(message.lParam), Clock::now()};
+}
+
+std::vector<Notice> TakeNotices(std::size_t count) {
+  std::vector<Notice> notices;
+  while (notices.size() < count) {
+    const std::optional<Notice> notice = NextNotice(kNoticeTimeout);
+    if (!notice) break;
+    notices.push_back(*notice);
+  }
+  return notices;
+}
+
+// The notices already queued, without waiting.
+std::vector<Notice> QueuedNotices() {
+  std::vector<Notice> notices;
+  while (std::optional<Notice> notice = NextNotice(milliseconds(0))) notices.push_back(*notice);
+  return notices;
+}
+
+void ExpectReturnedInOrder(const std::vector<Notice>& notices, WaveOut* device, Blocks& blocks,
+                           std::size_t first) {
+  ASSERT_EQ(notices.size(), blocks.size() - first);
+  for (std::size_t i = 0; i < notices.size(); ++i) {
+    SCOPED_TRACE("notice " + std::to_string(i));
+    EXPECT_EQ(notices[i].device, reinterpret_cast<WParam>(device));
+    EXPECT_EQ(notices[i].block, blocks[first + i]);
+    EXPECT_EQ(blocks[first + i]->dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+  }
+}
+
+std::uint32_t Little(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Checks the RIFF/WAVE layout against `format` and returns the PCM it holds.
+std::string WavData(const std::string& path, const WaveFormat& format) {
+  const std::string file = ReadFile(path);
+  EXPECT_GE(file.size(), 44u);
+  if (file.size() < 44) return {};
+  EXPECT_EQ(file.substr(0, 4), "RIFF");
+  EXPECT_EQ(Little(file, 4, 4), file.size() - 8);
+  EXPECT_EQ(file.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(Little(file, 16, 4), 16u);
+  EXPECT_EQ(Little(file, 20, 2), WAVE_FORMAT_PCM);
+  EXPECT_EQ(Little(file, 22, 2), format.nChannels);
+  EXPECT_EQ(Little(file, 24, 4), format.nSamplesPerSec);
+  EXPECT_EQ(Little(file, 28, 4), format.nAvgBytesPerSec);
+  EXPECT_EQ(Little(file, 32, 2), format.nBlockAlign);
+  EXPECT_EQ(Little(file, 34, 2), format.wBitsPerSample);
+  EXPECT_EQ(file.substr(36, 4), "data");
+  const std::uint32_t data_bytes = Little(file, 40, 4);
+  EXPECT_EQ(44 + data_bytes + data_bytes % 2, file.size()) << "data size or pad byte";
+  return file.substr(44, data_bytes);
+}
+
+class WaveOutTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* value = std::getenv(kDeviceVariable)) saved_device_ = value;
+    std::string test_name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test_name.begin(), test_name.end(), '/', '_');  // parameterised names
+    wav_path_ =
+        testing::TempDir() + "wave_out_" + std::to_string(getpid()) + "_" + test_name + ".wav";
+    EnsureMessageQueue();
+    QueuedNotices();  // nothing left over from an earlier test
+  }
+
+  void TearDown() override {
+    device_.reset();
+    ResetSystemCalls();
+    if (saved_device_) {
+      setenv(kDeviceVariable, saved_device_->c_str(), 1);
+    } else {
+      unsetenv(kDeviceVariable);
+    }
+    std::remove(wav_path_.c_str());
+  }
+
+  static void UseDevice(const std::string& setting) { setenv(kDeviceVariable, setting.c_str(), 1); }
+
+  int Open(const WaveFormat& format, int device_id = 0) {
+    return WaveOut::Open(&device_, device_id, format, CurrentThreadId());
+  }
+
+  void WriteAll(Blocks& blocks, std::size_t first = 0) {
+    for (std::size_t i = first; i < blocks.size(); ++i) {
+      ASSERT_EQ(device_->Prepare(blocks[i]), MMSYSERR_NOERROR);
+      ASSERT_EQ(device_->Write(blocks[i]), MMSYSERR_NOERROR);
+    }
+  }
+
+  std::unique_ptr<WaveOut> device_;
+  std::string wav_path_;
+  std::optional<std::string> saved_device_;
+};
+
+// --- Playing --------------------------------------------------------------
+
+struct PlaybackCase {
+  const char* name;
+  const char* setting;  // "%s" stands for the test's wav path
+  bool paced;
+  WaveFormat format;
+  std::vector<std::uint32_t> block_ms;
+};
+
+const PlaybackCase kPlaybackCases[] = {
+    {"NullPaced", "null", true, kSpeech, {100, 0, 120, 30}},
+    {"WavPaced", "wav:%s", true, kSpeech, {100, 0, 120, 30}},
+    // Unpaced devices get ten seconds of audio, so pacing by mistake shows.
+    {"NullFast", "null,fast", false, kSpeech, {4000, 0, 6000, 30}},
+    // 8-bit at 11025 Hz: the data ends on an odd byte and needs a pad byte.
+    {"WavFast", "wav:%s,fast", false, Pcm(11025, 1, 8), {4000, 0, 6000, 30}},
+};
+
+void PrintTo(const PlaybackCase& test, std::ostream* out) { *out << test.name; }
+
+class WaveOutPlaybackTest : public WaveOutTest, public testing::WithParamInterface<PlaybackCase> {};
+
+TEST_P(WaveOutPlaybackTest, ReturnsBlocksInOrderOncePlayedAndWritesThePcm) {
+  const PlaybackCase& test = GetParam();
+  std::string setting = test.setting;
+  const bool writes_wav = setting.starts_with("wav:");
+  if (const std::size_t at = setting.find("%s"); at != std::string::npos) {
+    setting.replace(at, 2, wav_path_);
+  }
+  UseDevice(setting);
+  ASSERT_EQ(Open(test.format), MMSYSERR_NOERROR);
+  Blocks blocks;
+  for (std::uint32_t ms : test.block_ms) blocks.Add(BytesFor(test.format, ms));
+
+  const Clock::time_point start = Clock::now();
+  WriteAll(blocks);
+  const std::vector<Notice> notices = TakeNotices(blocks.size());
+  ExpectReturnedInOrder(notices, device_.get(), blocks, 0);
+
+  std::size_t played = 0;
+  for (std::size_t i = 0; i < notices.size(); ++i) {
+    played += blocks[i]->dwBufferLength;
+    if (test.paced) {
+      EXPECT_GE(notices[i].at - start, DurationOf(test.format, played) * 9 / 10) << "block " << i;
+    }
+  }
+  if (!test.paced && !notices.empty()) {
+    EXPECT_LT(notices.back().at - start, DurationOf(test.format, played) / 2);
+  }
+  EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+  if (writes_wav) {
+    EXPECT_EQ(WavData(wav_path_, test.format), blocks.AllPcm());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, WaveOutPlaybackTest, testing::ValuesIn(kPlaybackCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Pausing --------------------------------------------------------------
+
+TEST_F(WaveOutTest, PauseHoldsNoticesBackAndRestartPlaysOnWithoutLoss) {
+  UseDevice("wav:" + wav_path_);
+  ASSERT_EQ(Open(kSpeech), MMSYSERR_NOERROR);
+  Blocks blocks;
+  blocks.Add(BytesFor(kSpeech, 300));
+  blocks.Add(BytesFor(kSpeech, 300));
+
+  ASSERT_EQ(device_->Pause(), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Pause(), MMSYSERR_NOERROR);
+  WriteAll(blocks);
+  EXPECT_FALSE(NextNotice(milliseconds(400))) << "blocks written while paused must wait";
+
+  ASSERT_EQ(device_->Restart(), MMSYSERR_NOERROR);
+  const Clock::time_point restarted = Clock::now();
+  std::this_thread::sleep_for(milliseconds(100));
+  ASSERT_EQ(device_->Pause(), MMSYSERR_NOERROR);
+  const Clock::duration played_before_pause = Clock::now() - restarted + milliseconds(10);
+  EXPECT_FALSE(NextNotice(milliseconds(700))) << "a pause longer than the rest of the audio";
+
+  ASSERT_EQ(device_->Restart(), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Restart(), MMSYSERR_NOERROR);
+  const Clock::time_point resumed = Clock::now();
+  const std::vector<Notice> notices = TakeNotices(2);
+  ExpectReturnedInOrder(notices, device_.get(), blocks, 0);
+  if (notices.size() == 2) {
+    const Clock::duration rest = DurationOf(kSpeech, blocks.AllPcm().size()) - played_before_pause;
+    EXPECT_GE(notices[1].at - resumed, rest * 9 / 10);
+  }
+  EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+  EXPECT_EQ(WavData(wav_path_, kSpeech), blocks.AllPcm())
+      << "a paused block goes on where it stopped";
+}
+
+// Blocks shorter than the device's chunk: whenever the pause lands, the block
+// being played finishes during it, and its notice must wait for Restart.
+TEST_F(WaveOutTest, BlockFinishingAsThePauseLandsIsReportedAfterRestart) {
+  UseDevice("null");
+  ASSERT_EQ(Open(kSpeech), MMSYSERR_NOERROR);
+  Blocks blocks;
+  for (int i = 0; i < 50; ++i) blocks.Add(BytesFor(kSpeech, 4));
+  WriteAll(blocks);
+  std::this_thread::sleep_for(milliseconds(60));
+  ASSERT_EQ(device_->Pause(), MMSYSERR_NOERROR);
+  std::vector<Notice> notices = QueuedNotices();
+  EXPECT_FALSE(NextNotice(milliseconds(300)));
+
+  ASSERT_EQ(device_->Restart(), MMSYSERR_NOERROR);
+  for (const Notice& notice : TakeNotices(blocks.size() - notices.size()))
+    notices.push_back(notice);
+  ExpectReturnedInOrder(notices, device_.get(), blocks, 0);
+
+  // With nothing queued behind it, only Restart itself can report the block.
+  blocks.Add(BytesFor(kSpeech, 10));
+  WriteAll(blocks, blocks.size() - 1);
+  std::this_thread::sleep_for(milliseconds(3));
+  ASSERT_EQ(device_->Pause(), MMSYSERR_NOERROR);
+  EXPECT_FALSE(NextNotice(milliseconds(100)));
+  ASSERT_EQ(device_->Restart(), MMSYSERR_NOERROR);
+  ExpectReturnedInOrder(TakeNotices(1), device_.get(), blocks, blocks.size() - 1);
+  EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+}
+
+// --- Resetting ------------------------------------------------------------
+
+TEST_F(WaveOutTest, ResetReturnsEveryBlockAtOnceAndDropsUnplayedAudio) {
+  UseDevice("wav:" + wav_path_);
+  ASSERT_EQ(Open(kSpeech), MMSYSERR_NOERROR);
+  Blocks blocks;
+  for (std::uint32_t ms : {200, 1000, 1000}) blocks.Add(BytesFor(kSpeech, ms));
+  WriteAll(blocks);
+  const std::vector<Notice> first = TakeNotices(1);
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(first[0].block, blocks[0]);
+
+  ASSERT_EQ(device_->Reset(), MMSYSERR_NOERROR);
+  const std::vector<Notice> returned = QueuedNotices();
+  ExpectReturnedInOrder(returned, device_.get(), blocks, 1);
+  ASSERT_EQ(device_->Reset(), MMSYSERR_NOERROR);  // nothing left to return
+  EXPECT_TRUE(QueuedNotices().empty());
+
+  // The device plays on from a fresh clock after a reset.
+  blocks.Add(BytesFor(kSpeech, 100));
+  const Clock::time_point rewritten = Clock::now();
+  WriteAll(blocks, 3);
+  const std::vector<Notice> last = TakeNotices(1);
+  ExpectReturnedInOrder(last, device_.get(), blocks, 3);
+  if (!last.empty()) {
+    EXPECT_GE(last[0].at - rewritten, milliseconds(90));
+  }
+  EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+
+  const std::string data = WavData(wav_path_, kSpeech);
+  const std::string before_reset = blocks.Pcm(0, 3);
+  const std::string after_reset = blocks.Pcm(3, 1);
+  ASSERT_GE(data.size(), after_reset.size());
+  const std::size_t played = data.size() - after_reset.size();
+  EXPECT_GE(played, blocks[0]->dwBufferLength);
+  EXPECT_LT(played, blocks[0]->dwBufferLength + blocks[1]->dwBufferLength);
+  EXPECT_EQ(data, before_reset.substr(0, played) + after_reset);
+}
+
+TEST_F(WaveOutTest, ResetWhilePausedStaysPaused) {
+  UseDevice("null");
+  ASSERT_EQ(Open(kSpeech), MMSYSERR_NOERROR);
+  Blocks blocks;
+  blocks.Add(BytesFor(kSpeech, 100));
+  blocks.Add(BytesFor(kSpeech, 100));
+  ASSERT_EQ(device_->Pause(), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Prepare(blocks[0]), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Write(blocks[0]), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Reset(), MMSYSERR_NOERROR);
+  EXPECT_EQ(QueuedNotices().size(), 1u);
+
+  ASSERT_EQ(device_->Prepare(blocks[1]), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Write(blocks[1]), MMSYSERR_NOERROR);
+  EXPECT_FALSE(NextNotice(milliseconds(400)));
+  ASSERT_EQ(device_->Restart(), MMSYSERR_NOERROR);
+  const std::vector<Notice> notices = TakeNotices(1);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].block, blocks[1]);
+  EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+}
+
+// Blocks are freed right after the device; the device thread must be gone
+// by then and post nothing more.
+TEST_F(WaveOutTest, DestroyingAPlayingDeviceReturnsItsBlocks) {
+  UseDevice("null");
+  ASSERT_EQ(Open(kSpeech), MMSYSERR_NOERROR);
+  const WParam device = reinterpret_cast<WParam>(device_.get());
+  {
+    Blocks blocks;
+    blocks.Add(BytesFor(kSpeech, 500));
+    blocks.Add(BytesFor(kSpeech, 500));
+    WriteAll(blocks);
+    std::this_thread::sleep_for(milliseconds(50));
+    device_.reset();
+    const std::vector<Notice> notices = QueuedNotices();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].block, blocks[0]);
+    EXPECT_EQ(notices[1].block, blocks[1]);
+    EXPECT_EQ(notices[1].device, device);
+  }
+  EXPECT_FALSE(NextNotice(milliseconds(300)));
+}
+
+// --- Errors ---------------------------------------------------------------
+
+TEST_F(WaveOutTest, OpenRefusesFormatsItCannotPlay) {
+  UseDevice("null");
+  struct BadFormat {
+    const char* what;
+    WaveFormat format;
+  };
+  std::vector<BadFormat> cases;
+  const auto with = [](const char* what, auto change) {
+    WaveFormat format = kSpeech;
+    change(format);
+    return BadFormat{what, format};
+  };
+  cases.push_back(with("not PCM", [](WaveFormat& f) { f.wFormatTag = 3; }));
+  cases.push_back(with("no channels", [](WaveFormat& f) { f.nChannels = 0; }));
+  cases.push_back(with("24 bits", [](WaveFormat& f) { f = Pcm(8000, 1, 24); }));
+  cases.push_back(with("0 bits", [](WaveFormat& f) { f.wBitsPerSample = 0; }));
+  cases.push_back(with("no rate", [](WaveFormat& f) { f = Pcm(0, 1, 16); }));
+  cases.push_back(with("block align", [](WaveFormat& f) { f.nBlockAlign = 4; }));
+  cases.push_back(with("byte rate", [](WaveFormat& f) { f.nAvgBytesPerSec = 8000; }));
+  cases.push_back(with("huge channels", [](WaveFormat& f) { f = Pcm(8000, 65535, 16); }));
+  for (const BadFormat& bad : cases) {
+    EXPECT_EQ(Open(bad.format), WAVERR_BADFORMAT) << bad.what;
+    EXPECT_EQ(device_, nullptr) << bad.what;
+  }
+  EXPECT_EQ(Open(Pcm(44100, 2, 16)), MMSYSERR_NOERROR);
+}
+
+TEST_F(WaveOutTest, OnlyTheMapperAndDeviceZeroExist) {
+  UseDevice("null");
+  EXPECT_EQ(WaveOut::Open(nullptr, 0, kSpeech, CurrentThreadId()), MMSYSERR_INVALPARAM);
+  for (int id : {1, 2, 1000}) EXPECT_EQ(Open(kSpeech, id), MMSYSERR_BADDEVICEID) << id;
+  for (int id : {-1, 0}) {
+    EXPECT_EQ(Open(kSpeech, id), MMSYSERR_NOERROR) << id;
+    ASSERT_NE(device_, nullptr);
+    EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+  }
+}
+
+TEST_F(WaveOutTest, UnknownDeviceSettingsAreBadDeviceIds) {
+  for (const char* setting : {"bogus", "nul", "NULL", "null:x", "null,slow", "null,fast,fast",
+                              "wav", "wav:", "wav:,fast", "alsa,fast", "alsa:"}) {
+    UseDevice(setting);
+    EXPECT_EQ(Open(kSpeech), MMSYSERR_BADDEVICEID) << setting;
+  }
+}
+
+TEST_F(WaveOutTest, WavFileThatCannotBeCreatedFailsTheOpen) {
+  UseDevice("wav:" + testing::TempDir() + "no-such-dir/out.wav");
+  EXPECT_EQ(Open(kSpeech), MMSYSERR_ERROR);
+  EXPECT_EQ(device_, nullptr);
+}
+
+TEST_F(WaveOutTest, BlockCallsCheckTheBlockAndItsState) {
+  UseDevice("null");
+  ASSERT_EQ(Open(kSpeech), MMSYSERR_NOERROR);
+  EXPECT_EQ(device_->Prepare(nullptr), MMSYSERR_INVALPARAM);
+  EXPECT_EQ(device_->Unprepare(nullptr), MMSYSERR_INVALPARAM);
+  EXPECT_EQ(device_->Write(nullptr), MMSYSERR_INVALPARAM);
+  WaveBlock no_data;
+  no_data.dwBufferLength = 16;
+  EXPECT_EQ(device_->Prepare(&no_data), MMSYSERR_INVALPARAM);
+
+  Blocks blocks;
+  blocks.Add(BytesFor(kSpeech, 2000));
+  WaveBlock* block = blocks[0];
+  EXPECT_EQ(device_->Write(block), WAVERR_UNPREPARED);
+  EXPECT_EQ(block->dwFlags, 0u);
+  ASSERT_EQ(device_->Prepare(block), MMSYSERR_NOERROR);
+  EXPECT_EQ(block->dwFlags, WHDR_PREPARED);
+  ASSERT_EQ(device_->Write(block), MMSYSERR_NOERROR);
+  EXPECT_EQ(block->dwFlags, WHDR_PREPARED | WHDR_INQUEUE);
+  EXPECT_EQ(device_->Write(block), WAVERR_STILLPLAYING);
+  EXPECT_EQ(device_->Unprepare(block), WAVERR_STILLPLAYING);
+  EXPECT_EQ(device_->Close(), WAVERR_STILLPLAYING);
+
+  ASSERT_EQ(device_->Reset(), MMSYSERR_NOERROR);
+  EXPECT_EQ(QueuedNotices().size(), 1u) << "written once, returned once";
+  EXPECT_EQ(device_->Unprepare(block), MMSYSERR_NOERROR);
+  EXPECT_EQ(block->dwFlags, WHDR_DONE);
+  EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+
+  ASSERT_EQ(device_->Prepare(block), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(device_->Unprepare(block), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(device_->Write(block), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(device_->Pause(), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(device_->Restart(), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(device_->Reset(), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(device_->Close(), MMSYSERR_INVALHANDLE);
+}
+
+// A full disk loses the audio, not the blocks: they still come back, and
+// Close reports the loss.
+TEST_F(WaveOutTest, FullDiskSurfacesAtClose) {
+  UseDevice("wav:" + wav_path_ + ",fast");
+  ASSERT_EQ(Open(kSpeech), MMSYSERR_NOERROR);
+  SystemCalls().write = [](int, const void*, std::size_t) -> long {
+    errno = ENOSPC;
+    return -1;
+  };
+  Blocks blocks;
+  blocks.Add(BytesFor(kSpeech, 100));
+  blocks.Add(BytesFor(kSpeech, 100));
+  WriteAll(blocks);
+  ExpectReturnedInOrder(TakeNotices(2), device_.get(), blocks, 0);
+  EXPECT_EQ(device_->Close(), MMSYSERR_ERROR);
+  ResetSystemCalls();
+  EXPECT_EQ(WavData(wav_path_, kSpeech), "") << "the header still matches the file";
+}
+
+// --- ALSA -----------------------------------------------------------------
+
+bool MachineHasSoundCard() {
+  std::ifstream cards("/proc/asound/cards");
+  std::string first_line;
+  return cards && std::getline(cards, first_line) &&
+         first_line.find("no soundcards") == std::string::npos;
+}
+
+TEST_F(WaveOutTest, DefaultDeviceWithoutSoundCardFailsFast) {
+  if (MachineHasSoundCard()) GTEST_SKIP() << "this machine has a sound card";
+  unsetenv(kDeviceVariable);
+  const Clock::time_point start = Clock::now();
+  EXPECT_NE(Open(kSpeech), MMSYSERR_NOERROR);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(device_, nullptr);
+  UseDevice("alsa");
+  EXPECT_NE(Open(kSpeech), MMSYSERR_NOERROR);
+}
+
+TEST_F(WaveOutTest, UnknownAlsaPcmIsNoDriver) {
+  UseDevice("alsa:no_such_pcm_here");
+  EXPECT_EQ(Open(kSpeech), MMSYSERR_NODRIVER);
+}
+
+// alsa-lib's "null" PCM takes audio like a card would, with no card present.
+TEST_F(WaveOutTest, AlsaDevicePlaysAndResets) {
+  UseDevice("alsa:null");
+  if (Open(kSpeech) != MMSYSERR_NOERROR) GTEST_SKIP() << "alsa-lib offers no null PCM here";
+  Blocks blocks;
+  for (std::uint32_t ms : {30, 0, 45, 7}) blocks.Add(BytesFor(kSpeech, ms) + 1);  // split frames
+  WriteAll(blocks);
+  ExpectReturnedInOrder(TakeNotices(blocks.size()), device_.get(), blocks, 0);
+
+  Blocks more;
+  for (std::uint32_t ms : {3000, 3000}) more.Add(BytesFor(kSpeech, ms));
+  WriteAll(more);
+  ASSERT_EQ(device_->Pause(), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Restart(), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Reset(), MMSYSERR_NOERROR);
+  ExpectReturnedInOrder(QueuedNotices(), device_.get(), more, 0);
+  EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+}
+
+}  // namespace
+}  // namespace platform

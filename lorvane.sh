@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The one entry script of the project.
+#
+#   ./lorvane.sh setup        install every package the build needs (idempotent)
+#   ./lorvane.sh build        configure, build and stage into build/stage
+#   ./lorvane.sh test         setup, build, run the suite, then run it again
+#                             under AddressSanitizer + UndefinedBehaviorSanitizer
+#   ./lorvane.sh say TEXT     speak TEXT with the first installed voice
+#   ./lorvane.sh bench        build and run the benchmarks
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+BUILD_DIR="$ROOT/build"
+SANITIZE_DIR="$ROOT/build/sanitize"
+STAGE_DIR="$BUILD_DIR/stage"
+JOBS=${LORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+# Everything the project builds against or runs with, including what later
+# parts of the system need, so that a fresh machine is complete after setup.
+PACKAGES=(
+  cmake ninja-build g++ gcc pkg-config
+  libspdlog-dev libfmt-dev nlohmann-json3-dev
+  libpcre3-dev libspeexdsp-dev libasound2-dev libexpat1-dev libsndfile1-dev
+  libespeak-ng-dev espeak-ng-data
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+log() { printf 'lorvane: %s\n' "$*" >&2; }
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+cmd_setup() {
+  local missing=()
+  local pkg
+  for pkg in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  log "installing ${missing[*]}"
+  local apt_log
+  apt_log=$(mktemp)
+  if ! { as_root apt-get update -qq &&
+         as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+           --no-install-recommends "${missing[@]}"; } >"$apt_log" 2>&1; then
+    cat "$apt_log" >&2
+    rm -f "$apt_log"
+    log "package installation failed"
+    return 1
+  fi
+  rm -f "$apt_log"
+}
+
+configure_and_build() {
+  local dir=$1
+  shift
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+}
+
+cmd_build() {
+  configure_and_build "$BUILD_DIR"
+}
+
+run_suite() {
+  local dir=$1
+  ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 300
+}
+
+cmd_test() {
+  cmd_setup
+  cmd_build
+  log "running the test suite"
+  run_suite "$BUILD_DIR"
+  log "running the test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+  configure_and_build "$SANITIZE_DIR" -DLORVANE_SANITIZE=ON -DLORVANE_BUILD_BENCH=OFF
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
+  UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+    run_suite "$SANITIZE_DIR"
+}
+
+installed_voices() {
+  local dir
+  for dir in "$STAGE_DIR"/KSN_Lorvane_*/; do
+    [ -f "$dir/voice_info.json" ] && printf '%s\n' "$dir"
+  done
+  return 0
+}
+
+cmd_say() {
+  if [ $# -eq 0 ] || [ -z "$*" ]; then
+    log "usage: ./lorvane.sh say TEXT"
+    return 1
+  fi
+  if [ -z "$(installed_voices)" ]; then
+    log "no voice is installed (no KSN_Lorvane_<voice>/voice_info.json under build/stage); nothing can be spoken yet"
+    return 2
+  fi
+  local host="$BUILD_DIR/bin/lorvane-say"
+  if [ ! -x "$host" ]; then
+    log "the command-line host is not built yet ($host)"
+    return 2
+  fi
+  "$host" --addons "$STAGE_DIR" "$*"
+}
+
+cmd_bench() {
+  cmd_build
+  local bench
+  for bench in "$BUILD_DIR"/bin/bench_*; do
+    [ -x "$bench" ] || continue
+    log "$(basename "$bench")"
+    "$bench"
+  done
+}
+
+main() {
+  local command=${1:-}
+  [ $# -gt 0 ] && shift
+  case "$command" in
+    setup) cmd_setup ;;
+    build) cmd_build ;;
+    test) cmd_test ;;
+    say) cmd_say "$@" ;;
+    bench) cmd_bench ;;
+    *)
+      sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      [ -z "$command" ] || return 1
+      ;;
+  esac
+}
+
+main "$@"

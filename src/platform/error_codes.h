@@ -14,6 +14,7 @@ inline constexpr ErrorCode kErrorFileNotFound = 2;       // missing key, value o
 inline constexpr ErrorCode kErrorAccessDenied = 5;       // not allowed to read or write
 inline constexpr ErrorCode kErrorNotEnoughMemory = 8;
 inline constexpr ErrorCode kErrorInvalidParameter = 87;
+inline constexpr ErrorCode kErrorDiskFull = 112;
 inline constexpr ErrorCode kErrorGenFailure = 31;        // any other failure
 inline constexpr ErrorCode kErrorSharingViolation = 32;
 inline constexpr ErrorCode kErrorModNotFound = 126;      // library or a dependency missing

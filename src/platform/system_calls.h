@@ -18,6 +18,7 @@ struct SystemCallTable {
   char* (*dlerror)();
   int (*open)(const char* path, int flags, unsigned mode);
   long (*write)(int fd, const void* data, std::size_t size);
+  long (*lseek)(int fd, long offset, int whence);
   int (*fsync)(int fd);
   int (*close)(int fd);
   int (*rename)(const char* from, const char* to);

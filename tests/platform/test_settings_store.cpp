@@ -428,7 +428,7 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsThePreviousValuesAndLeavesNoTempFile) 
     ErrorCode expected;
   };
   const Case cases[] = {
-      {"disk full", [](SystemCallTable& t) { t.write = WriteDiskFull; }, kErrorGenFailure},
+      {"disk full", [](SystemCallTable& t) { t.write = WriteDiskFull; }, kErrorDiskFull},
       {"fsync fails", [](SystemCallTable& t) { t.fsync = FsyncFails; }, kErrorGenFailure},
       {"close fails", [](SystemCallTable& t) { t.close = CloseFails; }, kErrorGenFailure},
       {"rename on read-only", [](SystemCallTable& t) { t.rename = RenameReadOnly; }, kErrorAccessDenied},
@@ -468,7 +468,7 @@ TEST_F(SettingsStoreTest, FailedKeyCreationIsReported) {
   Create(Hive::kCurrentUser, "Software");
   const std::pair<int (*)(const char*, unsigned), ErrorCode> cases[] = {
       {MkdirDenied, kErrorAccessDenied},
-      {MkdirDiskFull, kErrorGenFailure},
+      {MkdirDiskFull, kErrorDiskFull},
   };
   for (const auto& [failing_mkdir, expected] : cases) {
     SystemCalls().mkdir = failing_mkdir;

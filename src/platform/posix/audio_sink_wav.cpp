@@ -135,7 +135,7 @@ bool WavSink::PatchHeader() {
     if (!WriteAll(fd_, &zero, 1)) return false;
   }
   const Header header = MakeHeader(format_, static_cast<std::uint32_t>(data_bytes_), pad);
-  if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
+  if (SystemCalls().lseek(fd_, 0, SEEK_SET) != 0) return false;
   return WriteAll(fd_, header.data(), header.size());
 }
 

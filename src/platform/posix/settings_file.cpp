@@ -392,6 +392,8 @@ ErrorCode ErrorFromErrno(int error) {
     case ENOENT:
     case ENOTDIR: return kErrorFileNotFound;
     case ENOMEM: return kErrorNotEnoughMemory;
+    case ENOSPC:
+    case EDQUOT: return kErrorDiskFull;
     default: return kErrorGenFailure;
   }
 }

@@ -12,11 +12,12 @@ namespace {
 
 int OpenFile(const char* path, int flags, unsigned mode) { return ::open(path, flags, mode); }
 long WriteFile(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
+long SeekFile(int fd, long offset, int whence) { return ::lseek(fd, offset, whence); }
 int MakeDir(const char* path, unsigned mode) { return ::mkdir(path, mode); }
 
 SystemCallTable SystemTable() {
   return SystemCallTable{
-      ::dlopen, ::dlsym, ::dlclose, ::dlerror, OpenFile, WriteFile,
+      ::dlopen, ::dlsym, ::dlclose, ::dlerror, OpenFile, WriteFile, SeekFile,
       ::fsync,  ::close, std::rename, MakeDir,
   };
 }

@@ -16,6 +16,9 @@ std::string TempDir();
 // ending with a separator. Empty when neither can be determined.
 std::string DocumentsDir();
 
+// The process's current directory; empty when it cannot be read.
+std::string CurrentDirectory();
+
 // True when `path` names an existing file or folder.
 bool PathExists(const std::string& path);
 

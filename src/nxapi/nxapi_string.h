@@ -1,0 +1,42 @@
+// Bounded copies into the SDK's fixed-size text fields. Each returns false,
+// leaving a terminated (possibly shortened) text, when `text` did not fit;
+// callers that must not store a cut text check the result first.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+inline bool nx_copy_text(char* field, std::size_t field_size, const char* text) {
+  if (field_size == 0) return false;
+  const char* source = text != nullptr ? text : "";
+  const std::size_t length = std::strlen(source);
+  const std::size_t copied = length < field_size ? length : field_size - 1;
+  std::memcpy(field, source, copied);
+  field[copied] = '\0';
+  return copied == length;
+}
+
+inline bool nx_append_text(char* field, std::size_t field_size, const char* text) {
+  const std::size_t used = strnlen(field, field_size);
+  if (used >= field_size) return false;
+  return nx_copy_text(field + used, field_size - used, text);
+}
+
+template <std::size_t N>
+bool nx_copy_text(char (&field)[N], const char* text) {
+  return nx_copy_text(field, N, text);
+}
+
+template <std::size_t N>
+bool nx_append_text(char (&field)[N], const char* text) {
+  return nx_append_text(field, N, text);
+}
+
+inline bool nx_fits(std::size_t field_size, const char* text) {
+  return text == nullptr || std::strlen(text) < field_size;
+}
+
+inline bool nx_ends_with_separator(const char* path) {
+  const std::size_t length = std::strlen(path);
+  return length > 0 && (path[length - 1] == '/' || path[length - 1] == '\\');
+}

@@ -1,0 +1,2 @@
+#include "engine/nx_engine.h"
+#include "engine/qw_wrapper.h"

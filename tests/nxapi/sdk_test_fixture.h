@@ -1,0 +1,52 @@
+// A clean SDK for each test: uninitialized, default configuration, the log
+// captured, documents folder and settings store pointed at scratch folders.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../support/log_capture.h"
+#include "../support/scoped_env.h"
+#include "../support/temp_dir.h"
+#include "nxapi/nxapi.h"
+#include "nxapi_dll.h"
+#include "nxapi_memory.h"
+#include "nxapi_state.h"
+
+namespace lorvane::test {
+
+class SdkTest : public ::testing::Test {
+ protected:
+  SdkTest()
+      : documents_env_("XDG_DOCUMENTS_DIR", (scratch_.path() / "documents").c_str()),
+        registry_env_("LORVANE_REGISTRY_DIR", (scratch_.path() / "registry").c_str()) {
+    NXAPI_Exit();
+  }
+
+  ~SdkTest() override {
+    NXAPI_Exit();
+    NXAPI_SetCallback4ExternalMemory(nullptr, nullptr, nullptr, nullptr);
+    NXAPI_SetTemporaryFolder(nullptr);
+    g_szWorkPath[0] = g_szIniPath[0] = g_szIniFile[0] = g_szTempFolder[0] = '\0';
+    g_bUseIniFile = 0;
+  }
+
+  // The working directory the SDK is initialized with.
+  std::string WorkDir() const { return work_.str(); }
+
+  // Copies a fake module from the build into the working directory as `name`.
+  void InstallFake(const std::string& fake, const std::string& name) const {
+    std::filesystem::copy_file(std::filesystem::path(FAKE_MODULE_DIR) / (fake + ".so"),
+                               work_.path() / name);
+  }
+
+  TempDir scratch_;
+  TempDir work_;
+  ScopedEnv documents_env_;
+  ScopedEnv registry_env_;
+  LogCapture log_;
+};
+
+}  // namespace lorvane::test

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/scoped_env.h"
 #include "platform/system_calls.h"
 
 namespace platform {
@@ -26,28 +27,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-// Sets or unsets an environment variable and puts the old state back.
-class EnvironmentOverride {
- public:
-  explicit EnvironmentOverride(const char* name) : name_(name) {
-    if (const char* value = std::getenv(name)) saved_ = value;
-  }
-  ~EnvironmentOverride() { Set(saved_); }
-  EnvironmentOverride(const EnvironmentOverride&) = delete;
-  EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
-
-  void Set(const std::optional<std::string>& value) const {
-    if (value) {
-      ::setenv(name_, value->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using lorvane::test::ScopedEnv;
 
 struct QueryResult {
   ErrorCode result = kErrorGenFailure;
@@ -123,9 +103,9 @@ class SettingsStoreTest : public ::testing::Test {
 
   fs::path UserFolder() const { return root_ / "HKEY_CURRENT_USER"; }
 
-  EnvironmentOverride registry_dir_{"LORVANE_REGISTRY_DIR"};
-  EnvironmentOverride config_home_{"XDG_CONFIG_HOME"};
-  EnvironmentOverride home_{"HOME"};
+  ScopedEnv registry_dir_{"LORVANE_REGISTRY_DIR"};
+  ScopedEnv config_home_{"XDG_CONFIG_HOME"};
+  ScopedEnv home_{"HOME"};
   fs::path root_;
 };
 

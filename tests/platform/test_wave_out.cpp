@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/scoped_env.h"
 #include "platform/message_queue.h"
 #include "platform/system_calls.h"
 #include "platform/wave_out.h"
@@ -161,7 +162,6 @@ std::string WavData(const std::string& path, const WaveFormat& format) {
 class WaveOutTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (const char* value = std::getenv(kDeviceVariable)) saved_device_ = value;
     std::string test_name = testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(test_name.begin(), test_name.end(), '/', '_');  // parameterised names
     wav_path_ =
@@ -173,15 +173,10 @@ class WaveOutTest : public testing::Test {
   void TearDown() override {
     device_.reset();
     ResetSystemCalls();
-    if (saved_device_) {
-      setenv(kDeviceVariable, saved_device_->c_str(), 1);
-    } else {
-      unsetenv(kDeviceVariable);
-    }
     std::remove(wav_path_.c_str());
   }
 
-  static void UseDevice(const std::string& setting) { setenv(kDeviceVariable, setting.c_str(), 1); }
+  void UseDevice(const std::string& setting) const { device_setting_.Set(setting); }
 
   int Open(const WaveFormat& format, int device_id = 0) {
     return WaveOut::Open(&device_, device_id, format, CurrentThreadId());
@@ -196,7 +191,7 @@ class WaveOutTest : public testing::Test {
 
   std::unique_ptr<WaveOut> device_;
   std::string wav_path_;
-  std::optional<std::string> saved_device_;
+  lorvane::test::ScopedEnv device_setting_{kDeviceVariable};
 };
 
 // --- Playing --------------------------------------------------------------
@@ -527,7 +522,7 @@ bool MachineHasSoundCard() {
 
 TEST_F(WaveOutTest, DefaultDeviceWithoutSoundCardFailsFast) {
   if (MachineHasSoundCard()) GTEST_SKIP() << "this machine has a sound card";
-  unsetenv(kDeviceVariable);
+  device_setting_.Set(std::nullopt);
   const Clock::time_point start = Clock::now();
   EXPECT_NE(Open(kSpeech), MMSYSERR_NOERROR);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));

@@ -23,10 +23,10 @@ class LogCapture {
     NXAPI_SetCallback4Log(nullptr, &LogCapture::Callback);
     NXAPI_SetCallback4LogFilter(nullptr, NXAPI_LOG_INFO);
   }
+  // Removes the callback; with none installed nothing is formatted, whatever
+  // threshold is left behind.
   ~LogCapture() {
-    NXAPI_SetCallback4LogFilter(nullptr, NXAPI_LOG_NONE);
     NXAPI_SetCallback4Log(nullptr, nullptr);
-    NXAPI_SetCallback4LogFilter(nullptr, NXAPI_LOG_NONE);
     instance_ = nullptr;
   }
   LogCapture(const LogCapture&) = delete;

@@ -9,17 +9,19 @@ namespace lorvane::test {
 
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
+  // Remembers the variable's value; Set changes it for the scope.
+  explicit ScopedEnv(const char* name) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
   }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_.c_str(), old_->c_str(), 1);
+  // Remembers the value and sets `value` (null: unset) at once.
+  ScopedEnv(const char* name, const char* value) : ScopedEnv(name) {
+    Set(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+  }
+  ~ScopedEnv() { Set(old_); }
+
+  void Set(const std::optional<std::string>& value) const {
+    if (value) {
+      setenv(name_.c_str(), value->c_str(), 1);
     } else {
       unsetenv(name_.c_str());
     }

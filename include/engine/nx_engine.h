@@ -27,6 +27,7 @@
 
 #include "nxapi/nxapi_callbacks.h"
 #include "nxapi/nxapi_platform.h"
+#include "engine/nx_sync.h"
 
 /* ------------------------------------------------------------------------
  * Protocol constants
@@ -67,18 +68,9 @@
  * Sync structures
  * ------------------------------------------------------------------------ */
 
-/* The SDK sizes a request's word table from a structure the engine
- * allocates (AllocSyncInfo_New): the only field it relies on is the int at
- * byte offset 8, the maximum number of words per text. Everything else in
- * the structure belongs to the engine. */
-#define NX_SYNC_INFO_MAX_WORD_OFFSET 8
-
-typedef struct NX_SYNC_INFO_HEAD {
-  void* pEngineData;   /* engine-owned; the SDK never reads it */
-  int32_t nMaxWordNum; /* maximum number of words per text */
-} NX_SYNC_INFO_HEAD;
-
-NXAPI_CHECK_OFFSET(NX_SYNC_INFO_HEAD, nMaxWordNum, NX_SYNC_INFO_MAX_WORD_OFFSET);
+/* The forms are declared in nx_sync.h: NX_SYNC_INFO_NEW, which an engine
+ * allocates with AllocSyncInfo_New and which keeps the maximum number of
+ * words per text at byte offset 8, and the caller's NX_SYNC_INFO_OLD. */
 
 /* ------------------------------------------------------------------------
  * Entry point types, one per stem, in binding order
@@ -136,7 +128,7 @@ typedef int (*NX_TextToBufferEX_FUNC)(int reserved, const char* text, void* buff
                                       void* syncOld, void* syncNew, int pitch, int speed,
                                       int volume, int pause, int dictIdx, int textType);
 
-/* Sync structures (see NX_SYNC_INFO_HEAD). Free and Init return nothing the
+/* Sync structures (NX_SYNC_INFO_NEW). Free and Init return nothing the
  * SDK could use; Init (not called by the SDK) empties a structure for the
  * next text. */
 typedef void* (*NX_AllocSyncInfo_New_FUNC)(void);

@@ -3,6 +3,7 @@
 #define NXAPI_H
 
 #include "nxapi/nxapi_callbacks.h"
+#include "nxapi/nxapi_engine.h"
 #include "nxapi/nxapi_errors.h"
 #include "nxapi/nxapi_events.h"
 #include "nxapi/nxapi_sync.h"

@@ -10,6 +10,7 @@
 #include "nxapi_log.h"
 #include "nxapi_state.h"
 #include "nxapi_string.h"
+#include "nxengine.h"
 #include "nxengine_config.h"
 #include "platform/paths.h"
 

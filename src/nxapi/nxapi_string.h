@@ -40,3 +40,23 @@ inline bool nx_ends_with_separator(const char* path) {
   const std::size_t length = std::strlen(path);
   return length > 0 && (path[length - 1] == '/' || path[length - 1] == '\\');
 }
+
+// ASCII case folding, the only folding the SDK's names need.
+inline char nx_ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char nx_ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+inline void nx_lower_in_place(char* text) {
+  for (; text != nullptr && *text != '\0'; ++text) *text = nx_ascii_lower(*text);
+}
+
+inline void nx_upper_in_place(char* text) {
+  for (; text != nullptr && *text != '\0'; ++text) *text = nx_ascii_upper(*text);
+}
+
+inline bool nx_equal_ignore_case(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (nx_ascii_lower(*a) != nx_ascii_lower(*b)) return false;
+  }
+  return *a == *b;
+}

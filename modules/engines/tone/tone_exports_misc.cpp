@@ -1,0 +1,37 @@
+// Playback by the engine (which the tone engine cannot do: it has no audio
+// device), memory hooks, and the values the SDK hands over per text.
+#include "tone_engine.h"
+#include "tone_exports.h"
+#include "tone_memory.h"
+#include "tone_voice.h"
+
+TONE_EXPORT int TONE_NX(PLAYTTS)(const char*, int) { return TONE_ERR_UNSUPPORTED; }
+TONE_EXPORT int TONE_NX(STOPTTS)(int) { return TONE_ERR_UNSUPPORTED; }
+TONE_EXPORT int TONE_NX(RESTARTTTS)(int) { return TONE_ERR_UNSUPPORTED; }
+TONE_EXPORT int TONE_NX(PAUSETTS)(int) { return TONE_ERR_UNSUPPORTED; }
+
+TONE_EXPORT void TONE_NX(SetMemoryFuncPtr)(NXAPI_MALLOC_FUNC allocate, NXAPI_FREE_FUNC release,
+                                           NXAPI_REALLOC_FUNC resize) {
+  tone_memory_set_hooks(allocate, release, resize);
+}
+
+// Nothing is held after a load: tone.ini is read and closed by it.
+TONE_EXPORT void TONE_NX(DestroyWindow)(void) {}
+
+TONE_EXPORT int TONE_NX(SetTextTypeForHighlight)(int highlight) {
+  if (highlight != 0 && highlight != 1) return TONE_ERR_ARGUMENT;
+  tone_voice_set_extra(TONE_EXTRA_HIGHLIGHT, highlight);
+  return 0;
+}
+
+TONE_EXPORT int TONE_NX(SetParenthesisCharNumber)(int charNumber) {
+  if (charNumber < 0) return TONE_ERR_ARGUMENT;
+  tone_voice_set_extra(TONE_EXTRA_PARENTHESIS, charNumber);
+  return 0;
+}
+
+TONE_EXPORT int TONE_NX(SetEmphasisFactor)(int factor, int) {
+  if (factor < 0) return TONE_ERR_ARGUMENT;
+  tone_voice_set_extra(TONE_EXTRA_EMPHASIS, factor);
+  return 0;
+}

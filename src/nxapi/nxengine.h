@@ -1,0 +1,137 @@
+// The engine loader: the slot table (one slot per bound voice) and the
+// channel table (one channel per text being synthesized), and the calls
+// that bind, load, open, pull frames from, close and unload engines.
+#pragma once
+
+#include "engine/nx_engine.h"
+#include "engine/nx_sync.h"
+#include "engine/qw_wrapper.h"
+#include "nxapi/nxapi_engine.h"
+#include "nxapi/nxapi_sync.h"
+#include "platform/critical_section.h"
+#include "platform/dynamic_library.h"
+
+struct VOICE_INFO;
+
+#define NX_MAX_ENGINE_SLOT 1024
+#define NX_MAX_CHANNEL 1024
+#define NX_LIB_PATH_SIZE 1024
+
+// Engine entry points of a slot, one member lpNX_<stem> per stem.
+#define NXENGINE_SLOT_MEMBER(stem, form, need, suffix) NX_##stem##_##form lpNX_##stem;
+struct NX_ENGINE_ENTRIES {
+  NX_ENGINE_ENTRY_POINTS(NXENGINE_SLOT_MEMBER)
+};
+#undef NXENGINE_SLOT_MEMBER
+
+// The qw wrapper's own entry points, bound for the qw family.
+#define NXENGINE_QW_MEMBER(name) QWWRAPPER_##name##_FUNC qwwrapper_##name;
+struct QW_WRAPPER_ENTRIES {
+  QW_WRAPPER_ENTRY_POINTS(NXENGINE_QW_MEMBER)
+};
+#undef NXENGINE_QW_MEMBER
+
+struct NX_ENGINE_SLOT {
+  NX_ENGINE_ENTRIES nx;
+  QW_WRAPPER_ENTRIES qw;
+  platform::LibraryHandle hLib;
+  int bInUse;
+  char szSpeaker[NXAPI_SPEAKER_SIZE];
+  char szLibPath[NX_LIB_PATH_SIZE];
+  char szDataPath[NX_LIB_PATH_SIZE];
+  char szVersion[NXAPI_ENGINE_VERSION_SIZE];
+  char szLang[NXAPI_SHORT_TEXT_SIZE];
+  char szBuildDate[NXAPI_BUILD_DATE_SIZE];
+  char szVendor[NXAPI_SHORT_TEXT_SIZE];
+  char szISOCode[NXAPI_SHORT_TEXT_SIZE];
+  int nSpeakerID;
+  char szType[NXAPI_SHORT_TEXT_SIZE];
+  int nSamplingRate;
+  int bLoaded;
+  int nThreadCount;
+  int nMaxChannel;
+  int nEmphasis;
+  int nDBInfo;
+  int bNewSyncStructure;
+  int nSlotIndex;  // -1 while free
+  int bBound;
+  QW_HANDLE hQwGlobal;
+};
+
+// Channel states.
+#define NX_CHANNEL_FREE (-1)
+#define NX_CHANNEL_OPENED 0
+#define NX_CHANNEL_PRODUCING 1
+#define NX_CHANNEL_FINISHED 2
+
+struct NX_CHANNEL {
+  short bInUse;
+  int nEngine;  // slot index, -1 when free
+  char* pszText;
+  int nState;
+  short nPitch;
+  short nSpeed;
+  short nVolume;
+  int nPause;
+  short nDictIdx;
+  short nTextType;
+  int nFrameSize;
+  int nThreadIdx;
+  QW_HANDLE hQw;
+  SYNC_TABLE* pSyncTable;  // the words of the last frame, in the SDK's layout
+  MARK_TABLE* pMarkTable;
+  short nConfigIdx;
+  void* pEngineSyncNew;    // the engine's new-form structure, allocated by the engine
+  void* pEngineSyncOld;    // the old-form record the engine fills, ours
+  int nTextOffset;         // bytes of pause tag put in front of the caller's text
+  int nPrevEngine;         // the slot that used this channel last, -1 for none
+};
+
+extern NX_ENGINE_SLOT g_EngineSlots[NX_MAX_ENGINE_SLOT];
+extern NX_CHANNEL g_Channels[NX_MAX_CHANNEL];
+extern int g_bEngineTableInitialized;
+extern platform::CriticalSection* g_csEngine;
+extern platform::CriticalSection* g_csUserDict;
+
+bool IsQwVendor(const char* vendor);
+
+// The slot at `slot` when the table is set up and the slot is in use and
+// bound; null otherwise, with the code to return in *error (-112 / -111).
+NX_ENGINE_SLOT* NXEngine_BoundSlot(int slot, int* error);
+
+// The slot's speaker index: the speaker id modulo 100 (0 for 0, -1 below).
+int NXEngine_SpeakerIndex(const NX_ENGINE_SLOT& slot);
+
+int NXEngine_Init(const ENGINE_INFO* record, const char* type, const char* libPath,
+                  const char* dataPath, const char* extra);
+int InitEngine(int slot, const char* langCode);
+int NXEngine_LoadTTSUV(ENGINE_INFO* record, int option);
+int NXEngine_Load(int slot, int option, const char* extra);
+int NXEngine_UnloadTTS(const char* speaker, const char* type);
+int NXEngine_Exit(int slot);
+int NXEngine_GetTTSInfo(int slot, int id, char* data, int* out, int size);
+int NXEngine_GetVersion(int slot, char* out);  // 20 bytes
+int NXEngine_OpenTTS(int slot, const char* text, int pitch, int speed, int volume, int pause,
+                     int dictIdx, int flags, int configIdx, int startPause, int endPause);
+int NXEngine_GetFrame(VOICE_INFO* voice, int channel, void* buffer, int mode);
+int NXEngine_CloseTTS(int channel);
+int NXEngine_GetFrameSize(int channel);
+int GetThreadIdx(int slot);
+int HasNewSyncStructure(const char* vendor, const char* version);
+int NXEngine_GetSyncMaxWordNum(int slot, const char* speaker, const char* type);
+int NXEngine_GetEngineID(const char* speaker, const char* type);
+int NXEngine_GetEngineIDEx(const char* speaker, const char* type, const char* lang);
+int NXEngine_GetEngineIDExt(const char* speaker, const char* type, int samplingRate);
+int NXEngine_GetLoadedEngineID(const char* speaker, const char* type);
+int NXEngine_IsLoadedEx(const char* speaker, const char* type, const char* lang);
+
+// New engine slots start from 0 again (a new initialization).
+void NXEngine_ResetSlotCounter();
+
+// Unloads the voices of the list that were loaded on demand (bLoaded 2 or
+// 3), at exit.
+void UnloadAutoLoadEngine();
+
+// Calls any engine entry point by name ("NX_" + stem) on a slot.
+int NXEngine_CallEngine(int slot, const char* name, int* result, char* textOut, void** ptrOut,
+                        int argCount, ...);

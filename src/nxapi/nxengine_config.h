@@ -105,3 +105,7 @@ bool nxengine_parse_int(const char* text, int* out);
 // A zeroed record, and its release with the owned paths (nx_calloc/nx_free).
 ENGINE_INFO* nxengine_new_record();
 void nxengine_free_record(ENGINE_INFO* record);
+
+// "" when `folder` already ends with a separator, else the separator: what
+// goes between a folder and a name joined to it.
+const char* nxengine_separator_after(const char* folder);

@@ -105,7 +105,8 @@ bool ReadRequired(const platform::SettingsKey& key, ENGINE_INFO* record, const V
             NXENGINE_PATH_SIZE - 1);
     return false;
   }
-  nx_lower_in_place(path);
+  // The data root keeps its case: folders on this file system are told
+  // apart by it, so folding it would lose the voice's data.
   record->pszDataPath = nx_strdup(path);
   return record->pszDataPath != nullptr;
 }

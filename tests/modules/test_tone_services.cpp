@@ -82,6 +82,8 @@ TEST_F(ToneServicesTest, DictionaryLimitsAndEntryChecks) {
   EXPECT_EQ(limit(1), TONE_USERDICT_MAX_SOURCE);
   EXPECT_EQ(limit(2), TONE_USERDICT_MAX_TARGET);
   EXPECT_EQ(limit(3), TONE_ERR_UNSUPPORTED);
+  EXPECT_EQ(std::string(TONE_ENTRY(eng_, GetDefUserDictAbsoluteName)()), root_.str() + "/tone_user.csv");
+  EXPECT_STREQ(TONE_ENTRY(eng_, GetDefUserDictRelativeName)(), "tone_user.csv");
 
   const std::string longest(TONE_USERDICT_MAX_SOURCE, 's');
   EXPECT_EQ(TONE_ENTRY(eng_, CheckUserDict_SourceLen)(longest.c_str()), 1);

@@ -144,30 +144,6 @@ TEST(EngineFacts, LibraryPathForms) {
 
 constexpr char kNxRoot[] = "Software\\Brennick\\NX";
 
-// Paths read from the settings store are folded to lower case, so the data
-// roots the tests register there live below a lower-case folder.
-class LowerCaseFolder {
- public:
-  LowerCaseFolder() {
-    static int counter = 0;
-    fs::path base = fs::temp_directory_path();
-    const std::string text = base.string();
-    const auto upper = [](char c) { return std::isupper(static_cast<unsigned char>(c)) != 0; };
-    if (std::any_of(text.begin(), text.end(), upper)) base = "/tmp";
-    path_ = base / ("lorvane-registry-" + std::to_string(getpid()) + "-" +
-                    std::to_string(counter++));
-    fs::create_directories(path_);
-  }
-  ~LowerCaseFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 class EngineRegistry : public SdkTest {
  protected:
   // A voice data root whose bin folder holds `library` as nx_<lang>.so.
@@ -225,13 +201,13 @@ class EngineRegistry : public SdkTest {
     return engine->nEngineID >= 0 && NXEngine_BoundSlot(engine->nEngineID, &error) != nullptr;
   }
 
-  LowerCaseFolder roots_;
+  TempDir roots_;
 };
 
 // ---------------------------------------------------------- settings store
 
 TEST_F(EngineRegistry, SettingsStoreVoicesAreReadBoundAndCompleted) {
-  const std::string tom = VoiceRoot("tom");
+  const std::string tom = VoiceRoot("Tom-Data");  // a data root keeps its case
   const std::string ann = VoiceRoot("ann");
   const std::string lin = VoiceRoot("lin");
   const std::string root = kNxRoot;
@@ -322,7 +298,7 @@ TEST_F(EngineRegistry, QwVoicesRunOnTheWrapperWithUtf8Text) {
 }
 
 TEST_F(EngineRegistry, EachFamilyIsReadFromTheFirstRootThatOpens) {
-  const std::string tom = VoiceRoot("tom");
+  const std::string tom = VoiceRoot("Tom-Data");  // a data root keeps its case
   struct Case {
     std::vector<std::string> roots;  // each gets one voice named after it
     std::vector<std::string> listed;
@@ -357,7 +333,7 @@ TEST_F(EngineRegistry, EachFamilyIsReadFromTheFirstRootThatOpens) {
 }
 
 TEST_F(EngineRegistry, SettingsStoreTextsTooLongForTheirFieldsSkipTheVoice) {
-  const std::string tom = VoiceRoot("tom");
+  const std::string tom = VoiceRoot("Tom-Data");  // a data root keeps its case
   const std::string root = kNxRoot;
   const std::map<std::string, std::string> good = Required(100, "M", tom);
   auto with = [&](const std::string& name, const std::string& value) {
@@ -640,6 +616,17 @@ TEST_F(EngineLookups, GetEngineFoldsCaseAndRebindsTheVoice) {
   EXPECT_TRUE(Bound(tom_));
 }
 
+TEST_F(EngineLookups, DroppedVoiceLeavesOtherVoicesBound) {
+  // Rebinding moves tom to the slot after hans's, which is the id a new
+  // voice is given before its own binding.
+  ASSERT_EQ(NXEngine_Exit(tom_->nEngineID), 0);
+  ASSERT_EQ(NXAPI_GetEngine("tom", "m16"), tom_);
+  ASSERT_EQ(tom_->nEngineID, hans_->nEngineID + 1);
+  EXPECT_EQ(AddEng("bad", "m16", 102, VoiceRoot("bad", "eng", TONE_GER_LIB)), nullptr);
+  EXPECT_TRUE(Bound(tom_));
+  EXPECT_TRUE(Bound(hans_));
+}
+
 TEST_F(EngineLookups, GetEngineExMatchesPaths) {
   const std::string tom_lib = tom_root_ + "/bin/nx_eng.so";
   EXPECT_EQ(NXAPI_GetEngineEx("ann", "c22", nullptr, ""), ann_) << "no paths: GetEngine";
@@ -773,7 +760,7 @@ TEST_F(EngineRegistry, UpdateAddsOnlyNewVoicesOfTheUpdateRoot) {
   EXPECT_EQ(g_LastError.nErrorCode, -119);
   EXPECT_FALSE(log_.Matching("NXEngine_UpdateEngineList fail (-119)", NXAPI_LOG_ERROR).empty());
 
-  const std::string tom = VoiceRoot("tom");
+  const std::string tom = VoiceRoot("Tom-Data");  // a data root keeps its case
   const std::string ann = VoiceRoot("ann");
   ASSERT_NE(AddEng("tom", "m16", 100, tom), nullptr);
   RegistryVoice("Software\\PX\\NX\\tom\\m16", Required(100, "M", tom));
@@ -819,7 +806,7 @@ TEST_F(EngineRegistry, LinkedModulesLearnEveryVoiceAndItsCodePage) {
   g_NXAPIDll.nxconv.initcodepage = RecordInitCodePage;
   g_NXAPIDll.nxconv.exitcodepage = RecordExitCodePage;
 
-  const std::string tom = VoiceRoot("tom");
+  const std::string tom = VoiceRoot("Tom-Data");  // a data root keeps its case
   const std::string ann = VoiceRoot("ann");
   std::ofstream(tom + "/bin/cp1250.so") << "";
   std::ofstream(ann + "/bin/px_cp949.so") << "";

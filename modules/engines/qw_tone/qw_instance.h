@@ -2,7 +2,10 @@
 // synthesis channel or query (QW_UNLOAD_CHANNEL). A handle carries its own
 // voice settings and text stream, so channels never share state. Live
 // handles are registered; a pointer that is not (or no longer) a handle is
-// refused rather than followed.
+// refused rather than followed. Every failure leaves the text
+// "qwwrapper: <what> (<code>)" as the handle's last error (the module's
+// when there is no handle), read back by qwwrapper_GetLastErrorMsg, and
+// logs it at error level through the SDK's callback.
 #pragma once
 
 #include <cstdint>

@@ -23,7 +23,11 @@
  *   An unknown key, a malformed line or a value out of range fails the load
  *   with TONE_LOAD_ERR_INI (-2; the SDK reports -132).
  * - LOADTTS returns 0 on success. A second LOADTTS replaces the voice;
- *   UNLOADTTS drops it and every text in progress.
+ *   UNLOADTTS drops it and every text in progress (0, or TONE_ERR_NOT_LOADED
+ *   when there was none). LOADTTS_EXT and LOADTTS_EMB load like LOADTTS, or,
+ *   given an in-memory database (dbImage with dbImageSize > 0), take it as
+ *   the tone.ini of a voice named dbImageName (else dbPath). VerifyTTS
+ *   answers what LOADTTS would, without loading.
  *
  * Text
  * - Bytes from "<" to the next ">" form a tag and are not spoken (an
@@ -64,7 +68,9 @@
  *   out of range refuses the whole call (TONE_ERR_ARGUMENT) and changes
  *   nothing. In a frame call -1 takes the stored value, another value out of
  *   range refuses the text (TONE_ERR_ARGUMENT).
- * - dictIdx, configIdx, textType, speaker and reserved do not change audio.
+ * - dictIdx, configIdx, textType, speaker and reserved do not change audio;
+ *   nor do SetTextTypeForHighlight (0 or 1), SetParenthesisCharNumber and
+ *   SetEmphasisFactor (0 or more), which check their value and return 0.
  *
  * Frames (TextToBufferEX, its _UserConfig variant, TextToBuffer,
  * TextToPcmBuffer_ProgressBar, GPCToBufferEX_UserConfig)
@@ -119,14 +125,19 @@
  * 3.12.4.9). GetDBInfo answers id 1 (size 4) with db_info; other ids
  * TONE_ERR_UNSUPPORTED.
  *
- * User dictionaries and configurations: two tables of TONE_USER_SLOTS slots.
- * Load: 1 on success (the file path, or the buffer of an _EXT call with
- * size > 0, is recorded); TONE_DICT_ERR_SLOT for a slot outside 0..1023,
- * TONE_DICT_ERR_BUSY for a loaded slot, TONE_DICT_ERR_FILE for a missing or
- * unreadable file, TONE_DICT_ERR_OTHER for no path and no buffer. Unload: 1,
- * or TONE_DICT_ERR_SLOT when the slot holds nothing. GetUserDictLimit: id 0
- * slots (1024), 1 longest source (64 bytes), 2 longest target (256 bytes),
- * others TONE_ERR_UNSUPPORTED.
+ * User dictionaries and configurations: two tables of TONE_USER_SLOTS slots
+ * (the content is not read). Load: TONE_DICT_OK (1) on success, recording
+ * the file path, or the buffer of an _EXT call with size > 0;
+ * TONE_DICT_ERR_SLOT for a slot outside 0..1023, TONE_DICT_ERR_BUSY for a
+ * loaded slot, TONE_DICT_ERR_FILE for a missing or unreadable file,
+ * TONE_DICT_ERR_OTHER for no path and no buffer or a path of 1024 bytes or
+ * more. Unload: TONE_DICT_OK, or TONE_DICT_ERR_SLOT when the slot holds
+ * nothing. GetUserDictLimit: id 0 the slots (1024), 1 the longest source
+ * (64 bytes), 2 the longest target (256 bytes), others
+ * TONE_ERR_UNSUPPORTED.
+ *
+ * Settings results: the setters return 0 (TONE_ERR_ARGUMENT when refused),
+ * the getters 1 (TONE_ERR_ARGUMENT without an output).
  *
  * Text analysis (two-call protocol: state -1 writes the length to *length,
  * state 1 fills a buffer of *length bytes; both return 1; a too small
@@ -138,8 +149,17 @@
  *   TextToRuby: each word followed by its upper-cased form in parentheses,
  *     joined by " ".
  *   TextToMultiPronList: the phoneme form with one word per line.
- * The GPC objects, the CSV parser and the remaining entry points are
- * described where they are defined (tone_gpc.h, tone_csv.h, tone_exports_*).
+ *   TextToPreprocessInfoFile: the words as written, joined by " ".
+ * GPC objects (tone_gpc.h): TextToGPC_UserConfig returns 1; the other GPC
+ * calls 0 or an error. GPCToBufferEX_UserConfig follows the frame rules,
+ * its frame size query being a null object and buffer with state -1.
+ * The CSV parser is described in tone_csv.h, the file outputs in
+ * tone_files.h, the remaining text calls in tone_exports_text.cpp.
+ * PLAYTTS, STOPTTS, RESTARTTTS, PAUSETTS (no audio device) and
+ * NX_GetPinyinActiveInfo (no pinyin) return TONE_ERR_UNSUPPORTED.
+ *
+ * The qw wrapper keeps these rules per handle; its own choices (rate,
+ * handles, error texts) are described in qw_tone/qw_instance.h.
  *
  * Memory: after SetMemoryFuncPtr, what the module hands out (sync
  * structures, GPC objects, CSV parsers, ruby words) is allocated through the

@@ -97,9 +97,10 @@ TONE_EXPORT int TONE_NX(CheckUserDict_TargetPhon)(const char* target) {
 
 // The default dictionary file, in the loaded voice's data root.
 TONE_EXPORT const char* TONE_NX(GetDefUserDictAbsoluteName)(void) {
-  thread_local char path[1200];
-  const char* root = tone_voice_data_root();
+  char root[1024];
+  tone_voice_copy_data_root(root, sizeof root);
   if (root[0] == '\0') return "";
+  thread_local char path[sizeof root + sizeof kUserDictFile + 1];
   std::snprintf(path, sizeof path, "%s/%s", root, kUserDictFile);
   return path;
 }

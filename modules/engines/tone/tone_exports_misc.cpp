@@ -1,9 +1,10 @@
 // Playback by the engine (which the tone engine cannot do: it has no audio
-// device), memory hooks, and the values the SDK hands over per text.
+// device), memory hooks, and values the SDK hands over that the tone
+// engine's output does not depend on: they are checked and accepted, like
+// dictIdx and textType in the frame calls.
 #include "tone_engine.h"
 #include "tone_exports.h"
 #include "tone_memory.h"
-#include "tone_voice.h"
 
 TONE_EXPORT int TONE_NX(PLAYTTS)(const char*, int) { return TONE_ERR_UNSUPPORTED; }
 TONE_EXPORT int TONE_NX(STOPTTS)(int) { return TONE_ERR_UNSUPPORTED; }
@@ -20,18 +21,15 @@ TONE_EXPORT void TONE_NX(DestroyWindow)(void) {}
 
 TONE_EXPORT int TONE_NX(SetTextTypeForHighlight)(int highlight) {
   if (highlight != 0 && highlight != 1) return TONE_ERR_ARGUMENT;
-  tone_voice_set_extra(TONE_EXTRA_HIGHLIGHT, highlight);
   return 0;
 }
 
 TONE_EXPORT int TONE_NX(SetParenthesisCharNumber)(int charNumber) {
   if (charNumber < 0) return TONE_ERR_ARGUMENT;
-  tone_voice_set_extra(TONE_EXTRA_PARENTHESIS, charNumber);
   return 0;
 }
 
 TONE_EXPORT int TONE_NX(SetEmphasisFactor)(int factor, int) {
   if (factor < 0) return TONE_ERR_ARGUMENT;
-  tone_voice_set_extra(TONE_EXTRA_EMPHASIS, factor);
   return 0;
 }

@@ -15,7 +15,6 @@ struct ToneModuleVoice {
   int32_t loaded;
   ToneConfig config;
   ToneSettings settings;
-  ToneVoiceExtras extras;
   char dataRoot[kPathBytes];
   char name[kNameBytes];
 };
@@ -26,7 +25,7 @@ struct ToneThreadSlot {
 };
 
 std::mutex g_voice_lock;
-ToneModuleVoice g_voice{0, tone_config_defaults(), tone_settings_defaults(), {}, {}, {}};
+ToneModuleVoice g_voice{0, tone_config_defaults(), tone_settings_defaults(), {}, {}};
 // Slot TONE_THREAD_SLOTS serves thread -1.
 ToneThreadSlot g_threads[TONE_THREAD_SLOTS + 1];
 
@@ -118,7 +117,10 @@ ToneSettings tone_voice_settings(void) {
 
 const char* tone_voice_name(void) { return g_voice.name; }
 
-const char* tone_voice_data_root(void) { return g_voice.dataRoot; }
+void tone_voice_copy_data_root(char* out, size_t size) {
+  std::lock_guard<std::mutex> hold(g_voice_lock);
+  std::snprintf(out, size, "%s", g_voice.dataRoot);
+}
 
 int tone_voice_frame(int thread, const ToneFrameCall* call, int32_t syncForm, int* progress) {
   if (thread < -1 || thread >= TONE_THREAD_SLOTS) return TONE_ERR_ARGUMENT;
@@ -128,16 +130,4 @@ int tone_voice_frame(int thread, const ToneFrameCall* call, int32_t syncForm, in
   const int result = tone_generator_frame(&slot.stream, &view, call);
   if (progress != nullptr) *progress = tone_generator_progress(&slot.stream);
   return result;
-}
-
-ToneVoiceExtras tone_voice_extras(void) {
-  std::lock_guard<std::mutex> hold(g_voice_lock);
-  return g_voice.extras;
-}
-
-void tone_voice_set_extra(int extra, int32_t value) {
-  std::lock_guard<std::mutex> hold(g_voice_lock);
-  if (extra == TONE_EXTRA_HIGHLIGHT) g_voice.extras.highlight = value;
-  if (extra == TONE_EXTRA_PARENTHESIS) g_voice.extras.parenthesisCharNumber = value;
-  if (extra == TONE_EXTRA_EMPHASIS) g_voice.extras.emphasisFactor = value;
 }

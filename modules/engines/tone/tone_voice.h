@@ -2,6 +2,7 @@
 // stored settings, and one text stream per thread slot.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tone_generator.h"
@@ -30,19 +31,8 @@ ToneSettings tone_voice_settings(void);
 // The voice's name (the folder holding its data root), "" when none is
 // loaded. The text stays valid until the next load.
 const char* tone_voice_name(void);
-// The data root of the loaded voice, "" when none.
-const char* tone_voice_data_root(void);
+// Copies the data root of the loaded voice ("" when none) into out.
+void tone_voice_copy_data_root(char* out, size_t size);
 
 // A frame call on a thread slot (0..TONE_THREAD_SLOTS-1, or -1).
 int tone_voice_frame(int thread, const ToneFrameCall* call, int32_t syncForm, int* progress);
-
-// Values the SDK hands over that shape nothing the tone engine produces,
-// kept so that they can be read back.
-struct ToneVoiceExtras {
-  int32_t highlight;
-  int32_t parenthesisCharNumber;
-  int32_t emphasisFactor;
-};
-enum ToneExtra { TONE_EXTRA_HIGHLIGHT, TONE_EXTRA_PARENTHESIS, TONE_EXTRA_EMPHASIS };
-ToneVoiceExtras tone_voice_extras(void);
-void tone_voice_set_extra(int extra, int32_t value);

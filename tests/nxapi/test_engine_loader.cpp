@@ -183,6 +183,33 @@ TEST_F(EngineLoader, ReportsInformationAndVersion) {
   EXPECT_EQ(g_EngineSlots[voice->nEngineID].bNewSyncStructure, 1);
 }
 
+TEST_F(EngineLoader, HostReachesTheToneEngineByName) {
+  ENGINE_INFO* voice = AddToneVoice("tone");
+  ASSERT_EQ(NXAPI_LoadEngine(voice), 0);
+  int result = 1;
+  int rate = 0;
+  EXPECT_EQ(NXAPI_CallEngineInternal(voice, "NX_GetTTSInfo", &result, nullptr, nullptr, 4,
+                                     NX_TTSINFO_SAMPLING_RATE, nullptr, &rate, 4),
+            0);
+  EXPECT_EQ(rate, kRate);
+  EXPECT_EQ(NXAPI_CallEngineInternal(voice, "NX_SetPitchSpeedVolumePause", &result, nullptr, nullptr,
+                                     5, 201, -1, -1, -1, -1),
+            NXENGINE_INVALID_VALUE_ERROR);
+  EXPECT_EQ(NXAPI_GetLastErrorInfo(nullptr)->nErrorCode, NXENGINE_INVALID_VALUE_ERROR);
+  EXPECT_EQ(NXAPI_CallEngineInternal(voice, "NX_SetPitchSpeedVolumePause", &result, nullptr, nullptr,
+                                     5, -1, 200, -1, -1, -1),
+            0);
+  int speed = 0;
+  EXPECT_EQ(NXEngine_CallEngine(voice->nEngineID, "NX_GetPitchSpeedVolumePause", nullptr, nullptr,
+                                nullptr, 2, 1, &speed),
+            0);
+  EXPECT_EQ(speed, 200) << "only the speed changed";
+  EXPECT_EQ(NXAPI_CallEngineInternal(voice, "NX_TextToPhoneme", &result, nullptr, nullptr, 9,
+                                     "x", nullptr, nullptr, 0, 0, 0, 0, 0, 0),
+            NXENGINE_INVALID_PARAM_ERROR)
+      << "nine arguments where ten are listed";
+}
+
 TEST_F(EngineLoader, LibraryWithoutTheLoadEntryPointIsNeverBound) {
   const std::string root = DataRoot("broken", FAKE_MODULE_DIR "/fake_nxplay.so", "eng");
   EXPECT_EQ(NXAPI_AddNewEngineInfo("broken", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us",

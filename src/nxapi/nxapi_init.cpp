@@ -8,6 +8,7 @@
 #include "nxapi_error.h"
 #include "nxapi_guard.h"
 #include "nxapi_log.h"
+#include "nxapi_resample.h"
 #include "nxapi_state.h"
 #include "nxapi_string.h"
 #include "nxengine.h"
@@ -99,6 +100,7 @@ int NXAPI_CheckInitialize() {
   const int missing = InitNXAPIDlls(&g_NXAPIDll);
   g_bInitialized = 1;
   nxapi_create_locks();
+  nxapi_resampler_table_init();
   NXEngine_ResetSlotCounter();
   BuildEngineList();
   return missing;
@@ -173,6 +175,7 @@ void NXAPI_Exit() {
     if (g_bInitialized) {
       UnloadAutoLoadEngine();
       ReleaseEngineList();
+      nxapi_resampler_table_release();
       ExitNXAPIDlls(&g_NXAPIDll);
       nxapi_destroy_locks();
       g_bInitialized = 0;

@@ -280,7 +280,7 @@ int NXEngine_GetFrame(VOICE_INFO* voice, int channel_index, void* buffer, int mo
   if (size > 0 && (sync_old != nullptr || sync_new != nullptr)) {
     nxengine_collect_frame_sync(slot, channel, sync_old, sync_new);
   }
-  if (mode != 1 && voice != nullptr) voice->nDeliveredSamples += size / 2;
+  if (mode != 1 && voice != nullptr) voice->nSampleCount += size / 2;
   if (result == NX_FRAME_LAST) {
     channel.nState = NX_CHANNEL_FINISHED;
   } else if (channel.nState == NX_CHANNEL_OPENED) {

@@ -80,7 +80,7 @@ class EngineLoader : public SdkTest {
       }
       if (frames.calls > 10000) break;
     }
-    EXPECT_EQ(voice.nDeliveredSamples, frames.bytes / 2);
+    EXPECT_EQ(voice.nSampleCount, frames.bytes / 2);
     return frames;
   }
 

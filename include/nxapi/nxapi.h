@@ -6,6 +6,7 @@
 #include "nxapi/nxapi_engine.h"
 #include "nxapi/nxapi_errors.h"
 #include "nxapi/nxapi_events.h"
+#include "nxapi/nxapi_handle.h"
 #include "nxapi/nxapi_sync.h"
 #include "nxapi/nxapi_types.h"
 
@@ -43,5 +44,8 @@ NXAPI_EXPORT void NXAPI_SetCallback4ExternalMemory(NXAPI_MALLOC_FUNC allocate,
                                                    NXAPI_CALLOC_FUNC allocateZeroed,
                                                    NXAPI_REALLOC_FUNC resize, NXAPI_FREE_FUNC release);
 NXAPI_EXPORT ERROR_INFO* NXAPI_GetLastErrorInfo(VOICE_INFO* handle);
+
+/* Output rate of buffer and file output. */
+NXAPI_EXPORT int NXAPI_SetOutputSampling(VOICE_INFO* handle, int rate);
 
 #endif /* NXAPI_H */

@@ -4,37 +4,13 @@
 #include <cstring>
 
 #include "nxapi_memory.h"
+#include "nxapi_sync_table.h"
 
 namespace {
 
 // Old-form engines do not say how many words a text may have; the table
 // keeps this many before it wraps.
 constexpr int kOldFormCapacity = 1000;
-
-SYNC_TABLE* NewTable(int capacity) {
-  auto* table = static_cast<SYNC_TABLE*>(nx_calloc(1, sizeof(SYNC_TABLE)));
-  if (table == nullptr) return nullptr;
-  table->pEntries = static_cast<SYNC_ENTRY*>(nx_calloc(static_cast<std::size_t>(capacity), sizeof(SYNC_ENTRY)));
-  auto* phonemes = static_cast<PHONEME_ITEM*>(nx_calloc(
-      static_cast<std::size_t>(capacity) * NXAPI_MAX_PHONEMES_PER_WORD, sizeof(PHONEME_ITEM)));
-  if (table->pEntries == nullptr || phonemes == nullptr) {
-    nx_free(phonemes);
-    nx_free(table->pEntries);
-    nx_free(table);
-    return nullptr;
-  }
-  for (int i = 0; i < capacity; ++i) table->pEntries[i].pPhonemes = phonemes + i * NXAPI_MAX_PHONEMES_PER_WORD;
-  table->nCapacity = capacity;
-  table->nFirstWord = table->nLastWord = -1;
-  return table;
-}
-
-void FreeTable(SYNC_TABLE* table) {
-  if (table == nullptr) return;
-  if (table->pEntries != nullptr) nx_free(table->pEntries[0].pPhonemes);
-  nx_free(table->pEntries);
-  nx_free(table);
-}
 
 // Offsets in the engine's text become offsets in the caller's text: the
 // leading pause tag is taken off, and what falls inside it counts as 0.
@@ -113,7 +89,7 @@ void nxengine_collect_frame_sync(NX_ENGINE_SLOT& slot, NX_CHANNEL& channel, void
   const bool use_new = sync_new != nullptr && (IsQwVendor(slot.szVendor) || slot.bNewSyncStructure);
   if (channel.pSyncTable == nullptr) {
     const int capacity = use_new ? static_cast<const NX_SYNC_INFO_NEW*>(sync_new)->nMaxWordNum : kOldFormCapacity;
-    channel.pSyncTable = NewTable(capacity > 0 ? capacity : kOldFormCapacity);
+    channel.pSyncTable = nxapi_sync_table_new(capacity > 0 ? capacity : kOldFormCapacity);
     if (channel.pSyncTable == nullptr) return;
   }
   SYNC_TABLE& table = *channel.pSyncTable;
@@ -132,11 +108,8 @@ void nxengine_free_frame_sync(NX_ENGINE_SLOT& slot, NX_CHANNEL& channel) {
   channel.pEngineSyncNew = nullptr;
   nx_free(channel.pEngineSyncOld);
   channel.pEngineSyncOld = nullptr;
-  FreeTable(channel.pSyncTable);
+  nxapi_sync_table_free(channel.pSyncTable);
   channel.pSyncTable = nullptr;
-  if (channel.pMarkTable != nullptr) {
-    nx_free(channel.pMarkTable->pEntries);
-    nx_free(channel.pMarkTable);
-    channel.pMarkTable = nullptr;
-  }
+  nxapi_mark_table_free(channel.pMarkTable);
+  channel.pMarkTable = nullptr;
 }

@@ -1,0 +1,42 @@
+/* Voice handles: creating, binding, tuning and releasing them. */
+#ifndef NXAPI_HANDLE_H
+#define NXAPI_HANDLE_H
+
+#include "nxapi/nxapi_engine.h"
+#include "nxapi/nxapi_platform.h"
+
+typedef struct VOICE_INFO VOICE_INFO;
+
+/* Attributes of NXAPI_SetAttr / NXAPI_GetAttr. */
+#define NXAPI_ATTR_PITCH 0
+#define NXAPI_ATTR_SPEED 1
+#define NXAPI_ATTR_VOLUME 2
+#define NXAPI_ATTR_PAUSE 3
+#define NXAPI_ATTR_DICT_SLOT 4
+#define NXAPI_ATTR_SSML_OPTION 8
+#define NXAPI_ATTR_START_PAUSE 9
+#define NXAPI_ATTR_END_PAUSE 10
+#define NXAPI_ATTR_SEGMENT_PAUSE 11
+#define NXAPI_ATTR_CONFIG_SLOT 12
+
+/* Information id of an engine's channel limit. */
+#define ENGINE_MAX_CHANNEL 2
+
+NXAPI_EXPORT VOICE_INFO* NXAPI_CreateHandle(void);
+NXAPI_EXPORT void NXAPI_ReleaseHandle(VOICE_INFO* voice);
+NXAPI_EXPORT int NXAPI_SetEngineHandle(VOICE_INFO* voice, ENGINE_INFO* engine);
+NXAPI_EXPORT ENGINE_INFO* NXAPI_GetEngineHandle(const VOICE_INFO* voice);
+NXAPI_EXPORT int NXAPI_SetAttr(VOICE_INFO* voice, int attribute, int value);
+NXAPI_EXPORT int NXAPI_GetAttr(VOICE_INFO* voice, int attribute, int* value);
+NXAPI_EXPORT int NXAPI_SetEngineAttr(ENGINE_INFO* engine, int attribute, int value);
+NXAPI_EXPORT int NXAPI_GetEngineAttr(ENGINE_INFO* engine, int attribute, int* value);
+NXAPI_EXPORT int NXAPI_SetUserData(VOICE_INFO* voice, void* data);
+NXAPI_EXPORT void* NXAPI_GetUserData(const VOICE_INFO* voice);
+NXAPI_EXPORT int NXAPI_SetPriority(VOICE_INFO* voice, int priority);
+NXAPI_EXPORT int NXAPI_SetEnginePriority(ENGINE_INFO* engine, int priority);
+NXAPI_EXPORT int NXAPI_GetTTSInfo(ENGINE_INFO* engine, int id, const char* text, int* out, int size);
+NXAPI_EXPORT void NXAPI_SetTASampa_Use(int flag);
+/* The number after "_effect" in a voice name, or -1. */
+NXAPI_EXPORT int NXAPI_GetEffectIDFromSSMLName(const char* name);
+
+#endif /* NXAPI_HANDLE_H */

@@ -1,0 +1,63 @@
+// Code page preparation and names. Pages served through iconv need no files:
+// preparing one checks that both directions open on this system. Pages that
+// need charset libraries of their own (the ISCII pages) are refused.
+#include <cstdio>
+
+#include "nxconv_codepages.h"
+#include "nxconv_errors.h"
+#include "nxconv_exports.h"
+#include "nxconv_iconv.h"
+#include "nxconv_log.h"
+
+namespace {
+
+constexpr int kIsoNameSize = 32;  // the least the callers' buffers hold
+
+int CheckServed(int codePage) {
+  if (nxconv_codepage_name(codePage) == nullptr) return NXCONV_ERR_CODEPAGE;
+  if (nxconv_codepage_is_utf8(codePage)) return 0;
+  iconv_t decoder = nullptr;
+  iconv_t encoder = nullptr;
+  int result = nxconv_page_open_decoder(codePage, &decoder);
+  if (result == 0) result = nxconv_page_open_encoder(codePage, &encoder);
+  nxconv_page_close(decoder);
+  nxconv_page_close(encoder);
+  return result;
+}
+
+}  // namespace
+
+// `workDir` and `path` locate charset libraries, which no served page needs.
+int nxconv_initcodepage(const char* workDir, const char* path, int codePage,
+                        NXAPI_LOG_CALLBACK callback, int level) {
+  (void)workDir;
+  const int result = CheckServed(codePage);
+  if (result != 0) {
+    nxconv_log_to(callback, level, NXAPI_LOG_ERROR, __FILE__, __LINE__,
+                  "nxconv_initcodepage : code page %d is not served [%s] (%d)", codePage,
+                  path != nullptr ? path : "", result);
+    return result;
+  }
+  nxconv_log_to(callback, level, NXAPI_LOG_DEBUG, __FILE__, __LINE__,
+                "nxconv_initcodepage : code page %d served as %s", codePage,
+                nxconv_codepage_name(codePage));
+  return 0;
+}
+
+// Nothing is held per page; a page that could never be prepared is named.
+int nxconv_exitcodepage(int codePage) {
+  return nxconv_codepage_name(codePage) != nullptr ? 0 : NXCONV_ERR_CODEPAGE;
+}
+
+// The iconv name of the page into `out` (kIsoNameSize bytes); its length.
+int nxconv_getisostr(int codePage, char* out) {
+  if (out == nullptr) return NXCONV_ERR_ARGUMENT;
+  const char* name = nxconv_codepage_name(codePage);
+  if (name == nullptr) {
+    out[0] = '\0';
+    NXCONV_LOG_E("nxconv_getisostr : code page %d is not served", codePage);
+    return NXCONV_ERR_CODEPAGE;
+  }
+  const int length = std::snprintf(out, kIsoNameSize, "%s", name);
+  return length < kIsoNameSize ? length : kIsoNameSize - 1;
+}

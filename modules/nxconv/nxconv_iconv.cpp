@@ -1,0 +1,99 @@
+#include "nxconv_iconv.h"
+
+#include <cerrno>
+
+#include "nxconv_codepages.h"
+#include "nxconv_errors.h"
+
+namespace {
+
+// Code points cross the iconv boundary as little-endian UTF-32, written and
+// read byte by byte so the host's byte order does not matter.
+constexpr const char* kUnicodeName = "UTF-32LE";
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
+
+int OpenDescriptor(const char* to, const char* from, iconv_t* descriptor) {
+  *descriptor = iconv_open(to, from);
+  return *descriptor == kNoDescriptor ? NXCONV_ERR_CODEPAGE : 0;
+}
+
+void StoreUnicode(uint32_t code, char (&bytes)[4]) {
+  for (int index = 0; index < 4; ++index) bytes[index] = static_cast<char>((code >> (8 * index)) & 0xFF);
+}
+
+uint32_t LoadUnicode(const unsigned char* bytes) {
+  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+void ResetState(iconv_t descriptor) { iconv(descriptor, nullptr, nullptr, nullptr, nullptr); }
+
+// Some decoders (1255, 1258) hold a base letter back in case a combining
+// mark follows; flushing after every character releases it, so each code
+// point is attributed to the bytes it came from.
+bool ConvertAndFlush(iconv_t descriptor, const char* input, size_t inputBytes, char* output,
+                     size_t* outputLeft, size_t* irreversible) {
+  char* in = const_cast<char*>(input);
+  size_t inLeft = inputBytes;
+  const size_t result = iconv(descriptor, &in, &inLeft, &output, outputLeft);
+  if (result == static_cast<size_t>(-1) || inLeft != 0) return false;
+  *irreversible = result;
+  return iconv(descriptor, nullptr, nullptr, &output, outputLeft) != static_cast<size_t>(-1);
+}
+
+}  // namespace
+
+int nxconv_page_open_decoder(int codePage, iconv_t* decoder) {
+  *decoder = kNoDescriptor;
+  const char* name = nxconv_codepage_name(codePage);
+  if (name == nullptr) return NXCONV_ERR_CODEPAGE;
+  return OpenDescriptor(kUnicodeName, name, decoder);
+}
+
+int nxconv_page_open_encoder(int codePage, iconv_t* encoder) {
+  *encoder = kNoDescriptor;
+  const char* name = nxconv_codepage_name(codePage);
+  if (name == nullptr) return NXCONV_ERR_CODEPAGE;
+  return OpenDescriptor(name, kUnicodeName, encoder);
+}
+
+void nxconv_page_close(iconv_t descriptor) {
+  if (descriptor != nullptr && descriptor != kNoDescriptor) iconv_close(descriptor);
+}
+
+int nxconv_page_decode(iconv_t decoder, const unsigned char* text, int available,
+                       uint32_t (&codes)[kNxconvMaxCharCodes], int* codeCount) {
+  // Grow the slice one byte at a time until iconv accepts it as a whole
+  // character; "incomplete" means a longer slice may still be one.
+  for (int length = 1; length <= available && length <= 4; ++length) {
+    unsigned char produced[4 * kNxconvMaxCharCodes];
+    size_t outputLeft = sizeof produced;
+    size_t irreversible = 0;
+    ResetState(decoder);
+    errno = 0;
+    if (ConvertAndFlush(decoder, reinterpret_cast<const char*>(text), length,
+                        reinterpret_cast<char*>(produced), &outputLeft, &irreversible)) {
+      const int count = static_cast<int>((sizeof produced - outputLeft) / 4);
+      for (int index = 0; index < count; ++index) codes[index] = LoadUnicode(produced + 4 * index);
+      *codeCount = count;
+      return length;
+    }
+    if (errno != EINVAL) break;
+  }
+  return NXCONV_ERR_INVALID_INPUT;
+}
+
+int nxconv_page_encode(iconv_t encoder, uint32_t code, unsigned char (&out)[kNxconvMaxCharBytes]) {
+  char unicode[4];
+  StoreUnicode(code, unicode);
+  size_t outputLeft = sizeof out;
+  size_t irreversible = 0;
+  ResetState(encoder);
+  // Without //TRANSLIT iconv refuses a missing character; a conversion it
+  // counts as irreversible would be a silent substitute, refused as well.
+  if (!ConvertAndFlush(encoder, unicode, sizeof unicode, reinterpret_cast<char*>(out), &outputLeft,
+                       &irreversible) ||
+      irreversible != 0) {
+    return NXCONV_ERR_UNREPRESENTABLE;
+  }
+  return static_cast<int>(sizeof out - outputLeft);
+}

@@ -3,6 +3,7 @@
 #define NXAPI_HANDLE_H
 
 #include "nxapi/nxapi_engine.h"
+#include "nxapi/nxapi_events.h"
 #include "nxapi/nxapi_platform.h"
 
 typedef struct VOICE_INFO VOICE_INFO;
@@ -36,6 +37,16 @@ NXAPI_EXPORT int NXAPI_SetPriority(VOICE_INFO* voice, int priority);
 NXAPI_EXPORT int NXAPI_SetEnginePriority(ENGINE_INFO* engine, int priority);
 NXAPI_EXPORT int NXAPI_GetTTSInfo(ENGINE_INFO* engine, int id, const char* text, int* out, int size);
 NXAPI_EXPORT void NXAPI_SetTASampa_Use(int flag);
+/* Events: the callback gets the handle, the event id and its record. */
+typedef void (*NXAPI_EVENT_CALLBACK)(VOICE_INFO* handle, int id, EVENT_PARAM* param);
+NXAPI_EXPORT int NXAPI_SetEvent(VOICE_INFO* handle, NXAPI_EVENT_CALLBACK callback, int mask);
+
+/* Outputs. Formats 0 to 8 (the file writer's codes). */
+NXAPI_EXPORT int NXAPI_SetOutputFile(VOICE_INFO* handle, const char* path, int format);
+NXAPI_EXPORT int NXAPI_SetOutputFile_UTF8(VOICE_INFO* handle, const char* path, int length, int format);
+NXAPI_EXPORT int NXAPI_SetOutputBuffer(VOICE_INFO* handle, int format);
+NXAPI_EXPORT int NXAPI_SetOutputBufferEx(VOICE_INFO* handle, int format, int size);
+
 /* The number after "_effect" in a voice name, or -1. */
 NXAPI_EXPORT int NXAPI_GetEffectIDFromSSMLName(const char* name);
 

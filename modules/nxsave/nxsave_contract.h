@@ -34,6 +34,31 @@
  * samples (int16_t or uint8_t elements). 16-bit input with an odd byte count
  * is refused: half a sample cannot be encoded.
  *
+ * Entry points, where the types leave a choice:
+ *   - NXSave_WriteFile returns the input bytes consumed. An IMA ADPCM file
+ *     whose sample count ends odd gets its last code padded with a zero code
+ *     by NXSave_CloseFile; WAV headers get their final sizes there too.
+ *   - NXSave_ToBuffer takes codes 0 to 4 only. An odd IMA ADPCM sample waits
+ *     in the file-information area for the next call, so a call may return 0
+ *     with a null *out. Without an area every call is a whole stream.
+ *   - NXSave_PCM2Wav takes codes 5 to 8 and wraps a payload that is already
+ *     in the format's encoding: 16-bit PCM for 5, the output of
+ *     NXSave_ToBuffer with code 1, 2 or 3 for 6, 7 or 8 (the SDK encodes
+ *     first, then wraps). The result is the whole file image.
+ *   - NXSave_Wav2PCM, NXSave_READ_AudioFile(Ex) decode anything libsndfile
+ *     opens on its own (WAV with any of its encodings, AIFF, FLAC, ...);
+ *     headerless raw files cannot be read, their rate being unknown.
+ *     Channels are averaged to mono; the file's rate is kept.
+ *   - NXSave_READ_AudioFileEx: *samplingRate is the wanted rate on the way
+ *     in (0 or below keeps the file's rate; otherwise 4000 to 192000) and
+ *     the result's rate on the way out. The rate is changed by linear
+ *     interpolation without a low-pass filter; the result holds
+ *     round(frames * wanted / fileRate) samples.
+ *   - NXSave_Mix_Pcm16/08: `level` is a percentage of the source (100 as
+ *     is, 0 silent, above 100 louder; negative refused); sums saturate.
+ *   - NXSave_GetVersion writes "1.0.0.0, <__DATE__>" into a cleared
+ *     100-byte buffer and returns 0.
+ *
  * Buffers handed to the caller come from the hooks installed with
  * NXSave_SetExternalMemoryFunc (each null hook falls back to the C run-time's
  * own function) and are released with NXSave_Free through the free hook.

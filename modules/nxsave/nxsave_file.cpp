@@ -93,8 +93,9 @@ NXAPI_EXPORT int NXSave_WriteFile(void* handle, const void* pcm, int bytes, void
   }
   const int64_t samples = bytes / 2;
   const int64_t encodedMax = nxsave_encoded_size(file->format->encoding, samples) + 1;
+  // A RIFF size field cannot describe more; refuse rather than wrap.
   if (file->format->wav && file->dataBytes + encodedMax > kNXSaveWavDataMax) {
-    return NXSAVE_ERROR_ARGUMENT;
+    return NXSAVE_ERROR_AUDIO;
   }
   std::vector<uint8_t> encoded;
   try {

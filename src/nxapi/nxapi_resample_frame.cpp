@@ -38,12 +38,11 @@ bool ConversionApplies(const VOICE_INFO* voice) {
          voice->audio.audiofmt.nSampling > 0 && voice->OutputType != NXAPI_OUTPUT_DEVICE;
 }
 
-// The word-timing history scales its positions by the output ratio. Its
-// record arrives with the sync history; until then there is nothing to copy
-// into, and this is the one place that will fill the copy in.
-void CopyRatioToSyncHistory(VOICE_INFO* voice) {
-  if (voice->pSyncHistory == nullptr) return;
-}
+// The word-timing history scales the positions it hands out by the output
+// ratio, so it needs the ratio of the piece being converted. SYNC_HISTORY is
+// still an incomplete type: when it gets its fields, the copy of
+// voice->dOutputRatio goes here, and every converted piece already calls it.
+void CopyRatioToSyncHistory(VOICE_INFO* voice) { static_cast<void>(voice); }
 
 int MemoryAllocError(VOICE_INFO* voice) {
   NXLOG_E("memory alloc error");

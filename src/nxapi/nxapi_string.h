@@ -60,3 +60,19 @@ inline bool nx_equal_ignore_case(const char* a, const char* b) {
   }
   return *a == *b;
 }
+
+// True when the `length` bytes at `text` are well-formed UTF-8 (lead and
+// continuation bytes in place) with no NUL among them.
+inline bool nx_is_utf8(const char* text, long length) {
+  long index = 0;
+  while (index < length) {
+    const auto lead = static_cast<unsigned char>(text[index]);
+    const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+    if (lead == 0 || extra < 0 || index + extra >= length) return false;
+    for (int i = 1; i <= extra; ++i) {
+      if ((static_cast<unsigned char>(text[index + i]) & 0xC0) != 0x80) return false;
+    }
+    index += extra + 1;
+  }
+  return true;
+}

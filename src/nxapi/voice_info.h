@@ -10,6 +10,7 @@
 #include "modules/nxssml.h"
 #include "nxapi/nxapi_engine.h"
 #include "nxapi/nxapi_events.h"
+#include "nxapi/nxapi_handle.h"
 #include "nxapi/nxapi_sync.h"
 #include "nxapi/nxapi_types.h"
 
@@ -20,11 +21,8 @@ struct SYNC_HISTORY;
 struct VOICE_INFO;
 
 #define NXAPI_OUTPUT_PATH_SIZE 256
-#define NXAPI_FILE_INFO_SIZE 64
+#define NXAPI_FILE_INFO_SIZE 131592  // the file writer keeps its per-file state here
 
-// Event callback the host registers, and the internal dispatcher that
-// filters what reaches it.
-typedef void (*NXAPI_EVENT_CALLBACK)(VOICE_INFO* handle, int id, EVENT_PARAM* param);
 
 // The audio format of the engine's output; its layout is the playback
 // library's PLAY_FORMAT, which receives its address.

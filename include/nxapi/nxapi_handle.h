@@ -50,4 +50,15 @@ NXAPI_EXPORT int NXAPI_SetOutputBufferEx(VOICE_INFO* handle, int format, int siz
 /* The number after "_effect" in a voice name, or -1. */
 NXAPI_EXPORT int NXAPI_GetEffectIDFromSSMLName(const char* name);
 
+/* Requests. len is the text's length in bytes, -1 for NUL-terminated.
+ * A handle serves one caller at a time; while an asynchronous request runs,
+ * another thread may only stop, pause or resume it. */
+NXAPI_EXPORT int NXAPI_Speak(VOICE_INFO* handle, const char* text, int len, int nTextType);
+NXAPI_EXPORT int NXAPI_Synthesize(VOICE_INFO* handle, const char* text, int len, int nTextType, int size);
+NXAPI_EXPORT int NXAPI_SynthesizeAsync(VOICE_INFO* handle, const char* text, int len, int nTextType, int size);
+NXAPI_EXPORT int NXAPI_Stop(VOICE_INFO* handle);
+NXAPI_EXPORT int NXAPI_StopSynthesize(VOICE_INFO* handle);
+NXAPI_EXPORT int NXAPI_Pause(VOICE_INFO* handle);
+NXAPI_EXPORT int NXAPI_Resume(VOICE_INFO* handle);
+
 #endif /* NXAPI_HANDLE_H */

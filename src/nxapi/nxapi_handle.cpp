@@ -12,6 +12,7 @@
 #include "nxapi_state.h"
 #include "nxapi_string.h"
 #include "nxapi_sync_table.h"
+#include "nxapi_synth_thread.h"
 #include "voice_info.h"
 
 namespace {
@@ -140,6 +141,7 @@ void NXAPI_ReleaseHandle(VOICE_INFO* voice) {
       NXAPI_INVALID_HANDLE();
       return;
     }
+    nxapi_stop_attached_thread(voice);
     FreeOwnedFields(voice);
     nx_free(voice);
   });

@@ -1,0 +1,153 @@
+// Building a request's voice list and buffers, and closing the request.
+#include "nxapi_synthesize.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "nxapi_buffer_pump.h"
+#include "nxapi_error.h"
+#include "nxapi_events.h"
+#include "nxapi_frame_buffer.h"
+#include "nxapi_inserted_audio.h"
+#include "nxapi_log.h"
+#include "nxapi_memory.h"
+#include "nxapi_resample.h"
+#include "nxapi_state.h"
+#include "nxapi_sync_table.h"
+#include "nxapi_voice_list.h"
+#include "nxengine.h"
+#include "platform/message_queue.h"
+
+namespace {
+
+int Fail(VOICE_INFO* voice, int code) { return nxapi_set_error(&voice->errorInfo, code); }
+
+// The word table is sized by the most words the engine reports per text.
+int CreateSyncTable(VOICE_INFO* voice) {
+  const int slot = voice->pEngine != nullptr ? voice->pEngine->nEngineID : -1;
+  int max_words = NXEngine_GetSyncMaxWordNum(slot, voice->szSpeaker, voice->szType);
+  if (max_words < 1) max_words = 1;
+  voice->nMaxWords = static_cast<short>(max_words > SHRT_MAX ? SHRT_MAX : max_words);
+  nxapi_sync_table_free(voice->pSyncInfo);
+  voice->pSyncInfo = nxapi_sync_table_new(max_words);
+  return voice->pSyncInfo != nullptr ? 0 : Fail(voice, NXAPI_MEMORY_ALLOC_ERROR);
+}
+
+int BuildPlainVoiceList(VOICE_INFO* voice) {
+  voice->nSegmentIndex = 0;
+  voice->nSegmentCount = 1;
+  if (const int created = CreateSyncTable(voice); created != 0) return created;
+  VOICE_LIST_ITEM* item = nxapi_new_text_item(voice, voice->pText, voice->nTextLen);
+  if (item == nullptr) return Fail(voice, NXAPI_MEMORY_ALLOC_ERROR);
+  AddVoiceToVoiceList(voice, item);
+  return 0;
+}
+
+// Whatever is left of the request goes to the file in one piece.
+int WriteRemainderToFile(VOICE_INFO* voice) {
+  const NXSAVE_DLL& save = g_NXAPIDll.nxsave;
+  if (!save.bLinked) return Fail(voice, NXAPI_DLL_NXSAVE_NOT_LINKING);
+  char rate_text[16];
+  if (voice->nOutputSampling != -1 && voice->nOutputSampling != voice->audio.audiofmt.nSampling) {
+    std::snprintf(rate_text, sizeof rate_text, "%d", voice->nOutputSampling);
+  } else if (voice->szType[0] != '\0') {
+    std::snprintf(rate_text, sizeof rate_text, "%s", voice->szType);
+  } else {
+    std::snprintf(rate_text, sizeof rate_text, "%d", voice->audio.audiofmt.nSampling);
+  }
+  void* file = save.openFile(voice->szOutputFile, voice->nFileFormat, rate_text);
+  if (file == nullptr) {
+    NXLOG_E("Can't create (%s) file", voice->szOutputFile);
+    return Fail(voice, NXAPI_INVALID_PARAM_ERROR);
+  }
+  BUFFER_INFO* info = voice->pBufferInfo;
+  int result = 0;
+  if (info != nullptr && info->nRemSize > 0) {
+    const int written = save.writeFile(file, info->pRemBuffer + info->nRemOffset, info->nRemSize, voice->fileInfo);
+    if (written < 0) result = Fail(voice, written);
+  }
+  if (save.closeFile(file) < 0 && result == 0) result = Fail(voice, NXAPI_INVALID_PARAM_ERROR);
+  return result;
+}
+
+}  // namespace
+
+int InitSynthesize(NXAPI_DLL* /*modules*/, VOICE_INFO* voice, int nTextType) {
+  if (nTextType & NXAPI_TEXT_SSML) {
+    NXLOG_E("SSML requests need the SSML parser step, which is not built yet");
+    return Fail(voice, NXAPI_NXSSML_INVALID_ERROR);
+  }
+  if (const int built = BuildPlainVoiceList(voice); built != 0) return built;
+  if (voice->pVoiceList == nullptr) return Fail(voice, NXAPI_INVALID_VALUE_ERROR);
+  nxapi_buffer_info_free(voice->pBufferInfo);
+  voice->pBufferInfo = nxapi_buffer_info_new(voice->nUserSize);
+  if (voice->pBufferInfo == nullptr) return Fail(voice, NXAPI_MEMORY_ALLOC_ERROR);
+  voice->nWordIndex = 0;
+  voice->nSampleCount = 0;
+  voice->nTextType = nTextType;
+  nx_free(voice->pText);
+  voice->pText = nullptr;
+  NXLOG_I("%s : %s, %s, %s, %s, %s, %d", "InitSynthesize", voice->szSpeaker, voice->szType,
+          voice->szLang, voice->szVersion, voice->pEngine != nullptr ? voice->pEngine->szVendor : "",
+          voice->audio.audiofmt.nSampling);
+  if (voice->nOutputSampling != -1 && voice->nOutputSampling != voice->audio.audiofmt.nSampling &&
+      voice->nResamplerSlot < 0) {
+    voice->nResamplerSlot = RATEAPI_MULTI_INIT(voice->audio.audiofmt.nSampling, voice->nOutputSampling);
+    NXLOG_I("[RATEAPI_MULTI_INIT] %s() pVoice->audio.audiofmt.nSampling(%.1f), pVoice->nOutputSampling(%.1f)",
+            "InitSynthesize", static_cast<double>(voice->audio.audiofmt.nSampling),
+            static_cast<double>(voice->nOutputSampling));
+  }
+  return 0;
+}
+
+int CloseSynthesize(NXAPI_DLL* /*modules*/, VOICE_INFO* voice, int threadId) {
+  int result = 0;
+  if (voice->OutputType != NXAPI_OUTPUT_DEVICE) {
+    if (threadId >= 0) platform::PostThreadMessage(static_cast<platform::ThreadId>(threadId), platform::WM_QUIT, 0, 0);
+    nxapi_raise_event(voice, AUDIO_EVENT_SYNTH_END, 0);
+  }
+  // Device output hands the end of the stream to the playback library,
+  // which comes with the device step; nothing is queued there yet.
+  nxapi_clear_voice_list(voice);
+  nxapi_sync_table_free(voice->pSyncInfo);
+  voice->pSyncInfo = nullptr;
+  nxapi_mark_table_free(voice->pMarkTable);
+  voice->pMarkTable = nullptr;
+  nx_free(voice->pPosMap);
+  voice->pPosMap = nullptr;
+  voice->nPosMapCount = 0;
+  BUFFER_INFO* info = voice->pBufferInfo;
+  if (info != nullptr && info->channel >= 0) {
+    const int closed = NXEngine_CloseTTS(info->channel);
+    if (closed != 0) result = Fail(voice, closed);
+  }
+  nxapi_buffer_info_free(info);
+  voice->pBufferInfo = nullptr;
+  if (voice->pEffect != nullptr && g_NXAPIDll.nxeffect.bLinked && g_NXAPIDll.nxeffect.close != nullptr) {
+    g_NXAPIDll.nxeffect.close(voice->pEffect);
+    voice->pEffect = nullptr;
+    g_csFrame->Leave();
+  }
+  if (voice->nResamplerSlot >= 0) {
+    RATEAPI_MULTI_UNINIT(voice->nResamplerSlot);
+    voice->nResamplerSlot = -1;
+    NXLOG_I("[RATEAPI_MULTI_UNINIT] %s()", "CloseSynthesize");
+  }
+  return result;
+}
+
+int nxapi_flush_remainder(VOICE_INFO* voice) {
+  if (voice->OutputType == NXAPI_OUTPUT_FILE) return WriteRemainderToFile(voice);
+  BUFFER_INFO* info = voice->pBufferInfo;
+  const int size = info != nullptr ? info->nRemSize : 0;
+  if (size > 0) {
+    char* all = static_cast<char*>(nx_malloc(static_cast<std::size_t>(size)));
+    if (all == nullptr) return Fail(voice, NXAPI_MEMORY_ALLOC_ERROR);
+    const int taken = GetFrame_RemBlock(voice, &all, -1);
+    nxapi_buffer_pump(voice, all, taken, NXAPI_PUMP_BLOCK);
+    nx_free(all);
+  }
+  nxapi_buffer_pump(voice, nullptr, 0, NXAPI_PUMP_END);
+  return 0;
+}

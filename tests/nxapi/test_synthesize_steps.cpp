@@ -1,0 +1,165 @@
+// The steps of a request on the caller's thread, with the tone voice: the
+// audio that reaches buffer events and files, block sizes, rate conversion.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+
+#include "nxapi_request.h"
+#include "nxapi_synthesize.h"
+#include "sdk_test_fixture.h"
+
+namespace lorvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRate = 22050;
+
+// Samples the tone engine spends on a word of `bytes` bytes.
+int WordSamples(int bytes, bool ends_sentence) {
+  return bytes * (kRate / 100) + kRate / 200 + (ends_sentence ? kRate / 20 : 0);
+}
+
+struct Captured {
+  std::vector<char> audio;
+  std::vector<int> block_sizes;
+  std::vector<int> ids;
+};
+Captured* g_captured = nullptr;
+
+void Capture(VOICE_INFO*, int id, EVENT_PARAM* param) {
+  g_captured->ids.push_back(id);
+  if (id == AUDIO_EVENT_AUDIO_BUFFER) {
+    const char* bytes = static_cast<const char*>(param->pAudioBuffer);
+    g_captured->audio.insert(g_captured->audio.end(), bytes, bytes + param->nBufferSize);
+    g_captured->block_sizes.push_back(param->nBufferSize);
+  }
+}
+
+class SynthesizeSteps : public SdkTest {
+ protected:
+  void SetUp() override {
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
+    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / "libnxsave.so");
+    ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
+    const fs::path root = scratch_.path() / "tone";
+    fs::create_directories(root / "bin");
+    fs::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / "nx_eng.so");
+    engine_ = NXAPI_AddNewEngineInfo("tone", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us", "px", 0);
+    ASSERT_NE(engine_, nullptr);
+    handle_ = NXAPI_CreateHandle();
+    ASSERT_NE(handle_, nullptr);
+    ASSERT_EQ(NXAPI_SetEngineHandle(handle_, engine_), 0);
+    g_captured = &captured_;
+    ASSERT_EQ(NXAPI_SetEvent(handle_, Capture, 0xFFFF), 0);
+  }
+  void TearDown() override {
+    NXAPI_ReleaseHandle(handle_);
+    g_captured = nullptr;
+  }
+
+  // The whole request on this thread, as a synchronous request runs it.
+  int Run(const char* text, int size) {
+    int result = NXAPI_ReadySynthesize(handle_, text, -1, 0, size);
+    if (result != 0) return result;
+    result = InitSynthesize(&g_NXAPIDll, handle_, 0);
+    int step = result;
+    int steps = 0;
+    while (step >= 0 && ++steps < 100000) step = Synthesize(nullptr, &g_NXAPIDll, handle_);
+    CloseSynthesize(&g_NXAPIDll, handle_, -1);
+    return result != 0 ? result : (step == -1 ? 0 : step);
+  }
+
+  Captured captured_;
+  ENGINE_INFO* engine_ = nullptr;
+  VOICE_INFO* handle_ = nullptr;
+};
+
+// "Hello world." with the default 200 ms trailing pause.
+int ExpectedSamples() { return WordSamples(5, false) + WordSamples(6, true) + kRate * 200 / 1000; }
+
+TEST_F(SynthesizeSteps, FileGetsExactlyTheAudioTheToneRulesPredict) {
+  const fs::path wav = scratch_.path() / "hello.wav";
+  ASSERT_EQ(NXAPI_SetOutputFile(handle_, wav.c_str(), 5), 0);
+  ASSERT_EQ(Run("Hello world.", 0), 0);
+  SF_INFO info{};
+  SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  EXPECT_EQ(info.samplerate, kRate);
+  EXPECT_EQ(info.channels, 1);
+  EXPECT_EQ(info.frames, ExpectedSamples());
+  sf_close(file);
+  EXPECT_EQ(captured_.ids, std::vector<int>{AUDIO_EVENT_SYNTH_END});
+}
+
+TEST_F(SynthesizeSteps, BufferEventsCarryTheSameAudioAsTheFileInBlocksOfTheAskedSize) {
+  const fs::path wav = scratch_.path() / "hello.wav";
+  ASSERT_EQ(NXAPI_SetOutputFile(handle_, wav.c_str(), 0), 0);  // raw 16-bit PCM
+  ASSERT_EQ(Run("Hello world.", 0), 0);
+  std::ifstream raw(wav, std::ios::binary);
+  const std::vector<char> file_pcm((std::istreambuf_iterator<char>(raw)), {});
+  ASSERT_EQ(file_pcm.size(), 2u * ExpectedSamples());
+
+  struct Case {
+    int size;
+    int block;  // every block but the last has this size (0: one block)
+  };
+  const int frame_bytes = kRate / 10 * 2;
+  for (const Case& c : {Case{3200, 3200}, Case{-1, frame_bytes}, Case{0, 0}}) {
+    SCOPED_TRACE(c.size);
+    captured_ = Captured{};
+    ASSERT_EQ(NXAPI_SetOutputBufferEx(handle_, 0, c.size), 0);
+    ASSERT_EQ(Run("Hello world.", c.size), 0);
+    EXPECT_EQ(captured_.audio, file_pcm);
+    ASSERT_FALSE(captured_.block_sizes.empty());
+    if (c.block == 0) {
+      EXPECT_EQ(captured_.block_sizes.size(), 1u) << "block size 0 delivers the request at once";
+    } else {
+      for (std::size_t i = 0; i + 1 < captured_.block_sizes.size(); ++i) {
+        EXPECT_EQ(captured_.block_sizes[i], c.block) << i;
+      }
+      EXPECT_LE(captured_.block_sizes.back(), c.block);
+    }
+    EXPECT_EQ(captured_.ids.back(), AUDIO_EVENT_SYNTH_END);
+  }
+}
+
+TEST_F(SynthesizeSteps, OutputRateConversionChangesTheLengthByTheRatio) {
+  ASSERT_EQ(NXAPI_SetOutputBufferEx(handle_, 0, 0), 0);
+  ASSERT_EQ(Run("Hello world.", 0), 0);
+  const double native = static_cast<double>(captured_.audio.size()) / 2;
+  for (int rate : {8000, 44100}) {
+    SCOPED_TRACE(rate);
+    captured_ = Captured{};
+    ASSERT_EQ(NXAPI_SetOutputSampling(handle_, rate), 0);
+    ASSERT_EQ(Run("Hello world.", 0), 0);
+    const double expected = native * rate / kRate;
+    EXPECT_NEAR(static_cast<double>(captured_.audio.size()) / 2, expected, expected * 0.01 + 16);
+    EXPECT_EQ(handle_->nResamplerSlot, -1) << "the request closes its converter";
+  }
+}
+
+TEST_F(SynthesizeSteps, EngineFailureEndsTheRequestWithItsCode) {
+  const fs::path root = scratch_.path() / "failing";
+  fs::create_directories(root / "bin");
+  fs::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / "nx_eng.so");
+  scratch_.Write("failing/tone.ini", "frame_result=-3\nframe_at=1\n");
+  ENGINE_INFO* failing =
+      NXAPI_AddNewEngineInfo("failing", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us", "px", 0);
+  ASSERT_NE(failing, nullptr);
+  ASSERT_EQ(NXAPI_SetEngineHandle(handle_, failing), 0);
+  ASSERT_EQ(NXAPI_SetOutputBufferEx(handle_, 0, 3200), 0);
+  EXPECT_EQ(Run("Hello world.", 3200), -183);
+  EXPECT_EQ(NXAPI_GetLastErrorInfo(handle_)->nErrorCode, -183);
+  EXPECT_EQ(handle_->pVoiceList, nullptr);
+}
+
+}  // namespace
+}  // namespace lorvane::test

@@ -11,6 +11,8 @@
 
 #include <sndfile.h>
 
+#include "nxapi_frame_buffer.h"
+#include "nxapi_pull_save.h"
 #include "nxapi_request.h"
 #include "nxapi_synthesize.h"
 #include "sdk_test_fixture.h"
@@ -159,6 +161,37 @@ TEST_F(SynthesizeSteps, EngineFailureEndsTheRequestWithItsCode) {
   EXPECT_EQ(Run("Hello world.", 3200), -183);
   EXPECT_EQ(NXAPI_GetLastErrorInfo(handle_)->nErrorCode, -183);
   EXPECT_EQ(handle_->pVoiceList, nullptr);
+}
+
+TEST_F(SynthesizeSteps, PulledBlocksAreConvertedIntoTheRemainderAndDrainedOnFlush) {
+  handle_->pBufferInfo = nxapi_buffer_info_new(0);
+  std::vector<char> block(2 * kRate / 10, 0);  // 100 ms
+  for (std::size_t i = 0; i < block.size(); i += 2) block[i] = static_cast<char>(i % 200);
+
+  // Without conversion the bytes go in as they are.
+  EXPECT_EQ(SaveRemBuffer2(handle_, block.data(), static_cast<int>(block.size()), 0), static_cast<int>(block.size()));
+  EXPECT_EQ(handle_->pBufferInfo->nRemSize, static_cast<int>(block.size()));
+  nxapi_buffer_info_free(handle_->pBufferInfo);
+  handle_->pBufferInfo = nxapi_buffer_info_new(0);
+
+  ASSERT_EQ(NXAPI_SetOutputSampling(handle_, 8000), 0);
+  int total = 0;
+  for (int i = 0; i < 10; ++i) total += SaveRemBuffer2(handle_, block.data(), static_cast<int>(block.size()), 0);
+  total += SaveRemBuffer2(handle_, nullptr, 0, 1);
+  EXPECT_EQ(handle_->nResamplerSlot, -1) << "the flush closes the converter";
+  EXPECT_EQ(total, handle_->pBufferInfo->nRemSize);
+  EXPECT_NEAR(total / 2.0, 10 * (kRate / 10) * 8000.0 / kRate, 16.0) << "one second at 8000 Hz";
+  EXPECT_EQ(SaveRemBuffer2(handle_, nullptr, 0, 1), 0) << "nothing left to drain";
+  nxapi_buffer_info_free(handle_->pBufferInfo);
+  handle_->pBufferInfo = nullptr;
+}
+
+TEST_F(SynthesizeSteps, Utf8TextIsConvertedWithAMapToTheCallersBytes) {
+  ASSERT_EQ(NXAPI_ReadySynthesize(handle_, "caf\xc3\xa9 ok", -1, NXAPI_TEXT_UTF8, -1), 0);
+  EXPECT_EQ(std::string(handle_->pText, handle_->nTextLen), "caf\xe9 ok");
+  ASSERT_EQ(handle_->nPosMapCount, 7);
+  const std::vector<int> map(handle_->pPosMap, handle_->pPosMap + handle_->nPosMapCount);
+  EXPECT_EQ(map, (std::vector<int>{0, 1, 2, 3, 5, 6, 7}));
 }
 
 }  // namespace

@@ -12,7 +12,3 @@
 // request's audio (NXAPI_PUMP_END). Word, sentence and mark events follow
 // the audio once word timing is tracked per request.
 void nxapi_buffer_pump(VOICE_INFO* voice, const char* block, int len, int flag);
-
-// Hands out whatever the request left in the remainder: to the file, or to
-// the caller as one last block followed by the end marker.
-int nxapi_flush_remainder(VOICE_INFO* voice);

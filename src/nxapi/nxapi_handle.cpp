@@ -11,7 +11,11 @@
 #include "nxapi_memory.h"
 #include "nxapi_state.h"
 #include "nxapi_string.h"
+#include "nxapi_frame_buffer.h"
+#include "nxapi_resample.h"
 #include "nxapi_sync_table.h"
+#include "nxapi_voice_list.h"
+#include "nxengine.h"
 #include "nxapi_synth_thread.h"
 #include "voice_info.h"
 
@@ -98,6 +102,20 @@ int BindEngine(VOICE_INFO* voice, ENGINE_INFO* engine) {
 
 // Everything the handle owns that the current steps of the pipeline fill.
 void FreeOwnedFields(VOICE_INFO* voice) {
+  const NXEFFECT_DLL& effect = g_NXAPIDll.nxeffect;
+  if (voice->pEffect != nullptr && effect.bLinked && effect.close != nullptr) {
+    effect.close(voice->pEffect);
+    voice->pEffect = nullptr;
+    g_csFrame->Leave();  // held from opening the effect to closing it
+  }
+  // A request that never reached its close (a pulled request left open)
+  // still holds an engine channel and its buffers.
+  if (voice->pBufferInfo != nullptr && voice->pBufferInfo->channel >= 0) {
+    NXEngine_CloseTTS(voice->pBufferInfo->channel);
+  }
+  nxapi_buffer_info_free(voice->pBufferInfo);
+  nxapi_clear_voice_list(voice);
+  if (voice->nResamplerSlot >= 0) RATEAPI_MULTI_UNINIT(voice->nResamplerSlot);
   nx_free(voice->pPosMap);
   nxapi_sync_table_free(voice->pSyncInfo);
   nxapi_mark_table_free(voice->pMarkTable);

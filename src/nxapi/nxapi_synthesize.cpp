@@ -44,33 +44,6 @@ int BuildPlainVoiceList(VOICE_INFO* voice) {
   return 0;
 }
 
-// Whatever is left of the request goes to the file in one piece.
-int WriteRemainderToFile(VOICE_INFO* voice) {
-  const NXSAVE_DLL& save = g_NXAPIDll.nxsave;
-  if (!save.bLinked) return Fail(voice, NXAPI_DLL_NXSAVE_NOT_LINKING);
-  char rate_text[16];
-  if (voice->nOutputSampling != -1 && voice->nOutputSampling != voice->audio.audiofmt.nSampling) {
-    std::snprintf(rate_text, sizeof rate_text, "%d", voice->nOutputSampling);
-  } else if (voice->szType[0] != '\0') {
-    std::snprintf(rate_text, sizeof rate_text, "%s", voice->szType);
-  } else {
-    std::snprintf(rate_text, sizeof rate_text, "%d", voice->audio.audiofmt.nSampling);
-  }
-  void* file = save.openFile(voice->szOutputFile, voice->nFileFormat, rate_text);
-  if (file == nullptr) {
-    NXLOG_E("Can't create (%s) file", voice->szOutputFile);
-    return Fail(voice, NXAPI_INVALID_PARAM_ERROR);
-  }
-  BUFFER_INFO* info = voice->pBufferInfo;
-  int result = 0;
-  if (info != nullptr && info->nRemSize > 0) {
-    const int written = save.writeFile(file, info->pRemBuffer + info->nRemOffset, info->nRemSize, voice->fileInfo);
-    if (written < 0) result = Fail(voice, written);
-  }
-  if (save.closeFile(file) < 0 && result == 0) result = Fail(voice, NXAPI_INVALID_PARAM_ERROR);
-  return result;
-}
-
 }  // namespace
 
 int InitSynthesize(NXAPI_DLL* /*modules*/, VOICE_INFO* voice, int nTextType) {
@@ -135,19 +108,4 @@ int CloseSynthesize(NXAPI_DLL* /*modules*/, VOICE_INFO* voice, int threadId) {
     NXLOG_I("[RATEAPI_MULTI_UNINIT] %s()", "CloseSynthesize");
   }
   return result;
-}
-
-int nxapi_flush_remainder(VOICE_INFO* voice) {
-  if (voice->OutputType == NXAPI_OUTPUT_FILE) return WriteRemainderToFile(voice);
-  BUFFER_INFO* info = voice->pBufferInfo;
-  const int size = info != nullptr ? info->nRemSize : 0;
-  if (size > 0) {
-    char* all = static_cast<char*>(nx_malloc(static_cast<std::size_t>(size)));
-    if (all == nullptr) return Fail(voice, NXAPI_MEMORY_ALLOC_ERROR);
-    const int taken = GetFrame_RemBlock(voice, &all, -1);
-    nxapi_buffer_pump(voice, all, taken, NXAPI_PUMP_BLOCK);
-    nx_free(all);
-  }
-  nxapi_buffer_pump(voice, nullptr, 0, NXAPI_PUMP_END);
-  return 0;
 }

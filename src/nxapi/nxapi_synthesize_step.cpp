@@ -10,6 +10,7 @@
 #include "nxapi_frame_buffer.h"
 #include "nxapi_inserted_audio.h"
 #include "nxapi_log.h"
+#include "nxapi_output_flush.h"
 #include "nxapi_memory.h"
 #include "nxapi_resample.h"
 #include "nxapi_synth_state.h"

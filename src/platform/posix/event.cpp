@@ -6,11 +6,11 @@ namespace platform {
 
 Event::Event(bool initially_set) : signalled_(initially_set) {}
 
+// Notifies while holding the lock: a waiter that wakes may destroy the
+// event as soon as Wait returns, so the notify must be done by then.
 void Event::Set() {
-  {
-    std::lock_guard lock(mutex_);
-    signalled_ = true;
-  }
+  std::lock_guard lock(mutex_);
+  signalled_ = true;
   signalled_cv_.notify_one();
 }
 

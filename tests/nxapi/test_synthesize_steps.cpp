@@ -101,6 +101,21 @@ TEST_F(SynthesizeSteps, FileGetsExactlyTheAudioTheToneRulesPredict) {
   EXPECT_EQ(captured_.ids, std::vector<int>{AUDIO_EVENT_SYNTH_END});
 }
 
+TEST_F(SynthesizeSteps, HostSpeaksToAFileAtAnotherRateThroughTheExports) {
+  const fs::path wav = scratch_.path() / "hello8k.wav";
+  ASSERT_EQ(NXAPI_SetOutputFile(handle_, wav.c_str(), 5), 0);
+  ASSERT_EQ(NXAPI_SetOutputSampling(handle_, 8000), 0);
+  ASSERT_EQ(NXAPI_Speak(handle_, "Hello world.", -1, 0), 0);
+  EXPECT_EQ(NXAPI_GetLastErrorInfo(handle_)->nErrorCode, 0);
+  SF_INFO info{};
+  SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  EXPECT_EQ(info.samplerate, 8000);
+  const double expected = ExpectedSamples() * 8000.0 / kRate;
+  EXPECT_NEAR(static_cast<double>(info.frames), expected, 16.0);
+  sf_close(file);
+}
+
 TEST_F(SynthesizeSteps, BufferEventsCarryTheSameAudioAsTheFileInBlocksOfTheAskedSize) {
   const fs::path wav = scratch_.path() / "hello.wav";
   ASSERT_EQ(NXAPI_SetOutputFile(handle_, wav.c_str(), 0), 0);  // raw 16-bit PCM

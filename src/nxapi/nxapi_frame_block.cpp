@@ -8,21 +8,13 @@
 #include "nxapi_frame_buffer.h"
 #include "nxapi_inserted_audio.h"
 #include "nxapi_log.h"
+#include "nxapi_output_mode.h"
 #include "nxapi_memory.h"
 #include "nxapi_resample.h"
 #include "nxapi_state.h"
 #include "nxengine.h"
 
 namespace {
-
-bool ToFileOrUnblocked(const VOICE_INFO* voice) {
-  return voice->OutputType == NXAPI_OUTPUT_FILE || voice->pBufferInfo->nUserSize == 0;
-}
-
-bool Converting(const VOICE_INFO* voice) {
-  return voice->nOutputSampling != -1 && voice->nOutputSampling != voice->audio.audiofmt.nSampling &&
-         voice->OutputType != NXAPI_OUTPUT_DEVICE;
-}
 
 // The voice effect of a kind-3 item reshapes the frame; nothing back keeps
 // the frame as it was.
@@ -117,14 +109,14 @@ int GetFrame_SynthesizeBlock(NXAPI_DLL* modules, VOICE_INFO* voice, char* out, i
     return g;
   }
   if (item->nKind == NX_ITEM_SILENT_TEXT) g = 0;
-  if (Converting(voice)) {
+  if (nxapi_converting(voice)) {
     if (voice->nResamplerSlot < 0) {
       voice->nResamplerSlot = RATEAPI_MULTI_INIT(voice->audio.audiofmt.nSampling, voice->nOutputSampling);
     }
     g = SetFrame_Resampling(voice, &work, g);  // g 0 drains and closes the converter
   }
   int placed = 0;
-  if (g > 0 && ToFileOrUnblocked(voice)) {
+  if (g > 0 && nxapi_output_held(voice)) {
     // Everything waits for the end of the request: straight to the remainder.
     placed = SaveRemBuffer(voice, work, g) > 0 ? g : 0;
   } else if (g > 0) {

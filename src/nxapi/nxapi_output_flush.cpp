@@ -9,6 +9,7 @@
 #include "nxapi_error.h"
 #include "nxapi_frame_buffer.h"
 #include "nxapi_log.h"
+#include "nxapi_output_mode.h"
 #include "nxapi_memory.h"
 
 namespace {
@@ -20,7 +21,7 @@ int WriteRemainderToFile(VOICE_INFO* voice) {
   const NXSAVE_DLL& save = g_NXAPIDll.nxsave;
   if (!save.bLinked) return Fail(voice, NXAPI_DLL_NXSAVE_NOT_LINKING);
   char rate_text[16];
-  if (voice->nOutputSampling != -1 && voice->nOutputSampling != voice->audio.audiofmt.nSampling) {
+  if (nxapi_converting(voice)) {
     std::snprintf(rate_text, sizeof rate_text, "%d", voice->nOutputSampling);
   } else if (voice->szType[0] != '\0') {
     std::snprintf(rate_text, sizeof rate_text, "%s", voice->szType);

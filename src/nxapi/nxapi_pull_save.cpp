@@ -6,16 +6,12 @@
 #include "nxapi_error.h"
 #include "nxapi_frame_buffer.h"
 #include "nxapi_log.h"
+#include "nxapi_output_mode.h"
 #include "nxapi_memory.h"
 #include "nxapi_resample.h"
 #include "voice_info.h"
 
 namespace {
-
-bool Converting(const VOICE_INFO* voice) {
-  return voice->nOutputSampling != -1 && voice->nOutputSampling != voice->audio.audiofmt.nSampling &&
-         voice->OutputType != NXAPI_OUTPUT_DEVICE;
-}
 
 // Room for `len` bytes converted at the handle's ratio, with headroom; 0
 // when it would not fit an int. (Taking only the integer part of the ratio
@@ -80,7 +76,7 @@ int Drain(VOICE_INFO* voice) {
 
 int SaveRemBuffer2(VOICE_INFO* voice, const char* data, int len, int flush) {
   if (len < 1 || data == nullptr) NXLOG_W("%s - frameSize is %d", "SaveRemBuffer2", len);
-  if (!Converting(voice)) return len > 0 && data != nullptr && SaveRemBuffer(voice, data, len) > 0 ? len : 0;
+  if (!nxapi_converting(voice)) return len > 0 && data != nullptr && SaveRemBuffer(voice, data, len) > 0 ? len : 0;
   int result = 0;
   if (len > 0 && data != nullptr) result = ConvertInto(voice, data, len);
   if (flush) result += Drain(voice);

@@ -11,6 +11,7 @@
 #include "nxapi_frame_buffer.h"
 #include "nxapi_inserted_audio.h"
 #include "nxapi_log.h"
+#include "nxapi_output_mode.h"
 #include "nxapi_memory.h"
 #include "nxapi_resample.h"
 #include "nxapi_state.h"
@@ -64,8 +65,7 @@ int InitSynthesize(NXAPI_DLL* /*modules*/, VOICE_INFO* voice, int nTextType) {
   NXLOG_I("%s : %s, %s, %s, %s, %s, %d", "InitSynthesize", voice->szSpeaker, voice->szType,
           voice->szLang, voice->szVersion, voice->pEngine != nullptr ? voice->pEngine->szVendor : "",
           voice->audio.audiofmt.nSampling);
-  if (voice->nOutputSampling != -1 && voice->nOutputSampling != voice->audio.audiofmt.nSampling &&
-      voice->nResamplerSlot < 0) {
+  if (nxapi_converting(voice) && voice->nResamplerSlot < 0) {
     voice->nResamplerSlot = RATEAPI_MULTI_INIT(voice->audio.audiofmt.nSampling, voice->nOutputSampling);
     NXLOG_I("[RATEAPI_MULTI_INIT] %s() pVoice->audio.audiofmt.nSampling(%.1f), pVoice->nOutputSampling(%.1f)",
             "InitSynthesize", static_cast<double>(voice->audio.audiofmt.nSampling),

@@ -10,6 +10,7 @@
 #include "nxapi_frame_buffer.h"
 #include "nxapi_inserted_audio.h"
 #include "nxapi_log.h"
+#include "nxapi_output_mode.h"
 #include "nxapi_output_flush.h"
 #include "nxapi_memory.h"
 #include "nxapi_resample.h"
@@ -19,15 +20,6 @@
 #include "nxengine.h"
 
 namespace {
-
-bool ToFileOrUnblocked(const VOICE_INFO* voice) {
-  return voice->OutputType == NXAPI_OUTPUT_FILE || voice->pBufferInfo->nUserSize == 0;
-}
-
-bool Converting(const VOICE_INFO* voice) {
-  return voice->nOutputSampling != -1 && voice->nOutputSampling != voice->audio.audiofmt.nSampling &&
-         voice->OutputType != NXAPI_OUTPUT_DEVICE;
-}
 
 // The block size: the caller's, else the engine's frame size.
 int BlockSize(const VOICE_INFO* voice) {
@@ -44,7 +36,7 @@ void StopAndDropItems(SYNTH_THREAD_INFO* thread, VOICE_INFO* voice) {
 // One complete block leaves by the output rule of the handle.
 int OutputBlock(VOICE_INFO* voice, const char* block, int len) {
   if (len <= 0) return 0;
-  if (ToFileOrUnblocked(voice)) return SaveRemBuffer(voice, block, len) < 0 ? NXAPI_MEMORY_ALLOC_ERROR : 0;
+  if (nxapi_output_held(voice)) return SaveRemBuffer(voice, block, len) < 0 ? NXAPI_MEMORY_ALLOC_ERROR : 0;
   if (voice->OutputType == NXAPI_OUTPUT_BUFFER) {
     nxapi_buffer_pump(voice, block, len, NXAPI_PUMP_BLOCK);
     return 0;
@@ -97,7 +89,7 @@ int FinishTextItem(VOICE_INFO* voice, char* work, int len) {
   }
   DeleteVoiceFromVoiceList(voice);
   nxapi_release_background(voice);
-  if (!ToFileOrUnblocked(voice)) {
+  if (!nxapi_output_held(voice)) {
     const int out = OutputBlock(voice, work, len);
     if (out < 0) return out;
     if (voice->OutputType == NXAPI_OUTPUT_BUFFER) nxapi_buffer_pump(voice, nullptr, 0, NXAPI_PUMP_END);
@@ -120,7 +112,7 @@ int TextStep(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice, V
     return nxapi_set_error(&voice->errorInfo, NXAPI_MEMORY_ALLOC_ERROR);
   }
   int f = 0;
-  if (!ToFileOrUnblocked(voice) && voice->pBufferInfo->nRemSize > 0) {
+  if (!nxapi_output_held(voice) && voice->pBufferInfo->nRemSize > 0) {
     f = GetFrame_RemBlock(voice, &work, d);
   }
   const int produced = GetFrame_SynthesizeBlock(modules, voice, work, f, d - f, room);
@@ -128,9 +120,9 @@ int TextStep(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice, V
   if (produced < 0) {
     StopAndDropItems(thread, voice);
     result = nxapi_set_error(&voice->errorInfo, produced);
-  } else if (f + produced >= d || (produced > 0 && ToFileOrUnblocked(voice))) {
+  } else if (f + produced >= d || (produced > 0 && nxapi_output_held(voice))) {
     // In file or unblocked mode the block went to the remainder already.
-    result = ToFileOrUnblocked(voice) ? produced : (OutputBlock(voice, work, d) < 0 ? NXAPI_DLL_NXPLAY_NOT_LINKING : d);
+    result = nxapi_output_held(voice) ? produced : (OutputBlock(voice, work, d) < 0 ? NXAPI_DLL_NXPLAY_NOT_LINKING : d);
   } else if (produced > 0) {
     result = SaveRemBuffer(voice, work, f + produced) < 0 ? NXAPI_MEMORY_ALLOC_ERROR : f + produced;
   } else {
@@ -159,7 +151,7 @@ int FetchInsertedAudio(VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
   if (voice->pBufferInfo->nFrameSize == 0) voice->pBufferInfo->nFrameSize = NXAPI_INSERTED_AUDIO_FRAME_SIZE;
   if (n > 0 && audio != nullptr) {
     nxapi_scale_volume(audio, n, nxapi_inserted_volume(voice->pEngine, item->nVolume));
-    if (Converting(voice)) {
+    if (nxapi_converting(voice)) {
       n = SetFrame_Resampling(voice, &audio, n);
       if (n > 0) SaveRemBuffer(voice, audio, n);
       char* tail = nullptr;
@@ -183,7 +175,7 @@ int InsertedStep(VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
     return 0;
   }
   BUFFER_INFO* info = voice->pBufferInfo;
-  if (ToFileOrUnblocked(voice)) {
+  if (nxapi_output_held(voice)) {
     DeleteVoiceFromVoiceList(voice);
     const int flushed = nxapi_flush_remainder(voice);
     return flushed < 0 ? flushed : 0;

@@ -8,6 +8,7 @@
 #include "nxapi/nxapi_events.h"
 #include "nxapi/nxapi_handle.h"
 #include "nxapi/nxapi_sync.h"
+#include "nxapi/nxapi_sync_queries.h"
 #include "nxapi/nxapi_types.h"
 
 /* Bits of the missing-module mask returned by initialization. */

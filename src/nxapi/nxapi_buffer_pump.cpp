@@ -1,17 +1,155 @@
+// Buffer output: each block reaches the host as an AUDIO_EVENT_AUDIO_BUFFER
+// event, followed by the segment, sentence, mark and word events of the
+// words whose audio has gone out with it.
+//
+// Order around word w: when the pump reaches w (the words before it have
+// been heard) a new segment and a new sentence are announced, then the marks
+// that stand before w in the text; once w's audio has gone out completely
+// the word event follows, then the marks that fall inside w's text.
 #include "nxapi_buffer_pump.h"
 
+#include <climits>
 #include <cstring>
 
 #include "nxapi/nxapi_events.h"
+#include "nxapi_events.h"
+#include "nxapi_log.h"
+#include "nxsync_history.h"
+
+namespace {
+
+constexpr int kWordPassEvents = AUDIO_EVENT_TTS_MARK | AUDIO_EVENT_WORD | AUDIO_EVENT_SENTENCE;
+constexpr int kNoSegment = -1;  // the request has not spoken a word yet
+
+bool Wants(const VOICE_INFO* voice, int id) { return (voice->nEventMask & id) != 0; }
+
+// Goes through the handle's dispatcher, which keeps file output from hearing
+// of words and marks; a handle without one gets the same rule.
+void Deliver(VOICE_INFO* voice, int id, EVENT_PARAM* param) {
+  NXAPI_EVENT_CALLBACK dispatch = voice->pfnDispatch != nullptr ? voice->pfnDispatch : nxapi_event_dispatch;
+  dispatch(voice, id, param);
+}
+
+// Sample values as the host hears them: at the output rate, rounded the way
+// the sync queries round, so events and queries agree.
+int Scale(const VOICE_INFO* voice, int samples) {
+  const double ratio = voice->dOutputRatio;
+  if (ratio <= 0.0 || ratio == 1.0) return samples;
+  return static_cast<int>(samples * ratio + 0.5);
+}
+
+// Word `index` of the request: from the ring while it still holds it, from
+// the history pages once the ring has come round past it.
+const SYNC_ENTRY* WordAt(const VOICE_INFO* voice, int index) {
+  const SYNC_TABLE* ring = voice->pSyncInfo;
+  if (index >= ring->nWordNum - ring->nCapacity) return &ring->pEntries[index % ring->nCapacity];
+  return nxsync_history_word(voice->pSyncHistory, index);
+}
+
+void DeliverMark(VOICE_INFO* voice, const MARK_ENTRY& mark) {
+  EVENT_PARAM param;
+  std::memset(&param, 0, sizeof param);
+  param.nTextStartOffset = mark.nTextPos;
+  param.nTextEndOffset = mark.nTextPos;
+  // Names may run to 511 bytes; the event carries at most 255 of them.
+  const std::size_t length = strnlen(mark.szName, sizeof mark.szName);
+  std::memcpy(param.szStrValue, mark.szName,
+              length < sizeof param.szStrValue ? length : sizeof param.szStrValue - 1);
+  param.nOffsetInStream = Scale(voice, mark.nStreamOffset);
+  param.nOffsetInBuffer = Scale(voice, mark.nBufferOffset);
+  Deliver(voice, AUDIO_EVENT_TTS_MARK, &param);
+}
+
+// Marks come in text order, so the cursor passes each one once; a mark the
+// pull side already consumed (index -1) is passed without an event.
+void DeliverMarksBefore(VOICE_INFO* voice, int textLimit) {
+  MARK_TABLE* marks = voice->pMarkTable;
+  if (marks == nullptr || marks->pEntries == nullptr) return;
+  if (voice->nMarkCursor < 0) voice->nMarkCursor = 0;
+  while (voice->nMarkCursor < marks->nCount) {
+    MARK_ENTRY& mark = marks->pEntries[voice->nMarkCursor];
+    if (mark.nTextPos >= textLimit) return;
+    if (mark.nIndex != -1 && Wants(voice, AUDIO_EVENT_TTS_MARK)) DeliverMark(voice, mark);
+    mark.nIndex = -1;
+    ++voice->nMarkCursor;
+  }
+}
+
+// A new segment or a later sentence starts with this word.
+void AnnounceSentence(VOICE_INFO* voice, const SYNC_ENTRY& word) {
+  const bool new_segment = voice->nLastSegment != kNoSegment && word.nSegment != voice->nLastSegment;
+  if (word.nSentenceEnd <= voice->nLastSentenceEnd && !new_segment) return;
+  EVENT_PARAM param;
+  if (new_segment && Wants(voice, AUDIO_EVENT_SEGMENT)) {
+    std::memset(&param, 0, sizeof param);
+    Deliver(voice, AUDIO_EVENT_SEGMENT, &param);
+  }
+  if (Wants(voice, AUDIO_EVENT_SENTENCE)) {
+    std::memset(&param, 0, sizeof param);
+    param.nTextStartOffset = word.nSentenceStart;
+    param.nTextEndOffset = word.nSentenceEnd;
+    Deliver(voice, AUDIO_EVENT_SENTENCE, &param);
+  }
+  voice->nLastSentenceEnd = word.nSentenceEnd;
+  voice->nLastSegment = word.nSegment;
+}
+
+void ReportWord(VOICE_INFO* voice, const SYNC_ENTRY& word, int samples) {
+  if (!Wants(voice, AUDIO_EVENT_WORD)) return;
+  EVENT_PARAM param;
+  std::memset(&param, 0, sizeof param);
+  param.nTextStartOffset = word.nWordStart;
+  param.nTextEndOffset = word.nWordEnd;
+  param.nBufferSize = samples;
+  Deliver(voice, AUDIO_EVENT_WORD, &param);
+}
+
+// False while the word's audio has not gone out completely (16-bit output:
+// two bytes a sample); at the end marker all of it has.
+bool PumpWord(VOICE_INFO* voice, const SYNC_ENTRY& word, bool ending) {
+  AnnounceSentence(voice, word);
+  // A mark at the word's start is reached with the end of the word before.
+  const int before_limit = word.nWordStart < word.nWordEnd ? word.nWordStart + 1 : word.nWordEnd;
+  DeliverMarksBefore(voice, before_limit);
+  const int samples = Scale(voice, word.nSamples);
+  if (!ending && 2 * (voice->nSamplesReported + samples) > voice->nBytesDelivered) return false;
+  ReportWord(voice, word, samples);
+  voice->nSamplesReported += samples;
+  voice->nLastSegment = word.nSegment;
+  ++voice->nWordCursor;
+  DeliverMarksBefore(voice, word.nWordEnd);
+  return true;
+}
+
+void PumpWords(VOICE_INFO* voice, bool ending) {
+  const SYNC_TABLE* ring = voice->pSyncInfo;
+  if (ring != nullptr && ring->pEntries != nullptr && ring->nCapacity > 0) {
+    while (voice->nWordCursor < ring->nWordNum) {
+      const SYNC_ENTRY* word = WordAt(voice, voice->nWordCursor);
+      if (word == nullptr) {
+        NXLOG_F("variable [i] is out-of-range (%d) pVoice->pSyncInfo->nWordNum(%d)", voice->nWordCursor,
+                ring->nWordNum);
+        return;
+      }
+      if (!PumpWord(voice, *word, ending)) return;
+    }
+  }
+  // Marks after the last word were placed at its end by the final flush.
+  if (ending) DeliverMarksBefore(voice, INT_MAX);
+}
+
+}  // namespace
 
 void nxapi_buffer_pump(VOICE_INFO* voice, const char* block, int len, int flag) {
   if (voice->pfnEvent == nullptr) return;
   if (len > 0) voice->nBytesDelivered += len;
-  if ((voice->nEventMask & AUDIO_EVENT_AUDIO_BUFFER) && flag >= 0 && block != nullptr && len > 0) {
+  if (Wants(voice, AUDIO_EVENT_AUDIO_BUFFER) && flag >= 0 && block != nullptr && len > 0) {
     EVENT_PARAM param;
     std::memset(&param, 0, sizeof param);
     param.nBufferSize = len;
     param.pAudioBuffer = const_cast<char*>(block);
-    voice->pfnDispatch(voice, AUDIO_EVENT_AUDIO_BUFFER, &param);
+    Deliver(voice, AUDIO_EVENT_AUDIO_BUFFER, &param);
   }
+  if (flag == NXAPI_PUMP_LAST || (voice->nEventMask & kWordPassEvents) == 0) return;
+  PumpWords(voice, flag == NXAPI_PUMP_END);
 }

@@ -13,6 +13,7 @@
 #include "nxapi_resample.h"
 #include "nxapi_state.h"
 #include "nxengine.h"
+#include "nxsync.h"
 
 namespace {
 
@@ -49,6 +50,20 @@ void MixBackground(VOICE_INFO* voice, VOICE_LIST_ITEM* item, char* frame, int by
           voice->nBackgroundSize, voice->nBackgroundSize - voice->nBackgroundPos);
 }
 
+// The frame's words go into the request's word table; effects that change
+// the length of speech rescale them. Files keep no word timing.
+void RecordFrameTiming(VOICE_INFO* voice, const VOICE_LIST_ITEM* item, int engine_bytes, int bytes) {
+  if (voice->OutputType == NXAPI_OUTPUT_FILE || voice->pBufferInfo->channel < 0) return;
+  const SYNC_TABLE* frame = g_Channels[voice->pBufferInfo->channel].pSyncTable;
+  if (frame == nullptr || frame->nFirstWord < 0) return;
+  const bool rescales = item->nKind == NX_ITEM_EFFECT_TEXT && item->nEffectID >= 10 && item->nEffectID <= 13;
+  if (rescales && engine_bytes > 0) {
+    nxsync_add_scaled_frame(voice, frame, item->nTextOffset, static_cast<double>(bytes) / engine_bytes);
+  } else {
+    NXSync_AddSyncTableEx(voice, frame, voice->nWordIndex, item->nTextOffset);
+  }
+}
+
 // Pulls frames until `want` bytes are gathered or the item's speech ends.
 // Returns the bytes gathered, or a negative engine code.
 int GatherFrames(NXAPI_DLL* modules, VOICE_INFO* voice, VOICE_LIST_ITEM* item, char* work, int want) {
@@ -61,6 +76,9 @@ int GatherFrames(NXAPI_DLL* modules, VOICE_INFO* voice, VOICE_LIST_ITEM* item, c
       return nxapi_set_error(&voice->errorInfo, r);
     }
     if (r == 0) {
+      // The last item flushes every mark left, so a mark after the last
+      // word is still reached before the request ends.
+      if (voice->OutputType != NXAPI_OUTPUT_FILE) NXSync_AddRemainedMarkTable(voice, item->pNext == nullptr);
       nxapi_release_item_engine(voice, item);
       break;
     }
@@ -68,6 +86,7 @@ int GatherFrames(NXAPI_DLL* modules, VOICE_INFO* voice, VOICE_LIST_ITEM* item, c
     if (item->nKind == NX_ITEM_SILENT_TEXT) contributed = 0;
     if (item->nKind == NX_ITEM_EFFECT_TEXT) contributed = ApplyEffect(modules, voice, work + sum, r);
     if (contributed > 0) MixBackground(voice, item, work + sum, contributed, want);
+    RecordFrameTiming(voice, item, r, contributed);
     sum += contributed;
   }
   return sum;

@@ -29,6 +29,8 @@ struct BUFFER_INFO {
   int nOutputRemOffset;
   int nOutputRemCapacity;
   // ---- Word-timing bookkeeping of the sync step goes below this line. ----
+  int nPullBlockStart;       // stream bytes of the current pull block: [start, end),
+  int nPullBlockEnd;         // set with each block the pull API hands out
 };
 
 // A new record (channel -1, everything else empty) through the SDK's

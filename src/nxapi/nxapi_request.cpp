@@ -157,9 +157,11 @@ int NXAPI_ReadySynthesize(VOICE_INFO* voice, const char* text, int len, int nTex
   if ((nTextType & NXAPI_TEXT_UTF8) && !nx_is_utf8(voice->pText, voice->nTextLen)) {
     return Fail(voice, NXAPI_INVALID_PARAM_ERROR, "Invalid param text is not valid UTF-8");
   }
+  voice->nSourceTextLen = voice->nTextLen;
   voice->nConvKind = 0;
   voice->nWordIndex = 0;
   voice->nTextType = nTextType;
+  if (const int marks = NXAPI_InitMarkTable(voice); marks < 0) return marks;
   if (const int converted = convertText(voice); converted != 0) return converted;
   Preprocess(voice);
   return 0;

@@ -17,6 +17,7 @@
 #include "nxapi_state.h"
 #include "nxapi_sync_table.h"
 #include "nxapi_voice_list.h"
+#include "nxsync_history.h"
 #include "nxengine.h"
 #include "platform/message_queue.h"
 
@@ -59,6 +60,10 @@ int InitSynthesize(NXAPI_DLL* /*modules*/, VOICE_INFO* voice, int nTextType) {
   if (voice->pBufferInfo == nullptr) return Fail(voice, NXAPI_MEMORY_ALLOC_ERROR);
   voice->nWordIndex = 0;
   voice->nSampleCount = 0;
+  voice->nMarksPlaced = 0;
+  nxsync_history_free(voice->pSyncHistory);
+  voice->pSyncHistory = nxsync_history_new(voice->nOutputSampling == -1 ? 1.0 : voice->dOutputRatio);
+  if (voice->pSyncHistory == nullptr) return Fail(voice, NXAPI_MEMORY_ALLOC_ERROR);
   voice->nTextType = nTextType;
   nx_free(voice->pText);
   voice->pText = nullptr;
@@ -85,6 +90,8 @@ int CloseSynthesize(NXAPI_DLL* /*modules*/, VOICE_INFO* voice, int threadId) {
   nxapi_clear_voice_list(voice);
   nxapi_sync_table_free(voice->pSyncInfo);
   voice->pSyncInfo = nullptr;
+  nxsync_history_free(voice->pSyncHistory);
+  voice->pSyncHistory = nullptr;
   nxapi_mark_table_free(voice->pMarkTable);
   voice->pMarkTable = nullptr;
   nx_free(voice->pPosMap);

@@ -18,6 +18,7 @@
 #include "nxapi_synthesize.h"
 #include "nxapi_voice_list.h"
 #include "nxengine.h"
+#include "nxsync.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ int FetchInsertedAudio(VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
   if (voice->pBufferInfo->nFrameSize == 0) voice->pBufferInfo->nFrameSize = NXAPI_INSERTED_AUDIO_FRAME_SIZE;
   if (n > 0 && audio != nullptr) {
     nxapi_scale_volume(audio, n, nxapi_inserted_volume(voice->pEngine, item->nVolume));
+    if (voice->OutputType != NXAPI_OUTPUT_FILE) nxsync_add_inserted_audio(voice, n, item->nTextOffset);
     if (nxapi_converting(voice)) {
       n = SetFrame_Resampling(voice, &audio, n);
       if (n > 0) SaveRemBuffer(voice, audio, n);

@@ -95,6 +95,8 @@ struct VOICE_INFO {
   int nLastSentenceEnd;
   int nLastSegment;
   int nMarkCursor;
+  int nMarksPlaced;                           // marks given a stream position so far
+  int nSourceTextLen;                         // length of the caller's text before conversion
   void* pLexicon;                             // lexicon fields
   void* pLexiconCopy;
   char* pszLexiconPath;

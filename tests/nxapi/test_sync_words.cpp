@@ -1,0 +1,114 @@
+// Word timing of a request with the tone voice: positions that cut the
+// caller's own words out of its text after code conversion, cumulative end
+// samples, pages of history beyond one ring, and the output ratio.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "nxapi_request.h"
+#include "nxapi_synthesize.h"
+#include "nxsync_history.h"
+#include "sdk_test_fixture.h"
+
+namespace lorvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SyncWords : public SdkTest {
+ protected:
+  void SetUp() override {
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
+    ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
+    const fs::path root = scratch_.path() / "tone";
+    fs::create_directories(root / "bin");
+    fs::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / "nx_eng.so");
+    ENGINE_INFO* engine =
+        NXAPI_AddNewEngineInfo("tone", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us", "px", 0);
+    ASSERT_NE(engine, nullptr);
+    handle_ = NXAPI_CreateHandle();
+    ASSERT_EQ(NXAPI_SetEngineHandle(handle_, engine), 0);
+    ASSERT_EQ(NXAPI_SetOutputBufferEx(handle_, 0, 3200), 0);
+  }
+  void TearDown() override {
+    CloseSynthesize(&g_NXAPIDll, handle_, -1);
+    NXAPI_ReleaseHandle(handle_);
+  }
+
+  // Synthesizes the whole text but keeps the request open, so its word
+  // history can be read.
+  void Speak(const std::string& text, int type) {
+    ASSERT_EQ(NXAPI_ReadySynthesize(handle_, text.c_str(), -1, type, 3200), 0);
+    ASSERT_EQ(InitSynthesize(&g_NXAPIDll, handle_, type), 0);
+    int step = 0;
+    while (step >= 0) step = Synthesize(nullptr, &g_NXAPIDll, handle_);
+    ASSERT_EQ(step, -1);
+  }
+
+  // The caller's text cut at every spoken word: entries whose range lies in
+  // the caller's text (the pauses around it lie outside or are empty).
+  std::vector<std::string> SpokenWords(const std::string& text) const {
+    std::vector<std::string> words;
+    const SYNC_HISTORY* history = handle_->pSyncHistory;
+    for (int i = 0; i < nxsync_history_word_count(history); ++i) {
+      const SYNC_ENTRY* word = nxsync_history_word(history, i);
+      const bool in_text = word->nWordStart >= 0 && word->nWordEnd > word->nWordStart &&
+                           word->nWordEnd <= static_cast<int>(text.size());
+      if (in_text) words.push_back(text.substr(word->nWordStart, word->nWordEnd - word->nWordStart));
+    }
+    return words;
+  }
+
+  VOICE_INFO* handle_ = nullptr;
+};
+
+TEST_F(SyncWords, Utf8WordsPointIntoTheCallersOwnBytes) {
+  const std::string text = "Gr\xc3\xbc\xc3\x9f" "e an caf\xc3\xa9 Welt.";
+  Speak(text, NXAPI_TEXT_UTF8);
+  EXPECT_EQ(SpokenWords(text),
+            (std::vector<std::string>{"Gr\xc3\xbc\xc3\x9f" "e", "an", "caf\xc3\xa9", "Welt."}));
+}
+
+TEST_F(SyncWords, CodePageTextNeedsNoMap) {
+  const std::string text = "caf\xe9 ok";
+  Speak(text, 0);
+  EXPECT_EQ(SpokenWords(text), (std::vector<std::string>{"caf\xe9", "ok"}));
+}
+
+TEST_F(SyncWords, EndSamplesAddUpAndHistoryRunsOverPages) {
+  std::string text;
+  for (int i = 0; i < 1200; ++i) text += "w" + std::to_string(i % 10) + " ";
+  Speak(text, 0);
+  const SYNC_HISTORY* history = handle_->pSyncHistory;
+  const int count = nxsync_history_word_count(history);
+  ASSERT_GT(count, 1200);
+  EXPECT_GE(history->nPageCount, 2);
+  int end = 0;
+  for (int i = 0; i < count; ++i) {
+    const SYNC_ENTRY* word = nxsync_history_word(history, i);
+    end += word->nSamples;
+    ASSERT_EQ(word->nEndSample, end) << i;
+  }
+  EXPECT_EQ(static_cast<long>(end), handle_->nSampleCount) << "every sample belongs to one entry";
+  const std::vector<std::string> words = SpokenWords(text);
+  ASSERT_EQ(words.size(), 1200u);
+  EXPECT_EQ(words[1100], "w0");
+  EXPECT_EQ(words[1199], "w9");
+}
+
+TEST_F(SyncWords, ConvertedOutputScalesSamplesByTheRatio) {
+  ASSERT_EQ(NXAPI_SetOutputSampling(handle_, 11025), 0);
+  Speak("Hello world.", 0);
+  const SYNC_HISTORY* history = handle_->pSyncHistory;
+  EXPECT_DOUBLE_EQ(history->dOutputRatio, 0.5);
+  const SYNC_ENTRY* first = nxsync_history_word(history, 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(nxsync_scale_samples(history, first->nSamples), static_cast<int>(first->nSamples * 0.5 + 0.5));
+  EXPECT_EQ(nxsync_scale_samples(history, 1001), 501);
+}
+
+}  // namespace
+}  // namespace lorvane::test

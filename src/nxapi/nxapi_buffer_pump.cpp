@@ -38,12 +38,11 @@ int Scale(const VOICE_INFO* voice, int samples) {
   return static_cast<int>(samples * ratio + 0.5);
 }
 
-// Word `index` of the request: from the ring while it still holds it, from
-// the history pages once the ring has come round past it.
-const SYNC_ENTRY* WordAt(const VOICE_INFO* voice, int index) {
-  const SYNC_TABLE* ring = voice->pSyncInfo;
-  if (index >= ring->nWordNum - ring->nCapacity) return &ring->pEntries[index % ring->nCapacity];
-  return nxsync_history_word(voice->pSyncHistory, index);
+// Names may run to 511 bytes; the event carries at most 255 of them, after
+// which the zeroed record supplies the terminator. Names are short, so a
+// plain loop beats measuring the name first and copying it after.
+void CopyName(char (&to)[NXAPI_EVENT_STRING_SIZE], const char (&from)[NXAPI_MARK_NAME_SIZE]) {
+  for (std::size_t i = 0; i < sizeof to - 1 && from[i] != '\0'; ++i) to[i] = from[i];
 }
 
 void DeliverMark(VOICE_INFO* voice, const MARK_ENTRY& mark) {
@@ -51,24 +50,25 @@ void DeliverMark(VOICE_INFO* voice, const MARK_ENTRY& mark) {
   std::memset(&param, 0, sizeof param);
   param.nTextStartOffset = mark.nTextPos;
   param.nTextEndOffset = mark.nTextPos;
-  // Names may run to 511 bytes; the event carries at most 255 of them.
-  const std::size_t length = strnlen(mark.szName, sizeof mark.szName);
-  std::memcpy(param.szStrValue, mark.szName,
-              length < sizeof param.szStrValue ? length : sizeof param.szStrValue - 1);
+  CopyName(param.szStrValue, mark.szName);
   param.nOffsetInStream = Scale(voice, mark.nStreamOffset);
   param.nOffsetInBuffer = Scale(voice, mark.nBufferOffset);
   Deliver(voice, AUDIO_EVENT_TTS_MARK, &param);
 }
 
+// The next mark stands before `textLimit`. Checked inline because most
+// words have no mark waiting.
+bool MarkDue(const VOICE_INFO* voice, int textLimit) {
+  const MARK_TABLE* marks = voice->pMarkTable;
+  return marks != nullptr && marks->pEntries != nullptr && voice->nMarkCursor < marks->nCount &&
+         marks->pEntries[voice->nMarkCursor].nTextPos < textLimit;
+}
+
 // Marks come in text order, so the cursor passes each one once; a mark the
 // pull side already consumed (index -1) is passed without an event.
 void DeliverMarksBefore(VOICE_INFO* voice, int textLimit) {
-  MARK_TABLE* marks = voice->pMarkTable;
-  if (marks == nullptr || marks->pEntries == nullptr) return;
-  if (voice->nMarkCursor < 0) voice->nMarkCursor = 0;
-  while (voice->nMarkCursor < marks->nCount) {
-    MARK_ENTRY& mark = marks->pEntries[voice->nMarkCursor];
-    if (mark.nTextPos >= textLimit) return;
+  while (MarkDue(voice, textLimit)) {
+    MARK_ENTRY& mark = voice->pMarkTable->pEntries[voice->nMarkCursor];
     if (mark.nIndex != -1 && Wants(voice, AUDIO_EVENT_TTS_MARK)) DeliverMark(voice, mark);
     mark.nIndex = -1;
     ++voice->nMarkCursor;
@@ -110,28 +110,38 @@ bool PumpWord(VOICE_INFO* voice, const SYNC_ENTRY& word, bool ending) {
   AnnounceSentence(voice, word);
   // A mark at the word's start is reached with the end of the word before.
   const int before_limit = word.nWordStart < word.nWordEnd ? word.nWordStart + 1 : word.nWordEnd;
-  DeliverMarksBefore(voice, before_limit);
+  if (MarkDue(voice, before_limit)) DeliverMarksBefore(voice, before_limit);
   const int samples = Scale(voice, word.nSamples);
   if (!ending && 2 * (voice->nSamplesReported + samples) > voice->nBytesDelivered) return false;
   ReportWord(voice, word, samples);
   voice->nSamplesReported += samples;
   voice->nLastSegment = word.nSegment;
   ++voice->nWordCursor;
-  DeliverMarksBefore(voice, word.nWordEnd);
+  if (MarkDue(voice, word.nWordEnd)) DeliverMarksBefore(voice, word.nWordEnd);
   return true;
 }
 
+// Words come from the ring while it still holds them, and from the history
+// pages once the ring has come round past them. The ring slot follows the
+// cursor so that a word costs no division.
 void PumpWords(VOICE_INFO* voice, bool ending) {
+  if (voice->nWordCursor < 0) voice->nWordCursor = 0;
+  if (voice->nMarkCursor < 0) voice->nMarkCursor = 0;
   const SYNC_TABLE* ring = voice->pSyncInfo;
   if (ring != nullptr && ring->pEntries != nullptr && ring->nCapacity > 0) {
+    const int oldest_in_ring = ring->nWordNum - ring->nCapacity;
+    int slot = voice->nWordCursor % ring->nCapacity;
     while (voice->nWordCursor < ring->nWordNum) {
-      const SYNC_ENTRY* word = WordAt(voice, voice->nWordCursor);
+      const SYNC_ENTRY* word = voice->nWordCursor >= oldest_in_ring
+                                   ? &ring->pEntries[slot]
+                                   : nxsync_history_word(voice->pSyncHistory, voice->nWordCursor);
       if (word == nullptr) {
         NXLOG_F("variable [i] is out-of-range (%d) pVoice->pSyncInfo->nWordNum(%d)", voice->nWordCursor,
                 ring->nWordNum);
         return;
       }
       if (!PumpWord(voice, *word, ending)) return;
+      if (++slot == ring->nCapacity) slot = 0;
     }
   }
   // Marks after the last word were placed at its end by the final flush.

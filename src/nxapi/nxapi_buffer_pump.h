@@ -8,7 +8,7 @@
 #define NXAPI_PUMP_LAST 1
 #define NXAPI_PUMP_END (-1)
 
-// Delivers one block (flag NXAPI_PUMP_BLOCK) or marks the end of the
-// request's audio (NXAPI_PUMP_END). Word, sentence and mark events follow
-// the audio once word timing is tracked per request.
+// Delivers one block (flag NXAPI_PUMP_BLOCK), then the segment, sentence,
+// mark and word events of the words whose audio has now gone out entirely;
+// the end marker (NXAPI_PUMP_END) reports every word and mark left.
 void nxapi_buffer_pump(VOICE_INFO* voice, const char* block, int len, int flag);

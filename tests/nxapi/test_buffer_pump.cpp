@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../support/log_capture.h"
@@ -62,7 +65,6 @@ class PumpRig {
     voice_->nLastSentenceEnd = -1;
     voice_->nLastSegment = -1;
     voice_->pSyncInfo = nxapi_sync_table_new(capacity);
-    marks_.pEntries = nullptr;
     voice_->pMarkTable = &marks_;
   }
   ~PumpRig() {
@@ -124,7 +126,7 @@ class PumpRig {
   }
   void End() { nxapi_buffer_pump(voice_.get(), nullptr, 0, NXAPI_PUMP_END); }
 
-  // Events other than audio blocks, as (id, text start) pairs or names.
+  // Events other than audio blocks, as (id, text start) pairs.
   std::vector<std::pair<int, int>> SyncEvents() const {
     std::vector<std::pair<int, int>> found;
     for (const Event& event : events_) {
@@ -226,12 +228,13 @@ TEST_F(BufferPump, EventsFollowTheTextWithMarksAroundTheirWords) {
 TEST_F(BufferPump, AMarkBeforeAWordIsDeliveredWithTheEndOfThePreviousWord) {
   AddWord({100, 0, 2, 0, 30, 0});
   AddMark("m", 3, 100);
+  AddMark("at the start", 10, 100);
   AddWord({100, 10, 15, 0, 30, 0});
   Feed(200);
-  ASSERT_EQ(OfId(kMark).size(), 1u);
+  ASSERT_EQ(OfId(kMark).size(), 2u);
   EXPECT_EQ(OfId(kWord).size(), 1u);
   Feed(200);
-  EXPECT_EQ(OfId(kMark).size(), 1u);
+  EXPECT_EQ(OfId(kMark).size(), 2u);
   EXPECT_EQ(OfId(kWord).size(), 2u);
 }
 

@@ -49,13 +49,15 @@ double RunRequest(VOICE_INFO* handle, const std::string& text, int size) {
   return g_bytes / 2.0 / kRate;
 }
 
-double DirectAudioSeconds(NX_TextToBufferEX_UserConfig_FUNC frame, const std::string& text) {
+// The engine's frames pulled directly, with the word timing the SDK asks
+// for too, so the comparison shows what the SDK adds.
+double DirectAudioSeconds(NX_TextToBufferEX_UserConfig_FUNC frame, void* sync, const std::string& text) {
   std::vector<char> buffer(1 << 16);
   int state = NX_FRAME_STATE_FIRST;
   long bytes = 0;
   for (int result = NX_FRAME_MORE; result == NX_FRAME_MORE; state = NX_FRAME_STATE_NEXT) {
     int size = static_cast<int>(buffer.size());
-    result = frame(0, text.c_str(), buffer.data(), &size, state, 1000, 0, nullptr, nullptr, 100, 100,
+    result = frame(0, text.c_str(), buffer.data(), &size, state, 1000, 0, nullptr, sync, 100, 100,
                    100, 0, 0, 0, 0);
     if (result >= 0) bytes += size;
   }
@@ -83,12 +85,17 @@ int main() {
   void* engine = dlopen((work / "tone" / "bin" / "nx_eng.so").c_str(), RTLD_NOW);
   auto frame = reinterpret_cast<NX_TextToBufferEX_UserConfig_FUNC>(
       dlsym(engine, "NX_TextToBufferEX_UserConfig_ENG"));
+  auto alloc_sync = reinterpret_cast<NX_AllocSyncInfo_New_FUNC>(dlsym(engine, "NX_AllocSyncInfo_New_ENG"));
+  auto free_sync = reinterpret_cast<NX_FreeSyncInfo_New_FUNC>(dlsym(engine, "NX_FreeSyncInfo_New_ENG"));
+  void* sync = alloc_sync();
 
-  const std::string text = Words(60);
+  // Ten minutes of speech, so that the word tables a request sets up once
+  // (a few megabytes, zeroed) weigh as they do for real requests.
+  const std::string text = Words(600);
   std::vector<double> sdk, direct;
   for (int round = 0; round < 5; ++round) {
     double start = CpuSeconds();
-    const double direct_audio = DirectAudioSeconds(frame, text);
+    const double direct_audio = DirectAudioSeconds(frame, sync, text);
     direct.push_back(direct_audio / (CpuSeconds() - start));
     NXAPI_SetOutputBufferEx(handle, 0, -1);
     start = CpuSeconds();
@@ -97,9 +104,35 @@ int main() {
   }
   std::sort(sdk.begin(), sdk.end());
   std::sort(direct.begin(), direct.end());
-  std::printf("audio seconds per CPU second (median of 5, 60 s of speech)\n");
-  std::printf("%-36s %10.0f\n", "tone engine frames directly", direct[2]);
+  std::printf("audio seconds per CPU second (median of 5, 10 min of speech)\n");
+  std::printf("%-36s %10.0f\n", "tone engine frames with timing", direct[2]);
   std::printf("%-36s %10.0f  ratio %.3f\n", "SDK buffer output", sdk[2], sdk[2] / direct[2]);
+
+  // Events: the same request with a mark before every word, heard with
+  // words, sentences and marks on, against the event mask 0.
+  std::string marked;
+  for (int i = 0; i < 11000; ++i) marked += "<nxml_mark name=\"m" + std::to_string(i) + "\"/>hello ";
+  std::vector<double> with_events, without_events;
+  const int all_events = AUDIO_EVENT_AUDIO_BUFFER | AUDIO_EVENT_TTS_MARK | AUDIO_EVENT_WORD |
+                         AUDIO_EVENT_SENTENCE | AUDIO_EVENT_SEGMENT;
+  NXAPI_SetOutputBufferEx(handle, 0, -1);
+  for (int round = 0; round < 5; ++round) {
+    NXAPI_SetEvent(handle, CountBytes, all_events);
+    double start = CpuSeconds();
+    const double heard = RunRequest(handle, marked, -1);
+    with_events.push_back(heard / (CpuSeconds() - start));
+    NXAPI_SetEvent(handle, CountBytes, 0);
+    start = CpuSeconds();
+    RunRequest(handle, marked, -1);
+    without_events.push_back(heard / (CpuSeconds() - start));
+  }
+  std::sort(with_events.begin(), with_events.end());
+  std::sort(without_events.begin(), without_events.end());
+  std::printf("events: 10 min of speech with a mark before every word, audio seconds per CPU second\n");
+  std::printf("%-36s %10.0f\n", "event mask 0", without_events[2]);
+  std::printf("%-36s %10.0f  ratio %.3f\n", "audio, words, sentences, marks", with_events[2],
+              with_events[2] / without_events[2]);
+  NXAPI_SetEvent(handle, CountBytes, AUDIO_EVENT_AUDIO_BUFFER);
 
   std::printf("file output, CPU milliseconds per audio second\n");
   for (int minutes : {1, 5, 10}) {
@@ -110,6 +143,7 @@ int main() {
     const double cpu = CpuSeconds() - start;
     std::printf("%2d min %10.3f ms\n", minutes, cpu * 1000.0 / (minutes * 60.0));
   }
+  free_sync(sync);
   dlclose(engine);
   NXAPI_ReleaseHandle(handle);
   NXAPI_Exit();

@@ -7,8 +7,11 @@ SYNC_TABLE* nxapi_sync_table_new(int capacity) {
   auto* table = static_cast<SYNC_TABLE*>(nx_calloc(1, sizeof(SYNC_TABLE)));
   if (table == nullptr) return nullptr;
   table->pEntries = static_cast<SYNC_ENTRY*>(nx_calloc(static_cast<std::size_t>(capacity), sizeof(SYNC_ENTRY)));
-  auto* phonemes = static_cast<PHONEME_ITEM*>(nx_calloc(
-      static_cast<std::size_t>(capacity) * NXAPI_MAX_PHONEMES_PER_WORD, sizeof(PHONEME_ITEM)));
+  // Phoneme room is not zeroed: an entry's nPhonemeNum says how many of its
+  // items are real, and zeroing the room of every page would cost more than
+  // the words themselves.
+  auto* phonemes = static_cast<PHONEME_ITEM*>(nx_malloc(
+      static_cast<std::size_t>(capacity) * NXAPI_MAX_PHONEMES_PER_WORD * sizeof(PHONEME_ITEM)));
   if (table->pEntries == nullptr || phonemes == nullptr) {
     nx_free(phonemes);
     nx_free(table->pEntries);

@@ -94,6 +94,8 @@ TEST_F(SyncEvents, MarksWordsAndSentencesArriveInOrderAndPointIntoTheText) {
   EXPECT_EQ(marks[1].name, "two");
   EXPECT_EQ(marks[2].name, "end") << "a mark after the last word is still delivered";
   EXPECT_EQ(marks[0].start, static_cast<int>(text.find("<nxml_mark name=\"one\"")));
+  const int hello_samples = 5 * (22050 / 100) + 22050 / 200;  // the tone engine's "Hello"
+  EXPECT_EQ(marks[0].stream, hello_samples) << "a mark sits at the end of the word before it";
   EXPECT_LE(marks[0].stream, marks[1].stream);
   for (const Heard& mark : marks) {
     EXPECT_LE(2L * mark.stream, listener_.audio_bytes) << "a mark's position lies within the audio";

@@ -10,20 +10,37 @@
 
 #include "platform/message_queue.h"
 #include "platform/posix/message_queue_registry.h"
+#include "platform/posix/process_wide.h"
 
 namespace platform {
 namespace {
 
-std::atomic<ThreadId> g_next_thread_id{1};
+using posix_detail::ProcessWide;
 
-ThreadId AllocateThreadId() { return g_next_thread_id.fetch_add(1, std::memory_order_relaxed); }
+ThreadId AllocateThreadId() {
+  return ProcessWide().next_thread_id.fetch_add(1, std::memory_order_relaxed);
+}
 
+// A per-library cache of the calling thread's id; the id itself is kept
+// under the process-wide key, so every library sees the same one.
 thread_local ThreadId t_current_thread_id = 0;
+
+void AdoptThreadId(ThreadId id) {
+  t_current_thread_id = id;
+  pthread_setspecific(ProcessWide().thread_id_key,
+                      reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
+}
 
 }  // namespace
 
 ThreadId CurrentThreadId() {
-  if (t_current_thread_id == 0) t_current_thread_id = AllocateThreadId();
+  if (t_current_thread_id != 0) return t_current_thread_id;
+  const auto stored = reinterpret_cast<std::uintptr_t>(pthread_getspecific(ProcessWide().thread_id_key));
+  if (stored != 0) {
+    t_current_thread_id = static_cast<ThreadId>(stored);
+  } else {
+    AdoptThreadId(AllocateThreadId());
+  }
   return t_current_thread_id;
 }
 
@@ -65,7 +82,7 @@ struct Thread::State {
 namespace {
 
 void RunThread(const std::shared_ptr<Thread::State>& state) {
-  t_current_thread_id = state->id;
+  AdoptThreadId(state->id);
   EnsureMessageQueue();  // adopts the queue registered at creation
   if (!state->WaitForResume()) return;
   state->exit_code = state->procedure();

@@ -1,0 +1,81 @@
+// Thread ids and message queues are one per process, even though every
+// library links its own copy of the platform layer: the SDK gives its thread
+// id to the playback library, which posts to it from its own copy.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "platform/message_queue.h"
+#include "platform/thread.h"
+
+namespace {
+
+struct Probe {
+  void* library = nullptr;
+  std::uint32_t (*current_thread_id)() = nullptr;
+  int (*post)(std::uint32_t, std::uint32_t, std::uintptr_t) = nullptr;
+  std::uint32_t (*wait_message)(std::uint32_t, std::uintptr_t*) = nullptr;
+  std::uint32_t (*thread_waiting)(std::uint32_t*, std::uintptr_t*, void**) = nullptr;
+  void (*join)(void*) = nullptr;
+
+  explicit Probe(const char* path) {
+    library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return;
+    Bind(current_thread_id, "probe_current_thread_id");
+    Bind(post, "probe_post");
+    Bind(wait_message, "probe_wait_message");
+    Bind(thread_waiting, "probe_thread_waiting_for_message");
+    Bind(join, "probe_join");
+  }
+  ~Probe() {
+    if (library != nullptr) dlclose(library);
+  }
+  template <typename F>
+  void Bind(F& function, const char* name) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+  }
+  bool Ready() const { return library != nullptr && current_thread_id && post && wait_message && thread_waiting && join; }
+};
+
+constexpr std::uint32_t kPing = platform::WM_USER + 7;
+
+TEST(CrossLibraryQueues, EveryCopySeesTheSameThreadIdsAndQueues) {
+  Probe first(QUEUE_PROBE_A);
+  Probe second(QUEUE_PROBE_B);
+  ASSERT_TRUE(first.Ready()) << dlerror();
+  ASSERT_TRUE(second.Ready()) << dlerror();
+
+  const std::uint32_t self = platform::CurrentThreadId();
+  EXPECT_EQ(first.current_thread_id(), self);
+  EXPECT_EQ(second.current_thread_id(), self);
+
+  // The queue is made by this copy, posted to through one library and
+  // read through the other.
+  platform::EnsureMessageQueue();
+  ASSERT_EQ(first.post(self, kPing, 41), 1);
+  std::uintptr_t wparam = 0;
+  EXPECT_EQ(second.wait_message(1000, &wparam), kPing);
+  EXPECT_EQ(wparam, 41u);
+}
+
+TEST(CrossLibraryQueues, ThreadOfOneLibraryGetsMessagesPostedByAnother) {
+  Probe first(QUEUE_PROBE_A);
+  Probe second(QUEUE_PROBE_B);
+  ASSERT_TRUE(first.Ready() && second.Ready()) << dlerror();
+
+  std::uint32_t received = 0;
+  std::uintptr_t wparam = 0;
+  void* handle = nullptr;
+  const std::uint32_t id = first.thread_waiting(&received, &wparam, &handle);
+  ASSERT_NE(id, 0u);
+  EXPECT_NE(id, second.current_thread_id()) << "ids are unique across copies";
+
+  ASSERT_EQ(second.post(id, platform::WM_QUIT, 3), 1);
+  first.join(handle);
+  EXPECT_EQ(received, platform::WM_QUIT);
+  EXPECT_EQ(wparam, 3u);
+}
+
+}  // namespace

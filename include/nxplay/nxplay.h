@@ -16,6 +16,10 @@ typedef struct PLAY_FORMAT {
 
 NXAPI_CHECK_SIZE(PLAY_FORMAT, 16);
 
+/* NXPlay_Open's error out when every one of the 1024 players is open (the
+ * wave-out table's "already allocated"); NXPlay_Open then returns -1. */
+#define NXPLAY_OPEN_ERROR_TABLE_FULL 4
+
 typedef void (*NXPLAY_EVENT_CALLBACK)(void* user, int32_t id, EVENT_PARAM* param);
 
 typedef int (*NXPLAY_OPEN_FUNC)(const PLAY_FORMAT* format, int16_t priority, void* user,

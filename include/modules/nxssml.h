@@ -24,10 +24,87 @@ typedef struct NXSSML_ERROR_BLOCK {
 
 NXAPI_CHECK_SIZE(NXSSML_ERROR_ENTRY, 528);
 NXAPI_CHECK_SIZE(NXSSML_ERROR_BLOCK, 5284);
+NXAPI_CHECK_OFFSET(NXSSML_ERROR_ENTRY, nLine, 0);
+NXAPI_CHECK_OFFSET(NXSSML_ERROR_ENTRY, nColumn, 4);
+NXAPI_CHECK_OFFSET(NXSSML_ERROR_ENTRY, nCode, 8);
+NXAPI_CHECK_OFFSET(NXSSML_ERROR_ENTRY, nSeverity, 12);
+NXAPI_CHECK_OFFSET(NXSSML_ERROR_ENTRY, szMessage, 16);
+NXAPI_CHECK_OFFSET(NXSSML_ERROR_BLOCK, entries, 4);
 
-/* Parses `text` for one voice into segments (*segments, released with
- * px_ssml_ft_v3_free) and sync data (*syncData, released with
- * px_ssml_ft_v3_sync_free); returns the segment count, below 1 on failure. */
+/* Severity of an entry the parser recovered from: the text is still spoken.
+ * Any other severity means the text could not be parsed. */
+#define NXSSML_SEVERITY_RECOVERED 6
+#define NXSSML_SEVERITY_FATAL 2
+
+/* Error codes of the entries (expat's own codes are reported as 1000 + its
+ * XML_Error value). */
+#define NXSSML_ERR_STRAY_CHARACTER 1    /* a "<" or "&" that is no markup, spoken */
+#define NXSSML_ERR_UNKNOWN_ELEMENT 2    /* skipped, its content spoken */
+#define NXSSML_ERR_BAD_ATTRIBUTE 3      /* a value that cannot be read */
+#define NXSSML_ERR_MISSING_ATTRIBUTE 4
+#define NXSSML_ERR_UNKNOWN_VOICE 5      /* no installed voice fits, the current one goes on */
+#define NXSSML_ERR_IGNORED_PROSODY 6    /* rate or pitch the engine cannot take inline */
+#define NXSSML_ERR_AUDIO_UNREADABLE 7   /* its fallback content is spoken instead */
+#define NXSSML_ERR_CONVERSION 8         /* text left as UTF-8 for want of a code page */
+#define NXSSML_ERR_MEMORY 9
+#define NXSSML_ERR_XML_BASE 1000
+
+/* Segment type codes (the SDK maps them with the element name). */
+#define NXSSML_TYPE_TEXT 0
+#define NXSSML_TYPE_FILE 1           /* audio file: the text is its path */
+#define NXSSML_TYPE_BACKGROUND 2     /* background audio file under later speech */
+#define NXSSML_TYPE_SKIP 5
+#define NXSSML_TYPE_PROMPT_NUMBER 7  /* the text is the prompt number */
+#define NXSSML_TYPE_PROMPT_NAME 8    /* the text is the prompt name */
+
+/* The segments of one parse, in speaking order; everything is owned by the
+ * parser and released with px_ssml_ft_v3_free. Text segments hold text in
+ * the engine's code page (or UTF-8 when no converter was handed over), with
+ * marks as <nxml_mark name="..."/> and breaks as <nxml_pause time="NNNNN"/>.
+ * Offsets are positions in the parsed text: the segments' texts laid out one
+ * after the other, each starting at its offset. */
+typedef struct NXSSML_SEGMENTS {
+  int32_t nCount;
+  char** ppText;
+  int32_t* pnTextOffset;
+  char** ppSpeaker;     /* speaker string; may end in "_effect<N>" */
+  char** ppType;
+  char** ppLang;
+  char** ppVersion;
+  char** ppElement;     /* "audio", "prompt", the voice's speaker string, or "speak" */
+  int32_t* pnTypeCode;  /* NXSSML_TYPE_* */
+  int32_t* pnLevel;
+  int32_t* pnVolume;    /* percentage for inserted audio; -1 the engine's volume */
+  int32_t* pbTemporary; /* 1: ppText names a temporary copy handed over for this one use */
+  char** ppUserDict;    /* per-language user dictionary paths; null when none */
+} NXSSML_SEGMENTS;
+
+/* One point of the position mapping: a parsed offset and the byte offset in
+ * the text the parser was given that it came from. */
+typedef struct NXSSML_POSITION_PAIR {
+  int32_t nSource;
+  int32_t nParsed;
+} NXSSML_POSITION_PAIR;
+
+NXAPI_CHECK_SIZE(NXSSML_POSITION_PAIR, 8);
+
+/* Sync data of one parse, released with px_ssml_ft_v3_sync_free: pairs in
+ * ascending order of both offsets; between two pairs positions scale
+ * linearly. Two pairs may share a parsed offset where an element laid
+ * nothing out: the last of them is where the text after it starts. */
+typedef struct NXSSML_SYNC_DATA {
+  int32_t nPairCount;
+  NXSSML_POSITION_PAIR* pPairs;
+  int32_t nSourceLength; /* bytes of the text the parser was given */
+  int32_t nParsedLength;
+} NXSSML_SYNC_DATA;
+
+/* Parses `text` (NUL-terminated, UTF-8) for the voice `engine` (its
+ * ENGINE_INFO) into segments (*segments: an NXSSML_SEGMENTS, released with
+ * px_ssml_ft_v3_free) and sync data (*syncData: an NXSSML_SYNC_DATA, released
+ * with px_ssml_ft_v3_sync_free); `errorBlock` is rewritten with what the
+ * parse reports. Returns the segment count, below 1 on failure (then both
+ * outputs are null). */
 typedef int (*PX_SSML_FT_V3_FUNC)(const char* text, NXSSML_ERROR_BLOCK* errorBlock, void* engine,
                                   int samplingRate, const char* type, const char* language,
                                   const char* version, void** segments, void** syncData);

@@ -1,0 +1,44 @@
+#include "nxssml_errors.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "nxssml_log.h"
+
+namespace nxssml {
+
+ErrorList::ErrorList(NXSSML_ERROR_BLOCK* block, std::string_view source)
+    : block_(block), source_(source) {
+  if (block_ != nullptr) std::memset(block_, 0, sizeof *block_);
+}
+
+void ErrorList::Add(int offset, int code, int severity, const std::string& message) {
+  if (severity != NXSSML_SEVERITY_RECOVERED) has_fatal_ = true;
+  const std::size_t at = std::min<std::size_t>(offset < 0 ? 0 : static_cast<std::size_t>(offset), source_.size());
+  const std::string_view before = source_.substr(0, at);
+  const int line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t line_start = before.rfind('\n');
+  const int column = 1 + static_cast<int>(line_start == std::string_view::npos ? at : at - line_start - 1);
+  NXSSML_LOG_W("SSML line:%d col:%d code:%d severity:%d %s", line, column, code, severity, message.c_str());
+  if (block_ == nullptr) return;
+  int slot = block_->nCount;
+  if (slot >= NXSSML_MAX_ERRORS) {
+    if (severity == NXSSML_SEVERITY_RECOVERED) return;
+    // Overwrite the last recovered entry; a block of fatal ones stays as it is.
+    for (slot = NXSSML_MAX_ERRORS - 1; slot >= 0; --slot) {
+      if (block_->entries[slot].nSeverity == NXSSML_SEVERITY_RECOVERED) break;
+    }
+    if (slot < 0) return;
+  } else {
+    ++block_->nCount;
+  }
+  NXSSML_ERROR_ENTRY& entry = block_->entries[slot];
+  entry.nLine = line;
+  entry.nColumn = column;
+  entry.nCode = code;
+  entry.nSeverity = severity;
+  std::snprintf(entry.szMessage, sizeof entry.szMessage, "%s", message.c_str());
+}
+
+}  // namespace nxssml

@@ -1,0 +1,36 @@
+// The error block of one parse: entries with line, column, code, severity
+// and message, positions taken from byte offsets in the caller's text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "modules/nxssml.h"
+
+namespace nxssml {
+
+class ErrorList {
+ public:
+  // `block` is cleared; `source` is the text positions refer to.
+  ErrorList(NXSSML_ERROR_BLOCK* block, std::string_view source);
+
+  // Adds an entry for byte `offset` of the source. When the block is full a
+  // fatal entry takes the place of the last recovered one, so that a text
+  // full of warnings cannot hide why it failed.
+  void Add(int offset, int code, int severity, const std::string& message);
+  void Warn(int offset, int code, const std::string& message) {
+    Add(offset, code, NXSSML_SEVERITY_RECOVERED, message);
+  }
+  void Fatal(int offset, int code, const std::string& message) {
+    Add(offset, code, NXSSML_SEVERITY_FATAL, message);
+  }
+
+  bool HasFatal() const { return has_fatal_; }
+
+ private:
+  NXSSML_ERROR_BLOCK* block_;
+  std::string_view source_;
+  bool has_fatal_ = false;
+};
+
+}  // namespace nxssml

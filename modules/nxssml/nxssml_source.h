@@ -1,0 +1,49 @@
+// What expat is given: the caller's text made into a well-formed-looking
+// document. Text without a <speak> root is wrapped in one, and a "<" or "&"
+// that cannot start markup is escaped (with a recoverable warning) so that
+// "if a < b && c" is spoken rather than refused. Broken markup is left as it
+// is, for expat to report. Offsets in the document map back to the caller's
+// text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nxssml_errors.h"
+
+namespace nxssml {
+
+class Document {
+ public:
+  Document(std::string_view source, ErrorList& errors);
+
+  const std::string& text() const { return text_; }
+
+  // The caller's offset of document offset `offset`: bytes the document
+  // added map to the start of what they stand for.
+  int SourceOffset(long offset) const;
+
+ private:
+  // A stretch of the document that stands for a stretch of the source of
+  // another length (an escape, the added root tags).
+  struct Edit {
+    long document_start;
+    long document_length;
+    int source_start;
+    int source_length;
+  };
+
+  void Build(std::string_view source, ErrorList& errors);
+  void Replace(int source_at, int source_length, std::string_view with);
+  void CopyMarkup(std::string_view source, std::size_t* at);
+
+  std::string text_;
+  std::vector<Edit> edits_;
+  int source_size_;
+};
+
+// True for the elements this parser knows.
+bool IsKnownElement(std::string_view name);
+
+}  // namespace nxssml

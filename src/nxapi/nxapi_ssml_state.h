@@ -1,0 +1,19 @@
+// What an SSML request keeps between its parse and its close.
+#pragma once
+
+#include "modules/nxssml.h"
+
+struct NX_SSML_REQUEST {
+  NXSSML_SYNC_DATA* pSync;  // the parser's, released through it
+  char** ppTemporary;       // copies handed over for this request, deleted at the end
+  int nTemporary;
+};
+
+// A new empty state owning `sync`; null when out of memory.
+NX_SSML_REQUEST* nxapi_ssml_request_new(NXSSML_SYNC_DATA* sync, int maxTemporary);
+
+// Records a temporary copy to delete at the end of the request.
+bool nxapi_ssml_request_add_temporary(NX_SSML_REQUEST* request, const char* path);
+
+// Deletes the temporary copies, releases the sync data, frees the state.
+void nxapi_ssml_request_free(NX_SSML_REQUEST* request);

@@ -1,0 +1,47 @@
+// A voice handle bound to the tone voice, with the real text converter, and
+// a folder for lexicon files.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "nxapi_request.h"
+#include "sdk_test_fixture.h"
+#include "voice_info.h"
+
+namespace lorvane::test {
+
+class LexiconTest : public SdkTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
+    ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
+    const std::filesystem::path root = scratch_.path() / "tone";
+    std::filesystem::create_directories(root / "bin");
+    std::filesystem::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / "nx_eng.so");
+    ENGINE_INFO* engine =
+        NXAPI_AddNewEngineInfo("tone", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us", "px", 0);
+    ASSERT_NE(engine, nullptr);
+    voice_ = NXAPI_CreateHandle();
+    ASSERT_NE(voice_, nullptr);
+    ASSERT_EQ(NXAPI_SetEngineHandle(voice_, engine), 0);
+  }
+  void TearDown() override { NXAPI_ReleaseHandle(voice_); }
+
+  // Writes a lexicon file below the scratch folder and gives its path.
+  std::string Lexicon(const std::string& name, const std::string& rules) const {
+    return scratch_.Write(name, rules).string();
+  }
+
+  // The text request preparation hands on to the engine (code page 1252,
+  // which keeps ASCII as it is).
+  std::string Prepared(const std::string& text, int type = NXAPI_TEXT_UTF8) {
+    const int ready = NXAPI_ReadySynthesize(voice_, text.c_str(), -1, type, 0);
+    EXPECT_EQ(ready, 0) << text;
+    return ready == 0 ? std::string(voice_->pText, voice_->nTextLen) : std::string();
+  }
+
+  VOICE_INFO* voice_ = nullptr;
+};
+
+}  // namespace lorvane::test

@@ -1,0 +1,196 @@
+// The espeak voice side by side with espeak-ng called directly, in one run:
+// - time to the first audio and audio seconds per CPU second, for espeak-ng
+//   alone (synchronous mode with a callback) and for the same text through
+//   the SDK's buffer output;
+// - the engine module's first frame of a 10,000-word text against that of
+//   a one-sentence text.
+// Each figure is the median of several rounds; the ratios are the point.
+
+#include <dlfcn.h>
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/nx_engine.h"
+#include "nxapi/nxapi.h"
+#include "nxapi_request.h"
+#include "nxapi_synthesize.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+constexpr double kRate = 22050.0;
+constexpr int kRounds = 7;
+
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+const char kSentence[] = "The quick brown fox jumps over the lazy dog near the river bank. ";
+
+std::string Paragraph(int sentences) {
+  std::string text;
+  for (int i = 0; i < sentences; ++i) text += kSentence;
+  return text;
+}
+
+// What one run measured.
+struct Run {
+  double first_audio_ms = -1;
+  double audio_seconds = 0;
+  double cpu_seconds = 0;
+};
+
+// espeak-ng alone: synchronous mode, a callback that takes the samples.
+struct DirectState {
+  Clock::time_point start;
+  Run* run;
+};
+DirectState* g_direct = nullptr;
+
+int DirectCallback(short* samples, int count, espeak_EVENT*) {
+  if (samples != nullptr && count > 0) {
+    if (g_direct->run->first_audio_ms < 0) g_direct->run->first_audio_ms = MsSince(g_direct->start);
+    g_direct->run->audio_seconds += count / kRate;
+  }
+  return 0;
+}
+
+Run DirectRun(const std::string& text) {
+  Run run;
+  DirectState state{Clock::now(), &run};
+  g_direct = &state;
+  espeak_SetSynthCallback(DirectCallback);
+  espeak_SetVoiceByName("en-us");
+  const double cpu = CpuSeconds();
+  state.start = Clock::now();
+  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakENDPAUSE, nullptr,
+               nullptr);
+  run.cpu_seconds = CpuSeconds() - cpu;
+  return run;
+}
+
+// The SDK: a buffer-output request pulled on this thread.
+struct SdkState {
+  Clock::time_point start;
+  Run* run;
+};
+SdkState* g_sdk = nullptr;
+
+void SdkEvent(VOICE_INFO*, int id, EVENT_PARAM* param) {
+  if (id != AUDIO_EVENT_AUDIO_BUFFER || param->nBufferSize <= 0) return;
+  if (g_sdk->run->first_audio_ms < 0) g_sdk->run->first_audio_ms = MsSince(g_sdk->start);
+  g_sdk->run->audio_seconds += param->nBufferSize / 2.0 / kRate;
+}
+
+Run SdkRun(VOICE_INFO* handle, const std::string& text) {
+  Run run;
+  SdkState state{Clock::now(), &run};
+  g_sdk = &state;
+  const double cpu = CpuSeconds();
+  state.start = Clock::now();
+  if (NXAPI_ReadySynthesize(handle, text.c_str(), -1, NXAPI_TEXT_UTF8, 4410) == 0 &&
+      InitSynthesize(&g_NXAPIDll, handle, NXAPI_TEXT_UTF8) == 0) {
+    while (Synthesize(nullptr, &g_NXAPIDll, handle) >= 0) {
+    }
+  }
+  CloseSynthesize(&g_NXAPIDll, handle, -1);
+  run.cpu_seconds = CpuSeconds() - cpu;
+  return run;
+}
+
+// The module's first frame of a text, then the rest abandoned.
+double FirstFrameMs(NX_TextToBufferEX_FUNC frame, void* sync, const std::string& text) {
+  std::vector<char> buffer(1 << 16);
+  int size = static_cast<int>(buffer.size());
+  const Clock::time_point start = Clock::now();
+  frame(0, text.c_str(), buffer.data(), &size, NX_FRAME_STATE_FIRST, 0, 0, nullptr, sync, -1, -1, -1, -1, 0, 0);
+  const double ms = MsSince(start);
+  frame(0, nullptr, nullptr, &size, NX_FRAME_STATE_ABANDON, 0, 0, nullptr, nullptr, -1, -1, -1, -1, 0, 0);
+  return ms;
+}
+
+void PrintRow(const char* name, const std::vector<Run>& runs) {
+  std::vector<double> first, throughput;
+  for (const Run& run : runs) {
+    first.push_back(run.first_audio_ms);
+    throughput.push_back(run.audio_seconds / run.cpu_seconds);
+  }
+  std::printf("%-28s first audio %8.2f ms   %8.1f audio s per CPU s\n", name, Median(first), Median(throughput));
+}
+
+}  // namespace
+
+int main() {
+  const fs::path work = fs::temp_directory_path() / "lorvane-bench-espeak";
+  fs::remove_all(work);
+  fs::create_directories(work);
+  fs::copy_file(LORVANE_NXCONV_LIB, work / "libnxconv.so");
+  NXAPI_Init(work.c_str());
+  ENGINE_INFO* voice = NXAPI_AddNewEngineInfo("espeak-en", "m22", 100, LORVANE_ESPEAK_ENG_ROOT, "eng", "M", 65001,
+                                              "en-us", "px", 0);
+  VOICE_INFO* handle = NXAPI_CreateHandle();
+  if (voice == nullptr || handle == nullptr || NXAPI_SetEngineHandle(handle, voice) != 0 ||
+      NXAPI_SetOutputBufferEx(handle, 0, 4410) != 0) {
+    std::fprintf(stderr, "the espeak voice could not be set up\n");
+    return 1;
+  }
+  NXAPI_SetEvent(handle, SdkEvent, AUDIO_EVENT_AUDIO_BUFFER);
+
+  // The SDK's first request initializes espeak-ng (through libnxespeak.so);
+  // the direct runs then use the same, initialized library.
+  SdkRun(handle, kSentence);
+  const std::string text = Paragraph(20);
+  std::vector<Run> direct, sdk;
+  for (int round = 0; round < kRounds; ++round) {
+    direct.push_back(DirectRun(text));
+    sdk.push_back(SdkRun(handle, text));
+  }
+  std::printf("20 sentences (%zu bytes), median of %d\n", text.size(), kRounds);
+  PrintRow("espeak-ng alone", direct);
+  PrintRow("SDK buffer output", sdk);
+  std::vector<double> first_gap, ratio;
+  for (int i = 0; i < kRounds; ++i) {
+    first_gap.push_back(sdk[i].first_audio_ms - direct[i].first_audio_ms);
+    ratio.push_back((sdk[i].audio_seconds / sdk[i].cpu_seconds) / (direct[i].audio_seconds / direct[i].cpu_seconds));
+  }
+  std::printf("SDK overhead on the first audio %.2f ms (aim <= 15), throughput ratio %.3f (aim >= 0.9)\n",
+              Median(first_gap), Median(ratio));
+
+  void* engine = dlopen(LORVANE_ESPEAK_ENG_LIB, RTLD_NOW | RTLD_LOCAL);
+  auto load = reinterpret_cast<NX_LOADTTS_FUNC>(dlsym(engine, "NX_LOADTTS_ENG"));
+  auto frame = reinterpret_cast<NX_TextToBufferEX_FUNC>(dlsym(engine, "NX_TextToBufferEX_ENG"));
+  auto alloc_sync = reinterpret_cast<NX_AllocSyncInfo_New_FUNC>(dlsym(engine, "NX_AllocSyncInfo_New_ENG"));
+  auto free_sync = reinterpret_cast<NX_FreeSyncInfo_New_FUNC>(dlsym(engine, "NX_FreeSyncInfo_New_ENG"));
+  if (load == nullptr || frame == nullptr || load(0, 0, LORVANE_ESPEAK_ENG_ROOT, "") != 0) {
+    std::fprintf(stderr, "the espeak module could not be loaded\n");
+    return 1;
+  }
+  void* sync = alloc_sync();
+  std::string long_text;
+  for (int i = 0; i < 10000 / 13 + 1; ++i) long_text += kSentence;
+  std::vector<double> short_first, long_first;
+  for (int round = 0; round < kRounds; ++round) {
+    short_first.push_back(FirstFrameMs(frame, sync, kSentence));
+    long_first.push_back(FirstFrameMs(frame, sync, long_text));
+  }
+  std::printf("module first frame: one sentence %.2f ms, 10,000 words %.2f ms, ratio %.2f (aim <= 2)\n",
+              Median(short_first), Median(long_first), Median(long_first) / Median(short_first));
+  free_sync(sync);
+  NXAPI_ReleaseHandle(handle);
+  NXAPI_Exit();
+  fs::remove_all(work);
+  return 0;
+}

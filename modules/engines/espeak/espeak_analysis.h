@@ -1,0 +1,16 @@
+// Text analysis through espeak-ng's phonemizer, with the two-call protocol
+// of the nx interface (state -1: the length into *length; state 1: fill a
+// buffer of *length bytes; both return 1).
+#pragma once
+
+enum class AnalysisForm {
+  kPhonemeNames,  // espeak-ng's ASCII phoneme names
+  kIpa,           // IPA in UTF-8
+  kIpaHex,        // each IPA code point as "&#xHHHH;"
+  kIpaDecimal,    // each IPA code point as "N;"
+};
+
+int espeak_analysis_query(const char* text, AnalysisForm form, char* buffer, int* length, int state);
+
+// The form TextToPhoneme's format asks for.
+AnalysisForm espeak_analysis_phoneme_form(int format);

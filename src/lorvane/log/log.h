@@ -1,0 +1,28 @@
+// The speech core's log calls. Every line goes through the process-wide
+// default logger and carries its source file, line and the qualified name of
+// the function it was written in, so the log file shows where it came from.
+// The arguments use fmt's format strings, checked at compile time.
+#pragma once
+
+#include <spdlog/spdlog.h>
+
+#include "log/function_name.h"
+#include "log/log_state.h"
+
+// Logs at an spdlog level chosen at run time.
+#define LV_LOG(level, ...)                                                                 \
+  do {                                                                                     \
+    static constexpr ::lorvane_log::FunctionName lv_function_name_(__PRETTY_FUNCTION__);   \
+    if (::lorvane_log::LoggingOpen()) {                                                    \
+      ::spdlog::default_logger_raw()->log(                                                 \
+          ::spdlog::source_loc{__FILE__, __LINE__, lv_function_name_.c_str()}, (level),    \
+          __VA_ARGS__);                                                                    \
+    }                                                                                      \
+  } while (false)
+
+#define LV_TRACE(...) LV_LOG(::spdlog::level::trace, __VA_ARGS__)
+#define LV_DEBUG(...) LV_LOG(::spdlog::level::debug, __VA_ARGS__)
+#define LV_INFO(...) LV_LOG(::spdlog::level::info, __VA_ARGS__)
+#define LV_WARN(...) LV_LOG(::spdlog::level::warn, __VA_ARGS__)
+#define LV_ERROR(...) LV_LOG(::spdlog::level::err, __VA_ARGS__)
+#define LV_CRITICAL(...) LV_LOG(::spdlog::level::critical, __VA_ARGS__)

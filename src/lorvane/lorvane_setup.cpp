@@ -1,0 +1,104 @@
+// Lorvane: giving discovered lexicons and voices their SDK handles, and
+// taking them back at shut-down.
+#include <exception>
+#include <stdexcept>
+
+#include "log/log.h"
+#include "lorvane.h"
+
+void Lorvane::SetupLexiconEngines() {
+  try {
+    LV_DEBUG("Lorvane::SetupLexiconEngines");
+    lexicon_manager_->Initialize();
+    if (lexicon_manager_->Empty()) throw std::runtime_error("0 lexicons installed");
+    for (const std::string& language : lexicon_manager_->Keys()) {
+      LV_TRACE("Lorvane::Initalize CreatingEngineHandle for lexicon {}", language);
+      auto& entry = lexicon_manager_->At(language);
+      // A lexicon given its handle by an earlier start keeps it.
+      if (entry.handle == nullptr) entry.handle = handle_factory_->CreateLexiconHandle(entry);
+    }
+  } catch (const std::exception& e) {
+    // Lexicons are optional: speech runs without them.
+    LV_ERROR("Lorvane::SetupLexiconEngines failed with exception {}", e.what());
+  }
+}
+
+void Lorvane::SetupVoiceEngines(const std::string& voices_directory) {
+  try {
+    LV_DEBUG("Lorvane::SetupVoiceEngines");
+    voice_manager_->Initialize(voices_directory);
+    if (voice_manager_->Empty()) throw std::runtime_error("0 voices installed");
+    for (const std::string& name : voice_manager_->Keys()) {
+      LV_TRACE("Lorvane::Initalize CreatingEngineHandle for voice {}", name);
+      auto& entry = voice_manager_->At(name);
+      entry.handle = handle_factory_->CreateEngineHandle(entry);
+    }
+  } catch (const std::exception& e) {
+    LV_ERROR("Lorvane::SetupVoiceEngines failed with exception {}", e.what());
+    throw std::runtime_error(e.what());
+  }
+}
+
+void Lorvane::Terminate() {
+  try {
+    LV_INFO("Lorvane::Terminate");
+  } catch (...) {
+  }
+  // Speech still running would be reading an engine or a lexicon that is
+  // about to go: end it before anything is released.
+  try {
+    if (speech_engine_) speech_engine_->Quiesce();
+  } catch (const std::exception& e) {
+    LV_ERROR("Lorvane::Terminate failed with exception {}", e.what());
+  }
+  TerminateVoiceEngines();
+  TerminateLexiconEngines();
+  // Engines and lexicons are released before the voice handle that refers
+  // to them; the speech engine's destructor then exits the SDK.
+  speech_engine_.reset();
+  handle_factory_.reset();
+  voice_manager_.reset();
+  lexicon_manager_.reset();
+}
+
+namespace {
+
+const char* NullText(const void* member) { return member == nullptr ? "is null" : "not null"; }
+
+}  // namespace
+
+void Lorvane::TerminateVoiceEngines() {
+  try {
+    if (!voice_manager_ || !handle_factory_) {
+      LV_ERROR("Lorvane::TerminateVoiceEngines failed with voice_manager_ {} or handle_factory_ {} is null",
+               NullText(voice_manager_.get()), NullText(handle_factory_.get()));
+      return;
+    }
+    LV_DEBUG("Lorvane::TerminateVoiceEngines");
+    for (const std::string& name : voice_manager_->Keys()) {
+      handle_factory_->ReleaseEngineHandle(voice_manager_->At(name).handle);
+    }
+    for (const std::string& name : voice_manager_->Keys()) voice_manager_->At(name).handle = nullptr;
+  } catch (const std::exception& e) {
+    LV_ERROR("Lorvane::TerminateVoiceEngines failed with exception {}", e.what());
+  }
+}
+
+void Lorvane::TerminateLexiconEngines() {
+  try {
+    if (!lexicon_manager_ || !handle_factory_) {
+      LV_ERROR("Lorvane::TerminateLexiconEngines failed with lexicon_manager_ {} or handle_factory_ {} is null",
+               NullText(lexicon_manager_.get()), NullText(handle_factory_.get()));
+      return;
+    }
+    LV_DEBUG("Lorvane::TerminateLexiconEngines");
+    for (const std::string& language : lexicon_manager_->Keys()) {
+      handle_factory_->ReleaseLexiconHandle(lexicon_manager_->At(language).handle);
+    }
+    for (const std::string& language : lexicon_manager_->Keys()) {
+      lexicon_manager_->At(language).handle = nullptr;
+    }
+  } catch (const std::exception& e) {
+    LV_ERROR("Lorvane::TerminateLexiconEngines failed with exception {}", e.what());
+  }
+}

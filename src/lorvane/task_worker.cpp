@@ -1,0 +1,65 @@
+#include "task_worker.h"
+
+namespace {
+
+// The thread's loop. It holds the state by shared pointer, so that a task
+// which destroys its own worker does not pull the queue from under it.
+void RunTasks(std::shared_ptr<TaskWorker::State> state) {
+  for (;;) {
+    std::unique_ptr<detail::BaseInvocable> task;
+    {
+      std::unique_lock lock(state->mutex);
+      state->wake.wait(lock, [&] { return state->stop || !state->queue.empty(); });
+      if (state->stop) return;
+      task = std::move(state->queue.front());
+      state->queue.pop_front();
+    }
+    task->invoke();
+  }
+}
+
+}  // namespace
+
+TaskWorker::TaskWorker() : state_(std::make_shared<State>()), thread_(RunTasks, state_) {}
+
+TaskWorker::~TaskWorker() {
+  Stop();
+  if (thread_.joinable()) {
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      thread_.detach();
+    } else {
+      thread_.join();
+    }
+  }
+  std::deque<std::unique_ptr<detail::BaseInvocable>> dropped;
+  std::lock_guard lock(state_->mutex);
+  dropped.swap(state_->queue);
+}
+
+void TaskWorker::Enqueue(std::unique_ptr<detail::BaseInvocable> task) {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->queue.push_back(std::move(task));
+  }
+  state_->wake.notify_one();
+}
+
+void TaskWorker::Clear() {
+  std::lock_guard lock(state_->mutex);
+  std::deque<std::unique_ptr<detail::BaseInvocable>> dropped;
+  dropped.swap(state_->queue);
+  // `dropped` dies before `lock`: the tasks are gone when the queue reopens.
+}
+
+void TaskWorker::Stop() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stop = true;
+  }
+  state_->wake.notify_all();
+}
+
+void TaskWorker::Join() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+

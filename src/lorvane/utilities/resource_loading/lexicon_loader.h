@@ -1,0 +1,34 @@
+// Discovery of lexicon files: "<language>.lex" in the plug-in folder's "lex"
+// folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "utilities/resource_loading/resource.h"
+
+struct LEXICON_INFO;
+
+namespace resource::lexicon_loader {
+
+inline constexpr char kLexiconExtension[] = ".lex";
+
+class LexiconResource : public ResourceInfo<LEXICON_INFO*> {
+ public:
+  ~LexiconResource() override = default;
+
+  std::string language;  // the file's stem, ASCII letters lower-cased
+  std::string path;      // full path of the file
+};
+
+// The lexicon folder: the plug-in folder followed by "/lex".
+std::string GetLexiconDirectory();
+
+// Every lexicon in the lexicon folder.
+std::vector<LexiconResource> GetAllLexicons();
+
+// Every "*.lex" regular file in `directory` (extension case-sensitive), in
+// file-name order; a missing folder gives an empty list and a warning.
+std::vector<LexiconResource> GetLexiconsIn(const std::string& directory);
+
+}  // namespace resource::lexicon_loader

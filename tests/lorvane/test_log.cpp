@@ -1,0 +1,325 @@
+// The plug-in log: source locations of log calls, the level setting, the log
+// file and the logger that LoggingSetup installs.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "../support/scoped_env.h"
+#include "../support/temp_dir.h"
+#include "log/log.h"
+#include "log/logging_setup.h"
+#include "platform/settings_store.h"
+#include "spdlog_capture.h"
+
+namespace {
+
+using lorvane::test::ScopedEnv;
+using lorvane::test::SpdlogCapture;
+using lorvane::test::TempDir;
+using lorvane_log::QualifiedName;
+
+TEST(FunctionName, CutsTheQualifiedNameOutOfTheSignature) {
+  struct Case {
+    const char* signature;
+    const char* name;
+  } cases[] = {
+      {"void Lorvane::Initialize(const string&)", "Lorvane::Initialize"},
+      {"static void SpeechEngine::EventProc(VOICE_INFO*, int, EVENT_PARAM*)", "SpeechEngine::EventProc"},
+      {"T ResourceManager<T>::GetResourceByKey(const string&) const [with T = resource::X]",
+       "ResourceManager<T>::GetResourceByKey"},
+      {"std::vector<resource::voice_loader::VoiceResource, std::allocator<V> > "
+       "resource::voice_loader::GetAllVoices(const string&)",
+       "resource::voice_loader::GetAllVoices"},
+      {"Lorvane::Initialize()::<lambda()>", "Lorvane::Initialize"},
+      {"void Task::operator()()", "Task::operator()"},
+      {"int main()", "main"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QualifiedName(c.signature), c.name) << c.signature;
+
+  static constexpr lorvane_log::FunctionName anonymous("void {anonymous}::Helper::Run(int)");
+  EXPECT_STREQ(anonymous.c_str(), "Helper::Run");
+}
+
+namespace sample {
+struct Component {
+  static int Report() {
+    LV_INFO("report {}", 7);
+    return __LINE__ - 1;
+  }
+};
+}  // namespace sample
+
+TEST(LogMacros, CarryFileLineAndQualifiedFunction) {
+  SpdlogCapture capture;
+  const int line = sample::Component::Report();
+  const auto lines = capture.Matching("report 7");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, spdlog::level::info);
+  EXPECT_EQ(lines[0].line, line);
+  EXPECT_EQ(lines[0].function, "sample::Component::Report");
+  EXPECT_NE(lines[0].file.find("test_log.cpp"), std::string::npos);
+}
+
+// A scratch settings store for each test.
+class LogSettingsTest : public ::testing::Test {
+ protected:
+  // Writes "LogLevel" with any type.
+  void StoreLevel(std::uint32_t type, const void* data, std::uint32_t size) {
+    std::unique_ptr<platform::SettingsKey> key;
+    ASSERT_EQ(platform::SettingsStore::CreateKey(platform::Hive::kCurrentUser, kLogSettingsKey, &key), 0u);
+    ASSERT_EQ(key->SetValue(kLogLevelValue, type, data, size), 0u);
+  }
+  void StoreLevel(std::uint32_t level) { StoreLevel(platform::REG_DWORD, &level, sizeof level); }
+
+  TempDir registry_;
+  ScopedEnv registry_env_{"LORVANE_REGISTRY_DIR", registry_.str().c_str()};
+  SpdlogCapture capture_;
+};
+
+TEST_F(LogSettingsTest, FirstRunCreatesTheDefaultLevelAndLaterRunsKeepIt) {
+  EXPECT_TRUE(AddRegistryEntries());
+  EXPECT_TRUE(capture_.Has(spdlog::level::info, "Created LogLevel registry entry with default value: 1"));
+  EXPECT_EQ(GetLogLevelFromRegistry(), 1);
+
+  StoreLevel(4);
+  EXPECT_TRUE(AddRegistryEntries());
+  EXPECT_TRUE(capture_.Has(spdlog::level::info, "LogLevel registry entry already exists with value: 4"));
+  EXPECT_EQ(GetLogLevelFromRegistry(), 4);
+  EXPECT_TRUE(capture_.Has(spdlog::level::debug, "Retrieved LogLevel from registry: 4"));
+}
+
+TEST_F(LogSettingsTest, MissingKeyGivesTheDefaultWithAWarning) {
+  EXPECT_EQ(GetLogLevelFromRegistry(), 1);
+  EXPECT_TRUE(capture_.Has(spdlog::level::warn, "Failed to open registry key: 2"));
+}
+
+TEST_F(LogSettingsTest, UnusableValuesGiveTheDefaultWithTheirWarning) {
+  StoreLevel(platform::REG_SZ, "0", 2);
+  EXPECT_EQ(GetLogLevelFromRegistry(), 1);
+  EXPECT_TRUE(capture_.Has(spdlog::level::warn, "LogLevel registry value has incorrect type: 1"));
+
+  // Data longer than the 4 bytes the level is read into.
+  StoreLevel(platform::REG_SZ, "debug", 6);
+  EXPECT_EQ(GetLogLevelFromRegistry(), 1);
+  EXPECT_TRUE(capture_.Has(spdlog::level::warn, "Failed to read LogLevel registry value: 234"));
+
+  // A level the logger has no name for.
+  StoreLevel(9);
+  EXPECT_EQ(GetLogLevelFromRegistry(), 1);
+  EXPECT_TRUE(capture_.Has(spdlog::level::warn, "LogLevel registry value out of range: 9"));
+}
+
+// The text with every digit turned into '9', to compare against a shape.
+std::string Shape(std::string text) {
+  for (char& c : text) {
+    if (c >= '0' && c <= '9') c = '9';
+  }
+  return text;
+}
+
+TEST(LogSettingsStore, ThatCannotBeWrittenLeavesTheDefaultLevel) {
+  TempDir scratch;
+  // A file where the store's folder should be: no key can be created.
+  ScopedEnv registry_env("LORVANE_REGISTRY_DIR", scratch.Write("registry", "").c_str());
+  SpdlogCapture capture;
+  EXPECT_FALSE(AddRegistryEntries());
+  EXPECT_TRUE(capture.Contains("Failed to create/open registry key: "));
+  EXPECT_EQ(GetLogLevelFromRegistry(), 1);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+TEST(LogFile, IsCreatedInTheTemporaryFolderAndNamedAfterTheUtcTime) {
+  TempDir temp;
+  ScopedEnv tmpdir("TMPDIR", temp.str().c_str());
+  const std::time_t before = std::time(nullptr);
+  const std::string path = GetLogFilePath();
+  const std::time_t after = std::time(nullptr);
+
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(std::filesystem::path(path).parent_path(), temp.path());
+  const std::string name = std::filesystem::path(path).filename().string();
+  ASSERT_EQ(Shape(name), "KSN_Lorvane_9999-99-99T99-99-99.log") << name;
+  std::tm utc{};
+  ASSERT_EQ(std::sscanf(name.c_str(), "KSN_Lorvane_%4d-%2d-%2dT%2d-%2d-%2d.log", &utc.tm_year, &utc.tm_mon,
+                        &utc.tm_mday, &utc.tm_hour, &utc.tm_min, &utc.tm_sec),
+            6);
+  utc.tm_year -= 1900;
+  utc.tm_mon -= 1;
+  const std::time_t named = timegm(&utc);
+  EXPECT_GE(named, before);
+  EXPECT_LE(named, after);
+}
+
+TEST(LogFile, FailsWhenTheFolderIsMissing) {
+  ScopedEnv tmpdir("TMPDIR", "/nonexistent/lorvane-log-folder");
+  EXPECT_THROW(GetLogFilePath(), std::runtime_error);
+}
+
+// LoggingSetup in scratch folders; the logger it installs is replaced again
+// after each test.
+class LoggingSetupTest : public ::testing::Test {
+ protected:
+  ~LoggingSetupTest() override {
+    spdlog::set_default_logger(previous_);
+    spdlog::drop("multi_sink");
+    spdlog::set_level(spdlog::level::info);
+  }
+
+  std::string OnlyLogFile() const {
+    std::string found;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_.path())) {
+      EXPECT_TRUE(found.empty()) << "more than one log file";
+      found = entry.path().string();
+    }
+    return found;
+  }
+
+  std::shared_ptr<spdlog::logger> previous_ = spdlog::default_logger();
+  TempDir temp_;
+  TempDir registry_;
+  ScopedEnv tmpdir_{"TMPDIR", temp_.str().c_str()};
+  ScopedEnv registry_env_{"LORVANE_REGISTRY_DIR", registry_.str().c_str()};
+  ScopedEnv console_env_{"LORVANE_LOG_CONSOLE", "0"};
+};
+
+void LogFromSetupTest() { LV_DEBUG("debug line {}", 42); }
+
+TEST_F(LoggingSetupTest, WritesTheFilePatternWithCrLfAtTheStoredLevel) {
+  LoggingSetup();
+  ASSERT_EQ(spdlog::default_logger()->name(), "multi_sink");
+  EXPECT_EQ(spdlog::default_logger()->sinks().size(), 1u);  // no console under test
+  LogFromSetupTest();
+  LV_TRACE("trace line");
+
+  // Flushed after every line: the content is there without a flush call.
+  const std::string content = ReadFile(OnlyLogFile());
+  const std::size_t message = content.find("[debug] debug line 42 *** test_log.cpp:");
+  ASSERT_NE(message, std::string::npos) << content;
+  // The line before it ends with CR LF too.
+  ASSERT_GE(message, 26u);
+  EXPECT_EQ(Shape(content.substr(message - 26, 26)), "\r\n[99/99/99 99:99:99.999] ") << content;
+  const std::size_t line_end = content.find("\r\n", message);
+  ASSERT_NE(line_end, std::string::npos) << "lines end with CR LF";
+  const std::string source = content.substr(message, line_end - message);
+  EXPECT_TRUE(source.ends_with("@LogFromSetupTest")) << source;
+  EXPECT_EQ(Shape(source.substr(source.find("cpp:"))), "cpp:999@LogFromSetupTest") << source;
+  // First run: the level was created as 1 (debug), so trace lines are left out.
+  EXPECT_NE(content.find("[info] Created LogLevel registry entry with default value: 1"), std::string::npos);
+  EXPECT_EQ(content.find("trace line"), std::string::npos);
+  EXPECT_EQ(content.find("Logging Setup complete"), std::string::npos);
+}
+
+TEST_F(LoggingSetupTest, LevelZeroAlsoWritesTraceLines) {
+  std::unique_ptr<platform::SettingsKey> key;
+  ASSERT_EQ(platform::SettingsStore::CreateKey(platform::Hive::kCurrentUser, kLogSettingsKey, &key), 0u);
+  ASSERT_EQ(key->SetDword(kLogLevelValue, 0), 0u);
+  LoggingSetup();
+  const std::string content = ReadFile(OnlyLogFile());
+  EXPECT_NE(content.find("[trace] Logging Setup complete *** logging_setup.cpp:"), std::string::npos) << content;
+}
+
+TEST_F(LoggingSetupTest, FileThatCannotBeCreatedIsReportedAndNothingReachesStandardOutput) {
+  ScopedEnv missing("TMPDIR", "/nonexistent/lorvane-log-folder");
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  EXPECT_NO_THROW(LoggingSetup());
+  LV_ERROR("nowhere to go");
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Log initialization failed: "), std::string::npos) << err;
+  EXPECT_EQ(out.find("nowhere to go"), std::string::npos) << out;
+  EXPECT_EQ(spdlog::default_logger()->name(), "multi_sink");
+}
+
+// Set only in the child process of the exit test: the library destructor below
+// then logs the way the plug-in's unload hook does.
+bool log_from_library_destructor = false;
+
+__attribute__((destructor)) void LogFromLibraryDestructor() {
+  if (log_from_library_destructor) LV_INFO("logged from the destructor");
+}
+
+TEST_F(LoggingSetupTest, LogCallsFromLibraryDestructorsAtExitAreDroppedSafely) {
+  EXPECT_EXIT(
+      {
+        log_from_library_destructor = true;
+        LoggingSetup();
+        LV_INFO("logged before exit");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const std::string content = ReadFile(OnlyLogFile());
+  EXPECT_NE(content.find("logged before exit"), std::string::npos);
+  EXPECT_EQ(content.find("logged from the destructor"), std::string::npos);
+}
+
+// Makes a pseudo-terminal the process's standard output for one scope.
+class TerminalAsStandardOutput {
+ public:
+  TerminalAsStandardOutput() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const int terminal = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    if (terminal < 0) return;
+    saved_stdout_ = dup(STDOUT_FILENO);
+    dup2(terminal, STDOUT_FILENO);
+    close(terminal);
+  }
+  ~TerminalAsStandardOutput() {
+    if (saved_stdout_ >= 0) {
+      dup2(saved_stdout_, STDOUT_FILENO);
+      close(saved_stdout_);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  bool ok() const { return saved_stdout_ >= 0; }
+
+ private:
+  int master_ = -1;
+  int saved_stdout_ = -1;
+};
+
+TEST(HostConsole, IsAStandardOutputTerminalUnlessSwitchedOff) {
+  ScopedEnv console("LORVANE_LOG_CONSOLE");
+  console.Set(std::nullopt);
+  {
+    TerminalAsStandardOutput terminal;
+    ASSERT_TRUE(terminal.ok());
+    EXPECT_TRUE(HostHasConsole());
+    console.Set("1");
+    EXPECT_TRUE(HostHasConsole());
+    console.Set("0");
+    EXPECT_FALSE(HostHasConsole());
+  }
+  // Standard output into a file is no console.
+  TempDir temp;
+  const int file = open((temp.str() + "/out").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(file, 0);
+  const int saved = dup(STDOUT_FILENO);
+  dup2(file, STDOUT_FILENO);
+  console.Set(std::nullopt);
+  const bool file_is_console = HostHasConsole();
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(file);
+  EXPECT_FALSE(file_is_console);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// The speech core's own cost, measured through the plug-in's exports next to
+// the same figure on the SDK of the same library, in one run, with the tone
+// voice on the paced null device:
+//
+//   speak returns   Speak (it only queues) against NXAPI_Speak (which
+//                   prepares the request and starts its thread)
+//   first audio     Speak until a mark at the very start of the text is
+//                   reported (marks are raised when their block starts to
+//                   sound); the peer sees the same mark in its event callback
+//   stop            Stop until it returns (speech is silenced then), and
+//                   until the end of the request is reported (-1 against
+//                   AUDIO_EVENT_READY_PLAY)
+//
+// Medians over the rounds; the ratio is plug-in / SDK.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "lorvane_exports.h"
+#include "nxapi/nxapi.h"
+#include "platform/dynamic_library.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 25;
+const char kStartMark[] = "<mark name=\"1\"/> alpha bravo charlie delta echo foxtrot golf hotel india";
+
+// What a host or SDK callback reports: when mark 1 and the end arrived.
+struct Signals {
+  std::mutex mutex;
+  std::condition_variable changed;
+  Clock::time_point first_mark{};
+  Clock::time_point end{};
+  bool have_mark = false;
+  bool have_end = false;
+
+  void Reset() {
+    std::lock_guard lock(mutex);
+    have_mark = have_end = false;
+  }
+  void Mark() {
+    std::lock_guard lock(mutex);
+    if (!have_mark) first_mark = Clock::now();
+    have_mark = true;
+    changed.notify_all();
+  }
+  void End() {
+    std::lock_guard lock(mutex);
+    end = Clock::now();
+    have_end = true;
+    changed.notify_all();
+  }
+  bool WaitMark() {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return have_mark; });
+  }
+  bool WaitEnd() {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return have_end; });
+  }
+};
+
+Signals g_plugin_signals;
+Signals g_sdk_signals;
+
+void OnIndex(int index) {
+  if (index == 1) g_plugin_signals.Mark();
+  if (index == -1) g_plugin_signals.End();
+}
+
+void OnSdkEvent(VOICE_INFO*, int id, EVENT_PARAM*) {
+  if (id == AUDIO_EVENT_TTS_MARK) g_sdk_signals.Mark();
+  if (id == AUDIO_EVENT_READY_PLAY) g_sdk_signals.End();
+}
+
+struct Api {
+  int (*InitializeDLL)(const char*);
+  void (*TerminateDLL)();
+  int (*Speak)(const char*);
+  int (*Stop)();
+  void (*SetCallback)(IndexCallback);
+  VOICE_INFO* (*CreateHandle)();
+  void (*ReleaseHandle)(VOICE_INFO*);
+  ENGINE_INFO* (*GetEngine)(const char*, const char*);
+  int (*SetEngineHandle)(VOICE_INFO*, ENGINE_INFO*);
+  int (*SetEvent)(VOICE_INFO*, NXAPI_EVENT_CALLBACK, int);
+  int (*SetOutputAudio)(VOICE_INFO*, NXAPI_AUDIO_FORMAT);
+  int (*NxSpeak)(VOICE_INFO*, const char*, int, int);
+  int (*NxStop)(VOICE_INFO*);
+};
+
+template <typename Function>
+void Bind(void* library, const char* name, Function* out) {
+  *out = reinterpret_cast<Function>(platform::GetSymbol(library, name));
+  if (*out == nullptr) {
+    std::fprintf(stderr, "missing export %s\n", name);
+    std::exit(1);
+  }
+}
+
+Api Load(const std::string& path) {
+  void* library = platform::LoadLibrary(path);
+  if (library == nullptr) {
+    std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), platform::LastLibraryErrorText().c_str());
+    std::exit(1);
+  }
+  Api api{};
+  Bind(library, "InitializeDLL", &api.InitializeDLL);
+  Bind(library, "TerminateDLL", &api.TerminateDLL);
+  Bind(library, "Speak", &api.Speak);
+  Bind(library, "Stop", &api.Stop);
+  Bind(library, "SetCallback", &api.SetCallback);
+  Bind(library, "NXAPI_CreateHandle", &api.CreateHandle);
+  Bind(library, "NXAPI_ReleaseHandle", &api.ReleaseHandle);
+  Bind(library, "NXAPI_GetEngine", &api.GetEngine);
+  Bind(library, "NXAPI_SetEngineHandle", &api.SetEngineHandle);
+  Bind(library, "NXAPI_SetEvent", &api.SetEvent);
+  Bind(library, "NXAPI_SetOutputAudio", &api.SetOutputAudio);
+  Bind(library, "NXAPI_Speak", &api.NxSpeak);
+  Bind(library, "NXAPI_Stop", &api.NxStop);
+  return api;
+}
+
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+struct Figures {
+  std::vector<double> speak_return, first_audio, stop_return, stop_to_end;
+};
+
+// One request: speak, wait for the first mark, stop, wait for the end.
+void Measure(const std::function<int()>& speak, const std::function<int()>& stop, Signals& signals,
+             Figures* figures) {
+  signals.Reset();
+  const auto started = Clock::now();
+  speak();
+  figures->speak_return.push_back(Micros(Clock::now() - started));
+  if (!signals.WaitMark()) {
+    std::fprintf(stderr, "no mark arrived\n");
+    std::exit(1);
+  }
+  figures->first_audio.push_back(Micros(signals.first_mark - started));
+  const auto stopping = Clock::now();
+  stop();
+  figures->stop_return.push_back(Micros(Clock::now() - stopping));
+  if (!signals.WaitEnd()) {
+    std::fprintf(stderr, "the request did not end\n");
+    std::exit(1);
+  }
+  figures->stop_to_end.push_back(Micros(signals.end - stopping));
+}
+
+void Print(const char* what, const std::vector<double>& plugin, const std::vector<double>& sdk) {
+  const double p = Median(plugin);
+  const double s = Median(sdk);
+  std::printf("%-28s %12.1f %12.1f %8.2f\n", what, p, s, s > 0 ? p / s : 0.0);
+}
+
+}  // namespace
+
+int main() {
+  // The paced null device, and settings and log of this run's own.
+  const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "lorvane-bench-plugin";
+  std::filesystem::create_directories(scratch);
+  setenv("LORVANE_AUDIO_DEVICE", "null", 0);
+  setenv("LORVANE_REGISTRY_DIR", scratch.c_str(), 0);
+  setenv("LORVANE_LOG_CONSOLE", "0", 1);
+  const std::string stage = LORVANE_TEST_STAGE_DIR;
+  const Api api = Load(stage + "/KSN_Lorvane/bin/libKSN_Lorvane.so");
+  api.SetCallback(&OnIndex);
+  if (api.InitializeDLL(stage.c_str()) != 0) {
+    std::fprintf(stderr, "InitializeDLL failed\n");
+    return 1;
+  }
+  // The peer: a voice handle of its own on the SDK that the plug-in started.
+  VOICE_INFO* handle = api.CreateHandle();
+  NXAPI_AUDIO_FORMAT format{1, 16, 22050, -1};
+  if (handle == nullptr || api.SetEngineHandle(handle, api.GetEngine("tone", "g22")) != 0 ||
+      api.SetEvent(handle, &OnSdkEvent, AUDIO_EVENT_TTS_MARK | AUDIO_EVENT_READY_PLAY) != 0 ||
+      api.SetOutputAudio(handle, format) != 0) {
+    std::fprintf(stderr, "the SDK peer could not be set up\n");
+    return 1;
+  }
+  Figures plugin, sdk;
+  for (int round = 0; round < kRounds; ++round) {
+    Measure([&] { return api.Speak(kStartMark); }, [&] { return api.Stop(); }, g_plugin_signals, &plugin);
+    Measure([&] { return api.NxSpeak(handle, kStartMark, -1, NXAPI_TEXT_UTF8 | NXAPI_TEXT_SSML); },
+            [&] { return api.NxStop(handle); }, g_sdk_signals, &sdk);
+  }
+  std::printf("plug-in exports against the SDK, tone voice, paced null device, median of %d (us)\n", kRounds);
+  std::printf("%-28s %12s %12s %8s\n", "", "plug-in", "SDK", "ratio");
+  Print("speak returns", plugin.speak_return, sdk.speak_return);
+  Print("speak to first audio", plugin.first_audio, sdk.first_audio);
+  Print("stop returns (silence)", plugin.stop_return, sdk.stop_return);
+  Print("stop to end reported", plugin.stop_to_end, sdk.stop_to_end);
+  api.ReleaseHandle(handle);
+  api.TerminateDLL();
+  return 0;
+}

@@ -1,0 +1,148 @@
+#include "plugin_host.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "platform/dynamic_library.h"
+
+namespace lorvane::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <typename Function>
+void Resolve(void* library, const char* name, Function* out) {
+  void* address = platform::GetSymbol(library, name);
+  if (address == nullptr) throw std::runtime_error(std::string("missing export ") + name);
+  *out = reinterpret_cast<Function>(address);
+}
+
+// The test stage without its lexicon folder: initialization must not need
+// one. The German tone voice speaks at 11025 Hz here, so that which voice
+// spoke can be told from the audio.
+void CopyStage(const fs::path& from, const fs::path& to) {
+  fs::copy(from, to, fs::copy_options::recursive);
+  fs::remove_all(to / "KSN_Lorvane" / "bin" / "lex");
+  std::ofstream(to / "KSN_Lorvane_tone-de" / "tone-de" / "g22" / "tone.ini") << "rate=11025\n";
+}
+
+Plugin* g_loaded = nullptr;
+
+// Removes the process's temporary folder after the last test. The plug-in
+// stays loaded until exit; what it still writes goes to unlinked files.
+class CleanupEnvironment : public testing::Environment {
+ public:
+  void TearDown() override {
+    if (g_loaded == nullptr) return;
+    std::error_code ignored;
+    fs::remove_all(g_loaded->root, ignored);
+  }
+};
+
+[[maybe_unused]] testing::Environment* const g_cleanup =
+    testing::AddGlobalTestEnvironment(new CleanupEnvironment);
+
+Plugin* LoadOnce() {
+  const char* test_stage = std::getenv("LORVANE_TEST_STAGE");
+  if (test_stage == nullptr) throw std::runtime_error("LORVANE_TEST_STAGE is not set");
+  auto* plugin = new Plugin;
+  std::string pattern = (fs::temp_directory_path() / "lorvane-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  plugin->root = pattern;
+  plugin->stage = plugin->root / "stage";
+  plugin->plugin_dir = plugin->stage / "KSN_Lorvane" / "bin";
+  plugin->log_dir = plugin->root / "tmp";
+  plugin->device_wav = plugin->root / "device.wav";
+  CopyStage(test_stage, plugin->stage);
+  fs::create_directories(plugin->log_dir);
+  setenv("TMPDIR", plugin->log_dir.c_str(), 1);
+  setenv("LORVANE_REGISTRY_DIR", (plugin->root / "registry").c_str(), 1);
+  setenv("LORVANE_AUDIO_DEVICE", ("wav:" + plugin->device_wav.string()).c_str(), 1);
+  setenv("LORVANE_LOG_CONSOLE", "0", 1);
+  void* library = platform::LoadLibrary((plugin->plugin_dir / "libKSN_Lorvane.so").string());
+  if (library == nullptr) throw std::runtime_error("cannot load the plug-in: " + platform::LastLibraryErrorText());
+  Exports& f = plugin->fn;
+  Resolve(library, "InitializeDLL", &f.InitializeDLL);
+  Resolve(library, "TerminateDLL", &f.TerminateDLL);
+  Resolve(library, "Speak", &f.Speak);
+  Resolve(library, "Stop", &f.Stop);
+  Resolve(library, "Pause", &f.Pause);
+  Resolve(library, "Resume", &f.Resume);
+  Resolve(library, "ChangeVoice", &f.ChangeVoice);
+  Resolve(library, "GetAttribute", &f.GetAttribute);
+  Resolve(library, "SetAttribute", &f.SetAttribute);
+  Resolve(library, "SetCallback", &f.SetCallback);
+  g_loaded = plugin;
+  // The library stays loaded: its unload hook runs at process exit, which is
+  // part of what these tests exercise.
+  return plugin;
+}
+
+}  // namespace
+
+void IndexLog::Add(int index) {
+  {
+    std::lock_guard lock(mutex_);
+    values_.push_back(index);
+  }
+  changed_.notify_all();
+}
+
+std::vector<int> IndexLog::Values() {
+  std::lock_guard lock(mutex_);
+  return values_;
+}
+
+void IndexLog::Clear() {
+  std::lock_guard lock(mutex_);
+  values_.clear();
+}
+
+bool IndexLog::WaitFor(int value, int count, int timeout_ms) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
+    int seen = 0;
+    for (int v : values_) seen += v == value ? 1 : 0;
+    return seen >= count;
+  });
+}
+
+Plugin& LoadedPlugin() {
+  static Plugin* plugin = LoadOnce();
+  return *plugin;
+}
+
+IndexLog& Indexes() {
+  static auto* log = new IndexLog;
+  return *log;
+}
+
+void RecordIndex(int index) { Indexes().Add(index); }
+
+std::string ReadLogFile() {
+  for (const auto& entry : fs::directory_iterator(LoadedPlugin().log_dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("KSN_Lorvane_", 0) == 0 && entry.path().extension() == ".log") {
+      std::ifstream file(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << file.rdbuf();
+      return text.str();
+    }
+  }
+  return {};
+}
+
+long WavSamples(const fs::path& path) {
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  if (error || size < 44) return 0;
+  return static_cast<long>((size - 44) / 2);
+}
+
+}  // namespace lorvane::e2e

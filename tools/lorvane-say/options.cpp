@@ -1,0 +1,100 @@
+#include "options.h"
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string_view>
+
+namespace say {
+
+namespace {
+
+bool ParsePercentage(std::string_view text, std::optional<int>* out) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  *out = value;
+  return true;
+}
+
+// Options that take a value; the value is the next argument.
+bool TakeValue(std::string_view name, const std::string& value, Options* options, std::string* error) {
+  if (name == "--voices") options->voices_dir = value;
+  else if (name == "--plugin") options->plugin_path = value;
+  else if (name == "--voice") options->voice = value;
+  else if (name == "--out") options->out_file = value;
+  else {
+    std::optional<int>* target = name == "--rate"    ? &options->rate
+                                 : name == "--pitch" ? &options->pitch
+                                                     : &options->volume;
+    if (!ParsePercentage(value, target)) {
+      *error = std::string(name) + " takes a whole percentage, not '" + value + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TakesValue(std::string_view name) {
+  return name == "--voices" || name == "--plugin" || name == "--voice" || name == "--out" ||
+         name == "--rate" || name == "--pitch" || name == "--volume";
+}
+
+std::string ReadStandardInput() {
+  return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
+  bool have_text = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--list-voices") {
+      options->list_voices = true;
+    } else if (argument == "--quiet" || argument == "-q") {
+      options->quiet = true;
+    } else if (argument == "--help" || argument == "-h") {
+      options->help = true;
+    } else if (TakesValue(argument)) {
+      if (i + 1 >= argc) {
+        *error = std::string(argument) + " needs a value";
+        return false;
+      }
+      if (!TakeValue(argument, argv[++i], options, error)) return false;
+    } else if (argument.size() > 1 && argument.substr(0, 2) == "--") {
+      *error = "unknown option " + std::string(argument);
+      return false;
+    } else if (have_text) {
+      *error = "give the text as one argument (quote it)";
+      return false;
+    } else {
+      options->text = argument == "-" ? ReadStandardInput() : std::string(argument);
+      have_text = true;
+    }
+  }
+  if (!have_text && !options->list_voices && !options->help) {
+    *error = "no text given";
+    return false;
+  }
+  return true;
+}
+
+void PrintUsage() {
+  std::fputs(
+      "usage: lorvane-say [options] TEXT   (TEXT '-' reads standard input)\n"
+      "  --voices DIR     folder with the voice folders (default: the staged add-ons)\n"
+      "  --voice NAME     speak with this voice\n"
+      "  --rate P         speed in percent (0..100)\n"
+      "  --pitch P        pitch in percent (0..100)\n"
+      "  --volume P       volume in percent (0..100)\n"
+      "  --list-voices    print name, language and folder of every voice\n"
+      "  --out FILE       write the speech to a WAV file instead of playing it\n"
+      "  --quiet          print no marks\n"
+      "  --plugin PATH    the plug-in library to load (default: the staged one)\n"
+      "The sound device is chosen by LORVANE_AUDIO_DEVICE (alsa, wav:<path>, null).\n",
+      stdout);
+}
+
+}  // namespace say

@@ -1,0 +1,28 @@
+// Command line of lorvane-say.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace say {
+
+struct Options {
+  std::string plugin_path;   // the plug-in library; empty: the staged one
+  std::string voices_dir;    // empty: the staged add-ons folder
+  std::string voice;         // empty: the plug-in's initial voice
+  std::optional<int> rate;   // percentages
+  std::optional<int> pitch;
+  std::optional<int> volume;
+  std::string out_file;      // non-empty: write a WAV file instead of playing
+  std::string text;          // "-" was replaced by standard input
+  bool list_voices = false;
+  bool quiet = false;
+  bool help = false;
+};
+
+// Parses argv. Returns false with a message in `error` on bad usage.
+bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
+
+void PrintUsage();
+
+}  // namespace say

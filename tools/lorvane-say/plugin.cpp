@@ -1,0 +1,65 @@
+#include "plugin.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/dynamic_library.h"
+
+namespace say {
+
+namespace {
+
+template <typename Function>
+void Resolve(void* library, const char* name, Function* out) {
+  void* address = platform::GetSymbol(library, name);
+  if (address == nullptr) throw std::runtime_error(std::string("the plug-in does not export ") + name);
+  *out = reinterpret_cast<Function>(address);
+}
+
+std::filesystem::path StageDir() {
+  const std::filesystem::path program = platform::ModulePathOf(reinterpret_cast<const void*>(&StageDir));
+  return program.parent_path().parent_path() / "stage";
+}
+
+}  // namespace
+
+Plugin::Plugin(const std::string& path) {
+  library_ = platform::LoadLibrary(path);
+  if (library_ == nullptr) {
+    throw std::runtime_error("cannot load the plug-in " + path + ": " + platform::LastLibraryErrorText());
+  }
+  try {
+    PluginFunctions& f = functions_;
+    Resolve(library_, "InitializeDLL", &f.InitializeDLL);
+    Resolve(library_, "TerminateDLL", &f.TerminateDLL);
+    Resolve(library_, "Speak", &f.Speak);
+    Resolve(library_, "Stop", &f.Stop);
+    Resolve(library_, "Pause", &f.Pause);
+    Resolve(library_, "Resume", &f.Resume);
+    Resolve(library_, "ChangeVoice", &f.ChangeVoice);
+    Resolve(library_, "GetAttribute", &f.GetAttribute);
+    Resolve(library_, "SetAttribute", &f.SetAttribute);
+    Resolve(library_, "SetCallback", &f.SetCallback);
+    Resolve(library_, "NXAPI_CreateHandle", &f.CreateHandle);
+    Resolve(library_, "NXAPI_ReleaseHandle", &f.ReleaseHandle);
+    Resolve(library_, "NXAPI_GetEngine", &f.GetEngine);
+    Resolve(library_, "NXAPI_SetEngineHandle", &f.SetEngineHandle);
+    Resolve(library_, "NXAPI_SetAttr", &f.SetAttr);
+    Resolve(library_, "NXAPI_SetOutputFile", &f.SetOutputFile);
+    Resolve(library_, "NXAPI_TextToFile", &f.TextToFile);
+    Resolve(library_, "NXAPI_GetLastErrorInfo", &f.GetLastErrorInfo);
+  } catch (...) {
+    platform::FreeLibrary(library_);
+    throw;
+  }
+}
+
+Plugin::~Plugin() { platform::FreeLibrary(library_); }
+
+std::string DefaultPluginPath() {
+  return (StageDir() / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so").string();
+}
+
+std::string DefaultVoicesDir() { return StageDir().string(); }
+
+}  // namespace say

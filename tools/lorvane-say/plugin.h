@@ -1,0 +1,55 @@
+// The plug-in library, loaded by path as a host application loads it, with
+// its ten host functions and the few SDK functions that file output needs.
+#pragma once
+
+#include <string>
+
+#include "lorvane_exports.h"
+#include "nxapi/nxapi.h"
+
+namespace say {
+
+struct PluginFunctions {
+  int (*InitializeDLL)(const char*) = nullptr;
+  void (*TerminateDLL)() = nullptr;
+  int (*Speak)(const char*) = nullptr;
+  int (*Stop)() = nullptr;
+  int (*Pause)() = nullptr;
+  int (*Resume)() = nullptr;
+  void (*ChangeVoice)(const char*) = nullptr;
+  int (*GetAttribute)(int) = nullptr;
+  int (*SetAttribute)(int, int) = nullptr;
+  void (*SetCallback)(IndexCallback) = nullptr;
+
+  VOICE_INFO* (*CreateHandle)() = nullptr;
+  void (*ReleaseHandle)(VOICE_INFO*) = nullptr;
+  ENGINE_INFO* (*GetEngine)(const char*, const char*) = nullptr;
+  int (*SetEngineHandle)(VOICE_INFO*, ENGINE_INFO*) = nullptr;
+  int (*SetAttr)(VOICE_INFO*, int, int) = nullptr;
+  int (*SetOutputFile)(VOICE_INFO*, const char*, int) = nullptr;
+  int (*TextToFile)(VOICE_INFO*, const char*, int, int) = nullptr;
+  ERROR_INFO* (*GetLastErrorInfo)(VOICE_INFO*) = nullptr;
+};
+
+class Plugin {
+ public:
+  // Loads the library and resolves every function; throws std::runtime_error
+  // naming what is missing.
+  explicit Plugin(const std::string& path);
+  ~Plugin();
+  Plugin(const Plugin&) = delete;
+  Plugin& operator=(const Plugin&) = delete;
+
+  const PluginFunctions& fn() const { return functions_; }
+
+ private:
+  void* library_ = nullptr;
+  PluginFunctions functions_;
+};
+
+// The staged plug-in and add-ons folder, found from where this program lies
+// (build/bin/lorvane-say next to build/stage).
+std::string DefaultPluginPath();
+std::string DefaultVoicesDir();
+
+}  // namespace say

@@ -1,0 +1,30 @@
+// The two ways lorvane-say speaks: on the sound device through the plug-in's
+// host functions, or into a WAV file through the SDK of the same library.
+#pragma once
+
+#include "options.h"
+#include "plugin.h"
+
+namespace say {
+
+// Exit codes of the program.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUsage = 1;
+inline constexpr int kExitPlugin = 2;
+inline constexpr int kExitNoDevice = 3;
+inline constexpr int kExitInterrupted = 130;
+
+// Sets the plug-in's index callback; call before InitializeDLL.
+void InstallIndexCallback(const PluginFunctions& plugin);
+
+// Speaks options.text on the device and waits for the request to end,
+// printing index callbacks unless quiet. The plug-in is initialized.
+int SpeakOnDevice(const PluginFunctions& plugin, const Options& options);
+
+// Writes options.text with `voice` into options.out_file. The SDK's file
+// output runs on this thread and raises no mark events, so only the end is
+// printed. The plug-in is
+// initialized (so its voices' engines are registered with the SDK).
+int SpeakToFile(const PluginFunctions& plugin, const Options& options, const std::string& voice);
+
+}  // namespace say

@@ -1,0 +1,127 @@
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "platform/wave_out.h"
+#include "speak.h"
+
+namespace say {
+
+namespace {
+
+// The index callback is a plain function, so what it reports lives here.
+struct RequestState {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool speaking = false;  // the 0 that SetCallback sends is not speech
+  bool ended = false;
+  bool quiet = false;
+};
+RequestState g_request;
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int) { g_interrupted = 1; }
+
+void OnIndex(int index) {
+  std::lock_guard lock(g_request.mutex);
+  if (!g_request.speaking) return;
+  if (!g_request.quiet) {
+    if (index == -1) {
+      std::printf("done\n");
+    } else {
+      std::printf("mark %d\n", index);
+    }
+    std::fflush(stdout);
+  }
+  if (index == -1) {
+    g_request.ended = true;
+    g_request.changed.notify_all();
+  }
+}
+
+// Opens and closes the device that LORVANE_AUDIO_DEVICE selects, in the
+// format the plug-in plays, so that a missing device is reported at once
+// rather than as a request that silently ends.
+bool DeviceOpens() {
+  platform::WaveFormat format;
+  format.nChannels = 1;
+  format.wBitsPerSample = 16;
+  format.nSamplesPerSec = 22050;
+  format.nBlockAlign = 2;
+  format.nAvgBytesPerSec = 22050 * 2;
+  std::unique_ptr<platform::WaveOut> device;
+  if (platform::WaveOut::Open(&device, -1, format, platform::CurrentThreadId()) != 0) return false;
+  device->Close();
+  return true;
+}
+
+int ApplyAttribute(const PluginFunctions& plugin, const char* option, int flag,
+                   const std::optional<int>& percentage) {
+  if (!percentage) return kExitOk;
+  const int result = plugin.SetAttribute(flag, *percentage);
+  if (result == 0) return kExitOk;
+  std::fprintf(stderr, "lorvane-say: %s %d was refused (code %d)\n", option, *percentage, result);
+  return kExitUsage;
+}
+
+// Waits for the end of the request; Ctrl-C stops it first.
+bool WaitForEnd(const PluginFunctions& plugin) {
+  std::unique_lock lock(g_request.mutex);
+  bool stop_sent = false;
+  const auto stop_deadline_budget = std::chrono::seconds(5);
+  auto stop_deadline = std::chrono::steady_clock::now();
+  while (!g_request.ended) {
+    g_request.changed.wait_for(lock, std::chrono::milliseconds(50));
+    if (g_interrupted && !stop_sent) {
+      lock.unlock();
+      plugin.Stop();
+      lock.lock();
+      stop_sent = true;
+      stop_deadline = std::chrono::steady_clock::now() + stop_deadline_budget;
+    }
+    if (stop_sent && std::chrono::steady_clock::now() > stop_deadline) break;
+  }
+  return !stop_sent;
+}
+
+}  // namespace
+
+int SpeakOnDevice(const PluginFunctions& plugin, const Options& options) {
+  if (!options.voice.empty()) plugin.ChangeVoice(options.voice.c_str());
+  for (int result : {ApplyAttribute(plugin, "--pitch", 0, options.pitch),
+                     ApplyAttribute(plugin, "--rate", 1, options.rate),
+                     ApplyAttribute(plugin, "--volume", 2, options.volume)}) {
+    if (result != kExitOk) return result;
+  }
+  if (!DeviceOpens()) {
+    std::fprintf(stderr,
+                 "lorvane-say: the sound device cannot be opened; use --out FILE, or set "
+                 "LORVANE_AUDIO_DEVICE (wav:<path> or null)\n");
+    return kExitNoDevice;
+  }
+  {
+    std::lock_guard lock(g_request.mutex);
+    g_request.speaking = true;
+    g_request.ended = false;
+    g_request.quiet = options.quiet;
+  }
+  std::signal(SIGINT, OnInterrupt);
+  const int queued = plugin.Speak(options.text.c_str());
+  if (queued != 0) {
+    std::fprintf(stderr, "lorvane-say: Speak failed (code %d)\n", queued);
+    return kExitPlugin;
+  }
+  const bool finished = WaitForEnd(plugin);
+  std::signal(SIGINT, SIG_DFL);
+  return finished ? kExitOk : kExitInterrupted;
+}
+
+// Installed before InitializeDLL, so the callback stays set through it.
+void InstallIndexCallback(const PluginFunctions& plugin) { plugin.SetCallback(&OnIndex); }
+
+}  // namespace say

@@ -5,7 +5,8 @@
 #   ./lorvane.sh build        configure, build and stage into build/stage
 #   ./lorvane.sh test         setup, build, run the suite, then run it again
 #                             under AddressSanitizer + UndefinedBehaviorSanitizer
-#   ./lorvane.sh say TEXT     speak TEXT with the first installed voice
+#   ./lorvane.sh say TEXT     speak TEXT with the first installed voice (options of
+#                             build/bin/lorvane-say --help go before TEXT)
 #   ./lorvane.sh bench        build and run the benchmarks
 set -euo pipefail
 
@@ -81,29 +82,38 @@ cmd_test() {
     run_suite "$SANITIZE_DIR"
 }
 
-installed_voices() {
+TEST_STAGE_DIR="$BUILD_DIR/test-stage"
+
+has_voices() {
   local dir
-  for dir in "$STAGE_DIR"/KSN_Lorvane_*/; do
-    [ -f "$dir/voice_info.json" ] && printf '%s\n' "$dir"
+  for dir in "$1"/KSN_Lorvane_*/; do
+    [ -f "$dir/voice_info.json" ] && return 0
   done
-  return 0
+  return 1
 }
 
+# Speaks with the voices of build/stage; while none is staged there, with
+# the deterministic test voices of build/test-stage.
 cmd_say() {
-  if [ $# -eq 0 ] || [ -z "$*" ]; then
-    log "usage: ./lorvane.sh say TEXT"
+  if [ $# -eq 0 ]; then
+    log "usage: ./lorvane.sh say [lorvane-say options] TEXT"
     return 1
-  fi
-  if [ -z "$(installed_voices)" ]; then
-    log "no voice is installed (no KSN_Lorvane_<voice>/voice_info.json under build/stage); nothing can be spoken yet"
-    return 2
   fi
   local host="$BUILD_DIR/bin/lorvane-say"
   if [ ! -x "$host" ]; then
-    log "the command-line host is not built yet ($host)"
+    cmd_setup
+    cmd_build
+  fi
+  local stage="$STAGE_DIR"
+  if ! has_voices "$stage"; then
+    stage="$TEST_STAGE_DIR"
+    log "no voice is staged in build/stage yet; speaking with the test voices of build/test-stage"
+  fi
+  if ! has_voices "$stage"; then
+    log "no voice is installed (no KSN_Lorvane_<voice>/voice_info.json under $stage)"
     return 2
   fi
-  "$host" --addons "$STAGE_DIR" "$*"
+  "$host" --plugin "$stage/KSN_Lorvane/bin/libKSN_Lorvane.so" --voices "$stage" "$@"
 }
 
 cmd_bench() {
@@ -126,7 +136,7 @@ main() {
     say) cmd_say "$@" ;;
     bench) cmd_bench ;;
     *)
-      sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
       [ -z "$command" ] || return 1
       ;;
   esac

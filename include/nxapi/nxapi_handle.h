@@ -41,7 +41,19 @@ NXAPI_EXPORT void NXAPI_SetTASampa_Use(int flag);
 typedef void (*NXAPI_EVENT_CALLBACK)(VOICE_INFO* handle, int id, EVENT_PARAM* param);
 NXAPI_EXPORT int NXAPI_SetEvent(VOICE_INFO* handle, NXAPI_EVENT_CALLBACK callback, int mask);
 
+/* The sound device's format: 16-bit mono at the engine's rate; a negative
+ * device number selects the system's default device. */
+typedef struct NXAPI_AUDIO_FORMAT {
+  int32_t nChannels;
+  int32_t nBits;
+  int32_t nSampling;
+  int32_t nDevice;
+} NXAPI_AUDIO_FORMAT;
+
+NXAPI_CHECK_SIZE(NXAPI_AUDIO_FORMAT, 16);
+
 /* Outputs. Formats 0 to 8 (the file writer's codes). */
+NXAPI_EXPORT int NXAPI_SetOutputAudio(VOICE_INFO* handle, NXAPI_AUDIO_FORMAT format);
 NXAPI_EXPORT int NXAPI_SetOutputFile(VOICE_INFO* handle, const char* path, int format);
 NXAPI_EXPORT int NXAPI_SetOutputFile_UTF8(VOICE_INFO* handle, const char* path, int length, int format);
 NXAPI_EXPORT int NXAPI_SetOutputBuffer(VOICE_INFO* handle, int format);
@@ -60,5 +72,8 @@ NXAPI_EXPORT int NXAPI_Stop(VOICE_INFO* handle);
 NXAPI_EXPORT int NXAPI_StopSynthesize(VOICE_INFO* handle);
 NXAPI_EXPORT int NXAPI_Pause(VOICE_INFO* handle);
 NXAPI_EXPORT int NXAPI_Resume(VOICE_INFO* handle);
+/* Synthesizes the whole text into the handle's output file on the caller's
+ * thread, writing the audio as it is produced. */
+NXAPI_EXPORT int NXAPI_TextToFile(VOICE_INFO* handle, const char* text, int len, int nTextType);
 
 #endif /* NXAPI_HANDLE_H */

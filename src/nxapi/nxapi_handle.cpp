@@ -15,6 +15,8 @@
 #include "nxapi_resample.h"
 #include "nxapi_sync_table.h"
 #include "nxapi_voice_list.h"
+#include "nxapi_ssml.h"
+#include "nxlex.h"
 #include "nxengine.h"
 #include "nxapi_synth_thread.h"
 #include "voice_info.h"
@@ -122,8 +124,8 @@ void FreeOwnedFields(VOICE_INFO* voice) {
   if (voice->pBackground != nullptr && g_NXAPIDll.nxsave.bLinked) g_NXAPIDll.nxsave.free(voice->pBackground);
   nx_free(voice->pText);
   nx_free(voice->pUserDictCopy);
-  nx_free(voice->pszLexiconPath);
-  nx_free(voice->pLexiconText);
+  nxapi_ssml_release(voice);
+  nxlex_free_voice(voice);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "nxapi_memory.h"
 #include "nxapi_string.h"
 #include "nxengine.h"
+#include "nxlex.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ int NXAPI_ReadySynthesize(VOICE_INFO* voice, const char* text, int len, int nTex
   voice->nWordIndex = 0;
   voice->nTextType = nTextType;
   if (const int marks = NXAPI_InitMarkTable(voice); marks < 0) return marks;
+  if (const int lexicon = nxlex_apply_to_request(voice); lexicon < 0) return lexicon;
   if (const int converted = convertText(voice); converted != 0) return converted;
   Preprocess(voice);
   return 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "nxapi/nxapi.h"
+#include "nxapi_device_output.h"
 #include "nxapi_dll.h"
 #include "nxapi_error.h"
 #include "nxapi_guard.h"
@@ -79,23 +80,22 @@ int StartAsync(VOICE_INFO* voice, SYNTH_THREAD_INFO* info, const char* text, int
   return 0;
 }
 
-bool CalledFromEventThread(const VOICE_INFO* voice) {
-  return voice->hPlay != 0 &&
-         static_cast<std::uint32_t>(voice->hPlay) == platform::CurrentThreadId();
-}
+bool CalledFromEventThread(const VOICE_INFO* voice) { return nxapi_in_device_event(voice); }
 
 // Stop and StopSynthesize; `device_only` is Stop's output-type check.
 int StopRequest(VOICE_INFO* voice, bool device_only) {
   if (voice == nullptr) return NXAPI_INVALID_HANDLE();
-  if (!nxapi_has_thread(voice)) {
-    platform::SleepMs(10);
-    return 0;
-  }
   // The playback thread runs the device events and must keep running for
-  // the synthesis thread to finish.
+  // the synthesis thread to finish. Asked before g_csThread is taken: that
+  // thread may hold the library's lock, which a synthesis step holding
+  // g_csThread waits for. Its events only come while a record is attached.
   if (CalledFromEventThread(voice)) {
     NXLOG_E("Invalid function call in event thread");
     return nxapi_set_global_error(NXAPI_NOT_SUPPORTED_ERROR);
+  }
+  if (!nxapi_has_thread(voice)) {
+    platform::SleepMs(10);
+    return 0;
   }
   // Only the device needs the playback library; buffer and file requests
   // stop without it.
@@ -117,7 +117,10 @@ int ControlPlayback(VOICE_INFO* voice, PlayControl NXPLAY_DLL::*control) {
   if (voice == nullptr) return NXAPI_INVALID_HANDLE();
   const NXPLAY_DLL& nxplay = g_NXAPIDll.nxplay;
   if (!nxplay.bLinked) return nxapi_set_error(&voice->errorInfo, NXAPI_DLL_NXPLAY_NOT_LINKING);
-  if (nxapi_has_thread(voice) && nxplay.*control != nullptr) (nxplay.*control)(voice->hPlay);
+  if (nxplay.*control == nullptr) return 0;
+  // From the handle's own event thread a record is attached, and g_csThread
+  // must not be waited for there (see StopRequest).
+  if (CalledFromEventThread(voice) || nxapi_has_thread(voice)) (nxplay.*control)(voice->hPlay);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "nxapi/nxapi.h"
+#include "nxapi_device_output.h"
 #include "nxapi_error.h"
 #include "nxapi_events.h"
 #include "nxapi_log.h"
@@ -21,24 +22,6 @@ using platform::CriticalSectionGuard;
 // Playback is only driven for device output with the playback library there.
 bool UsesDevice(const SYNTH_THREAD_INFO* info) {
   return info->pVoice->OutputType == NXAPI_OUTPUT_DEVICE && info->pModules->nxplay.bLinked;
-}
-
-// The playback library reports with a plain user pointer; the handle's
-// dispatcher wants the handle.
-void ForwardPlayEvent(void* user, int32_t id, EVENT_PARAM* param) {
-  auto* voice = static_cast<VOICE_INFO*>(user);
-  if (voice->pfnDispatch != nullptr) voice->pfnDispatch(voice, id, param);
-}
-
-void OpenPlayback(SYNTH_THREAD_INFO* info) {
-  VOICE_INFO* voice = info->pVoice;
-  int32_t open_result = 0;
-  // AUDIO_FORMAT has the playback library's PLAY_FORMAT layout.
-  voice->hPlay = info->pModules->nxplay.open(
-      reinterpret_cast<const PLAY_FORMAT*>(&voice->audio.audiofmt), voice->nPriority, voice,
-      static_cast<int32_t>(platform::CurrentThreadId()), voice->nEventMask,
-      voice->pfnDispatch != nullptr ? ForwardPlayEvent : nullptr, &open_result);
-  info->nPlayOpenResult = open_result;
 }
 
 int CloseRequest(SYNTH_THREAD_INFO* info) {
@@ -120,16 +103,34 @@ int RunRequest(SYNTH_THREAD_INFO* info) {
 void EndThread(SYNTH_THREAD_INFO* info, int result) {
   VOICE_INFO* voice = info->pVoice;
   if (result < 0) nxapi_raise_event(voice, AUDIO_EVENT_FAILURE, result);
-  if (UsesDevice(info)) info->pModules->nxplay.close(voice->hPlay, result);
+  if (UsesDevice(info)) nxapi_device_close(info, result);
   info->bEnded = true;
   info->hDoneEvent.Set();
   nxapi_raise_event(voice, AUDIO_EVENT_READY_PLAY, 0);
 }
 
+// A device that cannot be opened ends the request before any synthesis:
+// nothing would ever play, so nothing would end the wait for playback. The
+// library has reported the device's error already.
+void EndWithoutDevice(SYNTH_THREAD_INFO* info, int result) {
+  RecordFailure(info, result);
+  {
+    CriticalSectionGuard lock(*g_csThread);
+    info->state = NX_THREAD_FINISHED;
+  }
+  info->bEnded = true;
+  info->hDoneEvent.Set();
+  nxapi_raise_event(info->pVoice, AUDIO_EVENT_READY_PLAY, 0);
+}
+
 std::uint32_t SynthesisThreadProc(SYNTH_THREAD_INFO* info) {
-  if (UsesDevice(info)) OpenPlayback(info);
+  const int opened = UsesDevice(info) ? nxapi_device_open(info) : 0;
   info->nOwnThreadId = platform::CurrentThreadId();
   info->hStartEvent.Set();
+  if (opened != 0) {
+    EndWithoutDevice(info, opened);
+    return 0;
+  }
   EndThread(info, RunRequest(info));
   return 0;
 }

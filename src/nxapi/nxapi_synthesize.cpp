@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "nxapi_buffer_pump.h"
+#include "nxapi_device_output.h"
 #include "nxapi_error.h"
 #include "nxapi_events.h"
 #include "nxapi_frame_buffer.h"
@@ -14,6 +15,7 @@
 #include "nxapi_output_mode.h"
 #include "nxapi_memory.h"
 #include "nxapi_resample.h"
+#include "nxapi_ssml.h"
 #include "nxapi_state.h"
 #include "nxapi_sync_table.h"
 #include "nxapi_voice_list.h"
@@ -49,11 +51,10 @@ int BuildPlainVoiceList(VOICE_INFO* voice) {
 }  // namespace
 
 int InitSynthesize(NXAPI_DLL* /*modules*/, VOICE_INFO* voice, int nTextType) {
-  if (nTextType & NXAPI_TEXT_SSML) {
-    NXLOG_E("SSML requests need the SSML parser step, which is not built yet");
-    return Fail(voice, NXAPI_NXSSML_INVALID_ERROR);
+  const bool ssml = (nTextType & NXAPI_TEXT_SSML) != 0;
+  if (const int built = ssml ? nxapi_ssml_build_voice_list(voice) : BuildPlainVoiceList(voice); built != 0) {
+    return built;
   }
-  if (const int built = BuildPlainVoiceList(voice); built != 0) return built;
   if (voice->pVoiceList == nullptr) return Fail(voice, NXAPI_INVALID_VALUE_ERROR);
   nxapi_buffer_info_free(voice->pBufferInfo);
   voice->pBufferInfo = nxapi_buffer_info_new(voice->nUserSize);
@@ -79,14 +80,15 @@ int InitSynthesize(NXAPI_DLL* /*modules*/, VOICE_INFO* voice, int nTextType) {
   return 0;
 }
 
-int CloseSynthesize(NXAPI_DLL* /*modules*/, VOICE_INFO* voice, int threadId) {
+int CloseSynthesize(NXAPI_DLL* modules, VOICE_INFO* voice, int threadId) {
   int result = 0;
   if (voice->OutputType != NXAPI_OUTPUT_DEVICE) {
     if (threadId >= 0) platform::PostThreadMessage(static_cast<platform::ThreadId>(threadId), platform::WM_QUIT, 0, 0);
     nxapi_raise_event(voice, AUDIO_EVENT_SYNTH_END, 0);
+  } else {
+    // Before the tables go: the player reads them once more.
+    nxapi_device_end_of_stream(modules, voice);
   }
-  // Device output hands the end of the stream to the playback library,
-  // which comes with the device step; nothing is queued there yet.
   nxapi_clear_voice_list(voice);
   nxapi_sync_table_free(voice->pSyncInfo);
   voice->pSyncInfo = nullptr;
@@ -97,6 +99,7 @@ int CloseSynthesize(NXAPI_DLL* /*modules*/, VOICE_INFO* voice, int threadId) {
   nx_free(voice->pPosMap);
   voice->pPosMap = nullptr;
   voice->nPosMapCount = 0;
+  nxapi_ssml_release(voice);
   BUFFER_INFO* info = voice->pBufferInfo;
   if (info != nullptr && info->channel >= 0) {
     const int closed = NXEngine_CloseTTS(info->channel);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "nxapi_buffer_pump.h"
+#include "nxapi_device_output.h"
 #include "nxapi_error.h"
 #include "nxapi_frame_block.h"
 #include "nxapi_frame_buffer.h"
@@ -35,14 +36,14 @@ void StopAndDropItems(SYNTH_THREAD_INFO* thread, VOICE_INFO* voice) {
 }
 
 // One complete block leaves by the output rule of the handle.
-int OutputBlock(VOICE_INFO* voice, const char* block, int len) {
+int OutputBlock(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice, const char* block, int len) {
   if (len <= 0) return 0;
   if (nxapi_output_held(voice)) return SaveRemBuffer(voice, block, len) < 0 ? NXAPI_MEMORY_ALLOC_ERROR : 0;
   if (voice->OutputType == NXAPI_OUTPUT_BUFFER) {
     nxapi_buffer_pump(voice, block, len, NXAPI_PUMP_BLOCK);
     return 0;
   }
-  return nxapi_set_error(&voice->errorInfo, NXAPI_DLL_NXPLAY_NOT_LINKING);
+  return nxapi_device_queue_block(thread, modules, voice, block, len);
 }
 
 int OpenItem(SYNTH_THREAD_INFO* thread, VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
@@ -77,7 +78,7 @@ int OpenItem(SYNTH_THREAD_INFO* thread, VOICE_INFO* voice, VOICE_LIST_ITEM* item
 }
 
 // The item's speech has run out: the next item, or the end of the request.
-int FinishTextItem(VOICE_INFO* voice, char* work, int len) {
+int FinishTextItem(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice, char* work, int len) {
   VOICE_LIST_ITEM* item = voice->pVoiceList;
   if (item->pNext != nullptr) {
     if (len > 0 && SaveRemBuffer(voice, work, len) < 0) return NXAPI_MEMORY_ALLOC_ERROR;
@@ -91,7 +92,7 @@ int FinishTextItem(VOICE_INFO* voice, char* work, int len) {
   DeleteVoiceFromVoiceList(voice);
   nxapi_release_background(voice);
   if (!nxapi_output_held(voice)) {
-    const int out = OutputBlock(voice, work, len);
+    const int out = OutputBlock(thread, modules, voice, work, len);
     if (out < 0) return out;
     if (voice->OutputType == NXAPI_OUTPUT_BUFFER) nxapi_buffer_pump(voice, nullptr, 0, NXAPI_PUMP_END);
     return len;
@@ -123,11 +124,11 @@ int TextStep(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice, V
     result = nxapi_set_error(&voice->errorInfo, produced);
   } else if (f + produced >= d || (produced > 0 && nxapi_output_held(voice))) {
     // In file or unblocked mode the block went to the remainder already.
-    result = nxapi_output_held(voice) ? produced : (OutputBlock(voice, work, d) < 0 ? NXAPI_DLL_NXPLAY_NOT_LINKING : d);
+    result = nxapi_output_held(voice) ? produced : (OutputBlock(thread, modules, voice, work, d) < 0 ? NXAPI_DLL_NXPLAY_NOT_LINKING : d);
   } else if (produced > 0) {
     result = SaveRemBuffer(voice, work, f + produced) < 0 ? NXAPI_MEMORY_ALLOC_ERROR : f + produced;
   } else {
-    result = FinishTextItem(voice, work, f);
+    result = FinishTextItem(thread, modules, voice, work, f);
   }
   nx_free(work);
   return result;
@@ -169,7 +170,7 @@ int FetchInsertedAudio(VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
   return 0;
 }
 
-int InsertedStep(VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
+int InsertedStep(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
   if (item->nOpenState == NX_ITEM_NOT_OPENED) FetchInsertedAudio(voice, item);
   if (item->pNext != nullptr) {
     DeleteVoiceFromVoiceList(voice);
@@ -186,7 +187,7 @@ int InsertedStep(VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
   char* block = static_cast<char*>(nx_malloc(static_cast<std::size_t>(std::max(d, 1))));
   if (block == nullptr) return nxapi_set_error(&voice->errorInfo, NXAPI_MEMORY_ALLOC_ERROR);
   const int taken = info->nRemSize > 0 ? GetFrame_RemBlock(voice, &block, d) : 0;
-  const int out = OutputBlock(voice, block, taken);
+  const int out = OutputBlock(thread, modules, voice, block, taken);
   nx_free(block);
   if (out < 0) return out;
   if (taken < d || info->nRemSize == 0) {
@@ -214,7 +215,7 @@ int Synthesize(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice)
       case NX_ITEM_PROMPT_NUMBER:
       case NX_ITEM_PROMPT_NAME: {
         const bool more_follow = item->pNext != nullptr;
-        const int result = InsertedStep(voice, item);
+        const int result = InsertedStep(thread, modules, voice, item);
         if (more_follow && result >= 0) continue;
         return result;
       }

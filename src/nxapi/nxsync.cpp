@@ -6,6 +6,8 @@
 #include "nxapi_frame_buffer.h"
 #include "nxapi_log.h"
 #include "nxapi_request.h"
+#include "nxapi_ssml.h"
+#include "nxlex.h"
 #include "nxsync_history.h"
 
 namespace {
@@ -30,7 +32,10 @@ bool ThroughConversion(const VOICE_INFO* voice, int* position) {
   return true;
 }
 
-constexpr MapLink kMapChain[] = {ThroughConversion};
+// The lexicon rewrote the text before it was converted, so its record comes
+// after the conversion on the way back. SSML segments are parsed from the
+// text the engine got, so their mapping comes first.
+constexpr MapLink kMapChain[] = {nxapi_ssml_map_position, ThroughConversion, nxlex_map_back};
 
 int BlockSamples(const VOICE_INFO* voice) {
   const BUFFER_INFO* info = voice->pBufferInfo;

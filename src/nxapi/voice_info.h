@@ -97,11 +97,12 @@ struct VOICE_INFO {
   int nMarkCursor;
   int nMarksPlaced;                           // marks given a stream position so far
   int nSourceTextLen;                         // length of the caller's text before conversion
-  void* pLexicon;                             // lexicon fields
-  void* pLexiconCopy;
-  char* pszLexiconPath;
-  char* pLexiconText;
+  void* pLexicon;                             // attached LEXICON_INFO, not owned
+  void* pLexiconCopy;                         // its private copy (NXLEX_COPY), owned
+  char* pszLexiconPath;                       // lexicon file in effect, owned
+  char* pLexiconText;                         // lexicon rules loaded from a buffer, owned
   int nLexiconTextSize;
+  void* pLexiconRewrite;                      // NXLEX_REWRITE of the last rewritten request, owned
   short nSegmentIndex;
   short nSegmentCount;
   int nStartPause;                            // attribute 9 (ms)

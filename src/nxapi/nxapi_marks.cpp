@@ -20,7 +20,7 @@ namespace {
 
 constexpr char kNxmlMarkTag[] = "<nxml_mark name";  // the SDK's own form, accepted in any text
 constexpr char kSsmlMarkTag[] = "<mark name";       // the SSML form, for SSML requests only
-constexpr char kNameOpener[] = "name=\"";
+constexpr char kNameOpener[] = "name=";  // then the value in double or single quotes
 constexpr char kTagClose[] = "/>";
 constexpr int kConsumed = -1;  // report index of a mark the caller has taken
 
@@ -55,16 +55,18 @@ int NextOccurrence(TagFinder& finder, const char* text, int from, int length) {
   return finder.next;
 }
 
-// Copies the value of the tag's name="..." attribute (the tag spans
-// text[start, close)) into `name`, cut to fit; false when the tag has none.
-// The closing quote is looked for from one byte into the value, so an
-// empty value counts as no name.
+// Copies the value of the tag's name="..." (or name='...', as SSML allows)
+// attribute (the tag spans text[start, close)) into `name`, cut to fit;
+// false when the tag has none. The closing quote is looked for from one
+// byte into the value, so an empty value counts as no name.
 bool ReadName(const char* text, int start, int close, char* name) {
   const int opener = FindFolded(text, start, close, kNameOpener);
   if (opener < 0) return false;
-  const int value = opener + Length(kNameOpener);
+  const int quote_at = opener + Length(kNameOpener);
+  if (quote_at >= close || (text[quote_at] != '"' && text[quote_at] != '\'')) return false;
+  const int value = quote_at + 1;
   if (value + 1 >= close) return false;
-  const void* quote = std::memchr(text + value + 1, '"', static_cast<std::size_t>(close - value - 1));
+  const void* quote = std::memchr(text + value + 1, text[quote_at], static_cast<std::size_t>(close - value - 1));
   if (quote == nullptr) return false;
   if (name == nullptr) return true;
   const auto length = static_cast<std::size_t>(static_cast<const char*>(quote) - (text + value));

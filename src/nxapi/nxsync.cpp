@@ -76,6 +76,16 @@ void MapRange(const VOICE_INFO* voice, int* start, int* end) {
   }
   const int original_start = *start;
   const int original_end = *end;
+  // An empty range (a pause after the last word) stays empty: mapped on its
+  // own, its end could stretch over markup that produced no speech.
+  if (original_start == original_end) {
+    if (nxsync_map_position(voice, start)) {
+      *end = *start;
+    } else {
+      *start = original_start;
+    }
+    return;
+  }
   if (!nxsync_map_position(voice, start) || !nxsync_map_position(voice, end)) {
     NXLOG_D(" %s : Skip!!! Error Condition : %d, %d, %d, %d, %d, %d", "NXSync_AddSyncTableEx",
             original_start, original_end, voice->nPosMapCount, voice->nConvKind, voice->nTextLen,

@@ -127,7 +127,7 @@ TEST(MarkScan, MalformedTagsAreSkipped) {
       {"<nxml_mark name=\"ok\"/> and <nxml_mark name=\"unclosed\"> tail", "ok", "<nxml_mark name=\"ok"},
       {"<nxml_mark name/> <nxml_mark name=\"ok\"/>", "ok", "<nxml_mark name=\"ok"},
       {"<nxml_mark name=\"\"/> <nxml_mark name=\"ok\"/>", "ok", "<nxml_mark name=\"ok"},
-      {"<nxml_mark name='single'/> <nxml_mark name=\"ok\"/>", "ok", "<nxml_mark name=\"ok"},
+      {"<nxml_mark name='mixed\"/> <nxml_mark name=\"ok\"/>", "ok", "<nxml_mark name=\"ok"},
       {"<nxml_mark name=\"no-quote/> <nxml_mark name=\"ok\"/>", "ok", "<nxml_mark name=\"ok"},
       {"<nxml_mark named=\"x\"/> <nxml_mark name=\"ok\"/>", "ok", "<nxml_mark name=\"ok"},
       {"<mark name=\"ssml-only\"/> <nxml_mark name=\"ok\"/>", "ok", "<nxml_mark name=\"ok"},
@@ -142,6 +142,17 @@ TEST(MarkScan, MalformedTagsAreSkipped) {
     EXPECT_STREQ(voice.mark(0).szName, c.expected_name);
     EXPECT_EQ(voice.mark(0).nTextPos, PositionOf(c.text, c.expected_at));
   }
+}
+
+// SSML lets attribute values stand in single quotes, and hosts write them so.
+TEST(MarkScan, SingleQuotedNamesAreMarksToo) {
+  MarkVoice voice;
+  const std::string text = "<speak>Hello <mark name='1'/> big <nxml_mark name='two'/> world</speak>";
+  ASSERT_EQ(voice.Scan(text, NXAPI_TEXT_SSML | NXAPI_TEXT_UTF8), 2);
+  EXPECT_STREQ(voice.mark(0).szName, "1");
+  EXPECT_EQ(voice.mark(0).nTextPos, PositionOf(text, "<mark"));
+  EXPECT_STREQ(voice.mark(1).szName, "two");
+  EXPECT_EQ(voice.mark(1).nTextPos, PositionOf(text, "<nxml_mark"));
 }
 
 TEST(MarkScan, NamesAreCutTo511Bytes) {

@@ -113,7 +113,27 @@ cmd_say() {
     log "no voice is installed (no KSN_Lorvane_<voice>/voice_info.json under $stage)"
     return 2
   fi
-  "$host" --plugin "$stage/KSN_Lorvane/bin/libKSN_Lorvane.so" --voices "$stage" "$@"
+  local status=0
+  "$host" --plugin "$stage/KSN_Lorvane/bin/libKSN_Lorvane.so" --voices "$stage" "$@" || status=$?
+  # 3: no sound device could be opened. Speak the same way into a WAV file,
+  # so the marks are still printed as they are reached.
+  if [ "$status" -eq 3 ] && [ -z "${LORVANE_AUDIO_DEVICE:-}" ]; then
+    local wav="$BUILD_DIR/say.wav"
+    log "no sound device could be opened; writing the speech to $wav instead"
+    LORVANE_AUDIO_DEVICE="wav:$wav,fast" \
+      "$host" --plugin "$stage/KSN_Lorvane/bin/libKSN_Lorvane.so" --voices "$stage" "$@" || return $?
+    log "wrote $wav ($(wav_seconds "$wav") s of audio)"
+    return 0
+  fi
+  return "$status"
+}
+
+# Length in seconds of a PCM WAV file with the usual 44-byte header.
+wav_seconds() {
+  local byte_rate size
+  byte_rate=$(od -An -t u4 -j 28 -N 4 "$1" | tr -d ' ')
+  size=$(stat -c %s "$1")
+  awk -v size="$size" -v rate="$byte_rate" 'BEGIN { printf "%.2f", (rate > 0 ? (size - 44) / rate : 0) }'
 }
 
 cmd_bench() {

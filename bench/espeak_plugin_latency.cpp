@@ -26,9 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "lorvane_exports.h"
-#include "nxapi/nxapi.h"
-#include "platform/dynamic_library.h"
+#include "plugin_exports.h"
 
 namespace {
 
@@ -38,11 +36,6 @@ const char kSentence[] = "The quick brown fox jumps over the lazy dog near the r
 
 double MsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 // The first audio of a request and its end, from whichever thread reports them.
@@ -118,53 +111,7 @@ double DirectFirstAudioMs() {
   return g_direct_seen ? MsBetween(start, g_direct_first) : -1.0;
 }
 
-struct Api {
-  int (*InitializeDLL)(const char*);
-  void (*TerminateDLL)();
-  int (*Speak)(const char*);
-  int (*Stop)();
-  void (*SetCallback)(IndexCallback);
-  VOICE_INFO* (*CreateHandle)();
-  void (*ReleaseHandle)(VOICE_INFO*);
-  ENGINE_INFO* (*GetEngine)(const char*, const char*);
-  int (*SetEngineHandle)(VOICE_INFO*, ENGINE_INFO*);
-  int (*SetEvent)(VOICE_INFO*, NXAPI_EVENT_CALLBACK, int);
-  int (*SetOutputBufferEx)(VOICE_INFO*, int, int);
-  int (*SynthesizeAsync)(VOICE_INFO*, const char*, int, int, int);
-  int (*StopSynthesize)(VOICE_INFO*);
-};
-
-template <typename Function>
-void Bind(void* library, const char* name, Function* out) {
-  *out = reinterpret_cast<Function>(platform::GetSymbol(library, name));
-  if (*out == nullptr) {
-    std::fprintf(stderr, "missing export %s\n", name);
-    std::exit(1);
-  }
-}
-
-Api Load(const std::string& path) {
-  void* library = platform::LoadLibrary(path);
-  if (library == nullptr) {
-    std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), platform::LastLibraryErrorText().c_str());
-    std::exit(1);
-  }
-  Api api{};
-  Bind(library, "InitializeDLL", &api.InitializeDLL);
-  Bind(library, "TerminateDLL", &api.TerminateDLL);
-  Bind(library, "Speak", &api.Speak);
-  Bind(library, "Stop", &api.Stop);
-  Bind(library, "SetCallback", &api.SetCallback);
-  Bind(library, "NXAPI_CreateHandle", &api.CreateHandle);
-  Bind(library, "NXAPI_ReleaseHandle", &api.ReleaseHandle);
-  Bind(library, "NXAPI_GetEngine", &api.GetEngine);
-  Bind(library, "NXAPI_SetEngineHandle", &api.SetEngineHandle);
-  Bind(library, "NXAPI_SetEvent", &api.SetEvent);
-  Bind(library, "NXAPI_SetOutputBufferEx", &api.SetOutputBufferEx);
-  Bind(library, "NXAPI_SynthesizeAsync", &api.SynthesizeAsync);
-  Bind(library, "NXAPI_StopSynthesize", &api.StopSynthesize);
-  return api;
-}
+using Api = bench::PluginExports;
 
 // One request whose first audio `signals` reports, ended by `stop` once
 // that has come (the rest of the sentence would only cost playing time);
@@ -193,7 +140,7 @@ int main() {
   setenv("LORVANE_REGISTRY_DIR", scratch.c_str(), 0);
   setenv("LORVANE_LOG_CONSOLE", "0", 1);
   const std::string stage = LORVANE_STAGE_DIR;
-  const Api api = Load(stage + "/KSN_Lorvane/bin/libKSN_Lorvane.so");
+  const Api api = bench::LoadPluginExports(stage + "/KSN_Lorvane/bin/libKSN_Lorvane.so");
   api.SetCallback(&OnIndex);
   if (api.InitializeDLL(stage.c_str()) != 0) {
     std::fprintf(stderr, "InitializeDLL failed on %s\n", stage.c_str());
@@ -231,11 +178,11 @@ int main() {
                       std::any_of(plugin.begin(), plugin.end(), [](double v) { return v < 0; });
   std::printf("first audio of one sentence, espeak-en, paced null device, median of %d\n", kRounds);
   std::printf("%-22s %10s %10s %10s\n", "", "ms", "/ direct", "/ SDK");
-  const double direct_ms = Median(direct);
-  const double sdk_ms = Median(sdk);
+  const double direct_ms = bench::Median(direct);
+  const double sdk_ms = bench::Median(sdk);
   PrintRow("espeak-ng alone", direct_ms, direct_ms, sdk_ms);
   PrintRow("SDK buffer output", sdk_ms, direct_ms, sdk_ms);
-  PrintRow("plug-in, paced device", Median(plugin), direct_ms, sdk_ms);
+  PrintRow("plug-in, paced device", bench::Median(plugin), direct_ms, sdk_ms);
   api.StopSynthesize(handle);
   api.ReleaseHandle(handle);
   api.TerminateDLL();

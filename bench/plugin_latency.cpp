@@ -23,9 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "lorvane_exports.h"
-#include "nxapi/nxapi.h"
-#include "platform/dynamic_library.h"
+#include "plugin_exports.h"
 
 namespace {
 
@@ -81,60 +79,9 @@ void OnSdkEvent(VOICE_INFO*, int id, EVENT_PARAM*) {
   if (id == AUDIO_EVENT_READY_PLAY) g_sdk_signals.End();
 }
 
-struct Api {
-  int (*InitializeDLL)(const char*);
-  void (*TerminateDLL)();
-  int (*Speak)(const char*);
-  int (*Stop)();
-  void (*SetCallback)(IndexCallback);
-  VOICE_INFO* (*CreateHandle)();
-  void (*ReleaseHandle)(VOICE_INFO*);
-  ENGINE_INFO* (*GetEngine)(const char*, const char*);
-  int (*SetEngineHandle)(VOICE_INFO*, ENGINE_INFO*);
-  int (*SetEvent)(VOICE_INFO*, NXAPI_EVENT_CALLBACK, int);
-  int (*SetOutputAudio)(VOICE_INFO*, NXAPI_AUDIO_FORMAT);
-  int (*NxSpeak)(VOICE_INFO*, const char*, int, int);
-  int (*NxStop)(VOICE_INFO*);
-};
-
-template <typename Function>
-void Bind(void* library, const char* name, Function* out) {
-  *out = reinterpret_cast<Function>(platform::GetSymbol(library, name));
-  if (*out == nullptr) {
-    std::fprintf(stderr, "missing export %s\n", name);
-    std::exit(1);
-  }
-}
-
-Api Load(const std::string& path) {
-  void* library = platform::LoadLibrary(path);
-  if (library == nullptr) {
-    std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), platform::LastLibraryErrorText().c_str());
-    std::exit(1);
-  }
-  Api api{};
-  Bind(library, "InitializeDLL", &api.InitializeDLL);
-  Bind(library, "TerminateDLL", &api.TerminateDLL);
-  Bind(library, "Speak", &api.Speak);
-  Bind(library, "Stop", &api.Stop);
-  Bind(library, "SetCallback", &api.SetCallback);
-  Bind(library, "NXAPI_CreateHandle", &api.CreateHandle);
-  Bind(library, "NXAPI_ReleaseHandle", &api.ReleaseHandle);
-  Bind(library, "NXAPI_GetEngine", &api.GetEngine);
-  Bind(library, "NXAPI_SetEngineHandle", &api.SetEngineHandle);
-  Bind(library, "NXAPI_SetEvent", &api.SetEvent);
-  Bind(library, "NXAPI_SetOutputAudio", &api.SetOutputAudio);
-  Bind(library, "NXAPI_Speak", &api.NxSpeak);
-  Bind(library, "NXAPI_Stop", &api.NxStop);
-  return api;
-}
+using Api = bench::PluginExports;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 struct Figures {
   std::vector<double> speak_return, first_audio, stop_return, stop_to_end;
@@ -163,8 +110,8 @@ void Measure(const std::function<int()>& speak, const std::function<int()>& stop
 }
 
 void Print(const char* what, const std::vector<double>& plugin, const std::vector<double>& sdk) {
-  const double p = Median(plugin);
-  const double s = Median(sdk);
+  const double p = bench::Median(plugin);
+  const double s = bench::Median(sdk);
   std::printf("%-28s %12.1f %12.1f %8.2f\n", what, p, s, s > 0 ? p / s : 0.0);
 }
 
@@ -178,7 +125,7 @@ int main() {
   setenv("LORVANE_REGISTRY_DIR", scratch.c_str(), 0);
   setenv("LORVANE_LOG_CONSOLE", "0", 1);
   const std::string stage = LORVANE_TEST_STAGE_DIR;
-  const Api api = Load(stage + "/KSN_Lorvane/bin/libKSN_Lorvane.so");
+  const Api api = bench::LoadPluginExports(stage + "/KSN_Lorvane/bin/libKSN_Lorvane.so");
   api.SetCallback(&OnIndex);
   if (api.InitializeDLL(stage.c_str()) != 0) {
     std::fprintf(stderr, "InitializeDLL failed\n");

@@ -29,7 +29,7 @@ int nxconv_getversion(char* out) {
 }
 
 void nxconv_initlogger(NXAPI_LOG_CALLBACK callback, int level, void* user) {
-  nxconv_log_install(callback, level, user);
+  module_log_install(callback, level, user);
 }
 
 void nxconv_initlibrarypath(const char* workDir) {

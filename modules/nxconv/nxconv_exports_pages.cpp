@@ -33,12 +33,12 @@ int nxconv_initcodepage(const char* workDir, const char* path, int codePage,
   (void)workDir;
   const int result = CheckServed(codePage);
   if (result != 0) {
-    nxconv_log_to(callback, level, NXAPI_LOG_ERROR, __FILE__, __LINE__,
+    module_log_to(callback, level, NXAPI_LOG_ERROR, __FILE__, __LINE__,
                   "nxconv_initcodepage : code page %d is not served [%s] (%d)", codePage,
                   path != nullptr ? path : "", result);
     return result;
   }
-  nxconv_log_to(callback, level, NXAPI_LOG_DEBUG, __FILE__, __LINE__,
+  module_log_to(callback, level, NXAPI_LOG_DEBUG, __FILE__, __LINE__,
                 "nxconv_initcodepage : code page %d served as %s", codePage,
                 nxconv_codepage_name(codePage));
   return 0;

@@ -89,7 +89,7 @@ int px_set_voice_weight(void* engine, int /*samplingRate*/, int /*priority*/) {
 }
 
 void px_ssml_ft_init_logger(NXAPI_LOG_CALLBACK callback, int level, void* user) {
-  nxssml_log_install(callback, level, user);
+  module_log_install(callback, level, user);
 }
 
 int px_ssml_ft_init(void) { return NXSSML_OK; }

@@ -1,6 +1,7 @@
 // Building and sending the event records. Every record starts zeroed and
 // only the fields an event names are filled; `Id` is never set.
 #include <cstring>
+#include <vector>
 
 #include "nxplay_internal.h"
 #include "platform/thread.h"
@@ -33,7 +34,42 @@ void SendMark(const PLAY_THREAD* slot, const MARK_ENTRY& mark) {
   nxplay_send_masked(slot, kMaskMark, &param);
 }
 
+struct HeldEvent {
+  NXPLAY_EVENT_CALLBACK callback;
+  void* user;
+  int32_t id;
+  EVENT_PARAM param;  // self-contained: mark names are copied into it
+};
+
+// The play thread's held events; the vector keeps its room from block to
+// block, so holding costs no allocation once it has grown.
+thread_local bool t_holding = false;
+thread_local std::vector<HeldEvent> t_held;
+
+void Send(const PLAY_THREAD* slot, int32_t id, EVENT_PARAM* param) {
+  if (t_holding) {
+    t_held.push_back(HeldEvent{slot->callback, slot->user, id, *param});
+    return;
+  }
+  slot->callback(slot->user, id, param);
+}
+
 }  // namespace
+
+EventOutbox::EventOutbox() {
+  t_held.clear();
+  t_holding = true;
+}
+
+EventOutbox::~EventOutbox() { t_holding = false; }
+
+void EventOutbox::Deliver() {
+  t_holding = false;
+  for (HeldEvent& event : t_held) {
+    event.callback(event.user, event.id, &event.param);
+  }
+  t_held.clear();
+}
 
 // Sent whatever the mask: used for the start, end and failure events,
 // whose callers decide.
@@ -43,14 +79,14 @@ void nxplay_send_event(const PLAY_THREAD* slot, int32_t id, int32_t error) {
   }
   EVENT_PARAM param{};
   param.nError = error;
-  slot->callback(slot->user, id, &param);
+  Send(slot, id, &param);
 }
 
 void nxplay_send_masked(const PLAY_THREAD* slot, int16_t bit, EVENT_PARAM* param) {
   if (slot->callback == nullptr || (slot->eventMask & bit) == 0) {
     return;
   }
-  slot->callback(slot->user, bit, param);
+  Send(slot, bit, param);
 }
 
 // Marks are in text order: every mark not yet reported that lies at or

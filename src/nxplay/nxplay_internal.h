@@ -194,6 +194,19 @@ void nxplay_send_word(const PLAY_THREAD* slot, const SYNC_ENTRY_COPY& entry);
 void nxplay_send_sentence(const PLAY_THREAD* slot, const SYNC_ENTRY_COPY& entry);
 void nxplay_send_start_events(PLAY_THREAD* slot, const SYNC_PAGE* page);
 
+// While one exists, the calling thread's events are held instead of sent;
+// Deliver() sends them in order. Events are gathered under the library lock
+// and delivered after it is released, so that no host callback runs while
+// other threads wait for the lock.
+class EventOutbox {
+ public:
+  EventOutbox();
+  ~EventOutbox();
+  EventOutbox(const EventOutbox&) = delete;
+  EventOutbox& operator=(const EventOutbox&) = delete;
+  void Deliver();
+};
+
 // nxplay_dispatch: the events of the entry that starts sounding.
 void nxplay_dispatch_events(PLAY_THREAD* slot);
 

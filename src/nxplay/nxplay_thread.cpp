@@ -16,15 +16,17 @@ bool QueueEmpty(PLAY_THREAD* slot) {
   return slot->pcmHead == nullptr;
 }
 
-// The dispatcher runs under the lock even for the very last block: a
-// caller may hand over new tables at any time, and they replace what the
-// dispatcher reads.
+// The dispatcher reads the tables under the lock even for the very last
+// block: a caller may hand over new tables at any time, and they replace
+// what it reads. The host hears the events once the lock is released.
 void OnBlockDone(PLAY_THREAD* slot, platform::WaveBlock* header) {
   ++slot->doneCount;
+  EventOutbox outbox;
   {
     platform::CriticalSectionGuard hold(nxplay_lock());
     nxplay_dispatch_events(slot);
   }
+  outbox.Deliver();
   if (slot->doneCount == slot->writtenCount && QueueEmpty(slot)) {
     platform::PostThreadMessage(static_cast<platform::ThreadId>(slot->threadId), kMsgComplete, 0,
                                 0);

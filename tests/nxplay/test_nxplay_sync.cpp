@@ -382,3 +382,51 @@ TEST_F(NxplaySync, EveryAllocationGoesBackThroughTheHooks) {
 }
 
 }  // namespace
+
+namespace nxplay_test {
+namespace {
+
+// A host whose word callback needs another thread to reach the library
+// (here: to ask about a player that does not exist) before it returns.
+// With the library lock held around the callback, that thread could
+// never get in.
+struct CallingHost {
+  std::atomic<int> words{0};
+  std::atomic<int> reached{0};
+  std::atomic<int> blocked{0};
+
+  static void Callback(void* user, int32_t id, EVENT_PARAM*) {
+    auto* host = static_cast<CallingHost*>(user);
+    // The first word is announced before the first block is written, by
+    // the feeder; the later ones when the block before them is done.
+    if (id != AUDIO_EVENT_WORD || host->words++ == 0) return;
+    std::atomic<bool> done{false};
+    std::thread other([&done] {
+      NXPlay_Pause(-12345);
+      done = true;
+    });
+    for (int waited = 0; waited < 200 && !done; ++waited) platform::SleepMs(10);
+    (done ? host->reached : host->blocked)++;
+    other.join();  // returns once the library is free again, either way
+  }
+};
+
+TEST_F(NxplaySync, EventCallbacksRunWithoutTheLibraryLock) {
+  UseDevice("null,fast");
+  CallingHost host;
+  NotifyThread notify;
+  int32_t error = 0;
+  const int player = NXPlay_Open(&kMono16, 1, &host, notify.Id(), kWordsAndEnd, CallingHost::Callback, &error);
+  ASSERT_GT(player, 0);
+  SyncTable table(4);
+  for (int word = 0; word < 3; ++word) table.Set(word, 100, word * 5, word * 5 + 4);
+  ASSERT_EQ(Play(player, Tone(300, 1), table.Filled(3)), 0);
+  ASSERT_EQ(EndOfData(player, table.Filled(3)), 0);
+  ASSERT_TRUE(notify.AwaitQuit());
+  NXPlay_Close(player, 0);
+  EXPECT_EQ(host.reached.load(), 2);
+  EXPECT_EQ(host.blocked.load(), 0);
+}
+
+}  // namespace
+}  // namespace nxplay_test

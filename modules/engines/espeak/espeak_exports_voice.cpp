@@ -1,7 +1,7 @@
 // Voice database, versions, information and the stored settings.
 #include "espeak_exports.h"
 #include "espeak_info.h"
-#include "espeak_memory.h"
+#include "module_memory.h"
 #include "espeak_module.h"
 
 #define ESPEAK_STRINGIFY(x) #x
@@ -92,7 +92,7 @@ ESPEAK_EXPORT int ESPEAK_NX(GetFirstLastPause)(int* first, int* last) {
 
 ESPEAK_EXPORT void ESPEAK_NX(SetMemoryFuncPtr)(NXAPI_MALLOC_FUNC allocate, NXAPI_FREE_FUNC release,
                                                NXAPI_REALLOC_FUNC resize) {
-  espeak_memory_set_hooks(allocate, release, resize);
+  module_memory_set_hooks(allocate, release, resize);
 }
 
 // Nothing is held after a load but the voice's name.

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "espeak_engine.h"
-#include "espeak_memory.h"
+#include "module_memory.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void FillWord(NX_SYNC_WORD* word, const SyncEntry& entry) {
 }  // namespace
 
 NX_SYNC_INFO_NEW* espeak_sync_allocate(void) {
-  const EspeakBlock block = espeak_memory_allocate(sizeof(EspeakSyncBlock));
+  const ModuleBlock block = module_memory_allocate(sizeof(EspeakSyncBlock));
   if (block.pointer == nullptr) return nullptr;
   auto* sync = static_cast<EspeakSyncBlock*>(block.pointer);
   sync->magic = kSyncMagic;
@@ -53,7 +53,7 @@ void espeak_sync_release(void* sync) {
   auto* block = static_cast<EspeakSyncBlock*>(sync);
   if (block == nullptr || block->magic != kSyncMagic) return;
   block->magic = 0;
-  espeak_memory_release(block, block->release);
+  module_memory_release(block, block->release);
 }
 
 void espeak_sync_clear(NX_SYNC_INFO_NEW* sync) {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "tone_engine.h"
-#include "tone_memory.h"
+#include "module_memory.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ char* AppendEncoded(char* out, const char* field) {
 }  // namespace
 
 void* tone_csv_create(void) {
-  const ToneBlock block = tone_memory_allocate(sizeof(ToneCsvParser));
+  const ModuleBlock block = module_memory_allocate(sizeof(ToneCsvParser));
   ToneCsvParser* parser = static_cast<ToneCsvParser*>(block.pointer);
   if (parser == nullptr) return nullptr;
   parser->magic = kCsvMagic;
@@ -107,7 +107,7 @@ void tone_csv_destroy(void* pointer) {
   if (parser == nullptr) return;
   Clear(parser);
   parser->magic = 0;
-  tone_memory_release(parser, parser->release);
+  module_memory_release(parser, parser->release);
 }
 
 int tone_csv_parse(void* pointer, const char* line, int length) {

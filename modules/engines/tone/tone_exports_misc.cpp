@@ -4,7 +4,7 @@
 // dictIdx and textType in the frame calls.
 #include "tone_engine.h"
 #include "tone_exports.h"
-#include "tone_memory.h"
+#include "module_memory.h"
 
 TONE_EXPORT int TONE_NX(PLAYTTS)(const char*, int) { return TONE_ERR_UNSUPPORTED; }
 TONE_EXPORT int TONE_NX(STOPTTS)(int) { return TONE_ERR_UNSUPPORTED; }
@@ -13,7 +13,7 @@ TONE_EXPORT int TONE_NX(PAUSETTS)(int) { return TONE_ERR_UNSUPPORTED; }
 
 TONE_EXPORT void TONE_NX(SetMemoryFuncPtr)(NXAPI_MALLOC_FUNC allocate, NXAPI_FREE_FUNC release,
                                            NXAPI_REALLOC_FUNC resize) {
-  tone_memory_set_hooks(allocate, release, resize);
+  module_memory_set_hooks(allocate, release, resize);
 }
 
 // Nothing is held after a load: tone.ini is read and closed by it.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "tone_engine.h"
-#include "tone_memory.h"
+#include "module_memory.h"
 #include "tone_scan.h"
 
 namespace {
@@ -88,7 +88,7 @@ ToneGpc* tone_gpc_allocate(int count1, int count2, const char* text) {
   if (count1 < 0 || count2 < 0 || count2 > TONE_MAX_TEXT_BYTES) return nullptr;
   const size_t textLength = text != nullptr ? std::strlen(text) : 0;
   if (textLength > static_cast<size_t>(count2)) return nullptr;
-  const ToneBlock block = tone_memory_allocate(sizeof(ToneGpc) + static_cast<size_t>(count2) + 1);
+  const ModuleBlock block = module_memory_allocate(sizeof(ToneGpc) + static_cast<size_t>(count2) + 1);
   if (block.pointer == nullptr) return nullptr;
   ToneGpc* gpc = static_cast<ToneGpc*>(block.pointer);
   gpc->magic = kGpcMagic;
@@ -106,7 +106,7 @@ int tone_gpc_free(void* pointer) {
   ToneGpc* gpc = tone_gpc_from(pointer);
   if (gpc == nullptr) return TONE_ERR_ARGUMENT;
   gpc->magic = 0;
-  tone_memory_release(gpc, gpc->release);
+  module_memory_release(gpc, gpc->release);
   return 0;
 }
 

@@ -1,6 +1,6 @@
 #include "tone_ruby.h"
 
-#include "tone_memory.h"
+#include "module_memory.h"
 
 namespace {
 
@@ -10,8 +10,8 @@ constexpr uint32_t kRubyMagic = 0x544F4E52;  // "TONR"
 
 ToneRubyWords* tone_ruby_allocate(int count) {
   if (count < 1 || count > TONE_RUBY_MAX_WORDS) return nullptr;
-  const ToneBlock block =
-      tone_memory_allocate(sizeof(ToneRubyWords) + sizeof(ToneRubyWord) * static_cast<size_t>(count));
+  const ModuleBlock block =
+      module_memory_allocate(sizeof(ToneRubyWords) + sizeof(ToneRubyWord) * static_cast<size_t>(count));
   ToneRubyWords* words = static_cast<ToneRubyWords*>(block.pointer);
   if (words == nullptr) return nullptr;
   words->magic = kRubyMagic;
@@ -26,5 +26,5 @@ void tone_ruby_release(void* pointer) {
   ToneRubyWords* block = static_cast<ToneRubyWords*>(pointer);
   if (block == nullptr || block->magic != kRubyMagic) return;
   block->magic = 0;
-  tone_memory_release(block, block->release);
+  module_memory_release(block, block->release);
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "tone_engine.h"
-#include "tone_memory.h"
+#include "module_memory.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void FillWord(NX_SYNC_WORD* word, const TonePlan* plan, const ToneEntry* entry) 
 }  // namespace
 
 NX_SYNC_INFO_NEW* tone_sync_allocate(void) {
-  const ToneBlock block = tone_memory_allocate(sizeof(ToneSyncBlock));
+  const ModuleBlock block = module_memory_allocate(sizeof(ToneSyncBlock));
   if (block.pointer == nullptr) return nullptr;
   ToneSyncBlock* sync = static_cast<ToneSyncBlock*>(block.pointer);
   sync->magic = kSyncMagic;
@@ -56,7 +56,7 @@ void tone_sync_release(void* sync) {
   ToneSyncBlock* block = static_cast<ToneSyncBlock*>(sync);
   if (block == nullptr || block->magic != kSyncMagic) return;
   block->magic = 0;
-  tone_memory_release(block, block->release);
+  module_memory_release(block, block->release);
 }
 
 void tone_sync_clear(NX_SYNC_INFO_NEW* sync) {

@@ -1,4 +1,4 @@
-#include "tone_memory.h"
+#include "module_memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +14,7 @@ void ReleaseWithLibrary(void* pointer) { std::free(pointer); }
 
 }  // namespace
 
-void tone_memory_set_hooks(NXAPI_MALLOC_FUNC allocate, NXAPI_FREE_FUNC release,
+void module_memory_set_hooks(NXAPI_MALLOC_FUNC allocate, NXAPI_FREE_FUNC release,
                            NXAPI_REALLOC_FUNC resize) {
   const bool complete = allocate != nullptr && release != nullptr && resize != nullptr;
   std::lock_guard<std::mutex> hold(g_hooks_lock);
@@ -22,7 +22,7 @@ void tone_memory_set_hooks(NXAPI_MALLOC_FUNC allocate, NXAPI_FREE_FUNC release,
   g_release = complete ? release : nullptr;
 }
 
-ToneBlock tone_memory_allocate(size_t size) {
+ModuleBlock module_memory_allocate(size_t size) {
   NXAPI_MALLOC_FUNC allocate;
   NXAPI_FREE_FUNC release;
   {
@@ -34,11 +34,11 @@ ToneBlock tone_memory_allocate(size_t size) {
     allocate = std::malloc;
     release = ReleaseWithLibrary;
   }
-  ToneBlock block{allocate(size), release};
+  ModuleBlock block{allocate(size), release};
   if (block.pointer != nullptr) std::memset(block.pointer, 0, size);
   return block;
 }
 
-void tone_memory_release(void* pointer, NXAPI_FREE_FUNC release) {
+void module_memory_release(void* pointer, NXAPI_FREE_FUNC release) {
   if (pointer != nullptr && release != nullptr) release(pointer);
 }

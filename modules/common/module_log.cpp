@@ -1,7 +1,7 @@
-// The installed callback may be replaced while other threads convert and log,
+// The installed callback may be replaced while other threads work and log,
 // so the three settings are read and written together under a lock; the
 // callback itself runs outside it.
-#include "nxconv_log.h"
+#include "module_log.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -49,19 +49,19 @@ __attribute__((format(printf, 5, 0))) void Deliver(const LogSettings& settings, 
 
 }  // namespace
 
-void nxconv_log_install(NXAPI_LOG_CALLBACK callback, int threshold, void* user) {
+void module_log_install(NXAPI_LOG_CALLBACK callback, int threshold, void* user) {
   std::lock_guard<std::mutex> hold(g_logLock);
   g_logSettings = {callback, threshold, user};
 }
 
-void nxconv_log(int level, const char* file, int line, const char* format, ...) {
+void module_log(int level, const char* file, int line, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
   Deliver(CurrentSettings(), level, file, line, format, arguments);
   va_end(arguments);
 }
 
-void nxconv_log_to(NXAPI_LOG_CALLBACK callback, int threshold, int level, const char* file, int line,
+void module_log_to(NXAPI_LOG_CALLBACK callback, int threshold, int level, const char* file, int line,
                    const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);

@@ -8,17 +8,17 @@
 
 #include "nxapi/nxapi_callbacks.h"
 
-struct ToneBlock {
+struct ModuleBlock {
   void* pointer;            // zeroed memory, null on failure
   NXAPI_FREE_FUNC release;  // the function that frees pointer
 };
 
 // Installs the hooks; null in any of the three keeps the C library's.
-void tone_memory_set_hooks(NXAPI_MALLOC_FUNC allocate, NXAPI_FREE_FUNC release,
+void module_memory_set_hooks(NXAPI_MALLOC_FUNC allocate, NXAPI_FREE_FUNC release,
                            NXAPI_REALLOC_FUNC resize);
 
 // A zeroed block of size bytes from the current allocator.
-ToneBlock tone_memory_allocate(size_t size);
+ModuleBlock module_memory_allocate(size_t size);
 
 // Frees a block with the function recorded for it (nothing for null).
-void tone_memory_release(void* pointer, NXAPI_FREE_FUNC release);
+void module_memory_release(void* pointer, NXAPI_FREE_FUNC release);

@@ -10,8 +10,10 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -37,6 +39,22 @@ struct Marks {
   bool seen_word = false;
 };
 Marks* g_marks = nullptr;
+
+// The moment the synthesis thread reports the device paused for a stop.
+std::atomic<bool> g_paused_seen{false};
+Clock::time_point g_paused_at;
+
+void OnLog(const char*, const char* message, int, void*) {
+  if (std::strstr(message, "playback paused for the stop") != nullptr && !g_paused_seen) {
+    g_paused_at = Clock::now();
+    g_paused_seen = true;
+  }
+}
+
+// Traces are let through only around the stop: during synthesis they would
+// weigh on the other figure.
+constexpr int kTraceLevel = NXAPI_LOG_TRACE;
+constexpr int kErrorLevel = NXAPI_LOG_ERROR;
 
 void OnEvent(VOICE_INFO*, int id, EVENT_PARAM*) {
   if (id == AUDIO_EVENT_WORD && !g_marks->seen_word) {
@@ -103,7 +121,9 @@ int main() {
 
   std::string text;
   for (int i = 0; i < 200; ++i) text += "Speaking on the device. ";
-  std::vector<double> first_audio, first_frame, to_silence, stop_returns;
+  NXAPI_SetCallback4Log(nullptr, OnLog);
+  NXAPI_SetCallback4LogFilter(nullptr, kErrorLevel);
+  std::vector<double> first_audio, first_frame, to_silence, to_end, stop_returns;
   for (int round = 0; round < 9; ++round) {
     first_frame.push_back(EngineFirstFrameMs(frame, sync, text));
     Marks marks;
@@ -115,11 +135,19 @@ int main() {
     }
     first_audio.push_back(Ms(marks.first_word - spoken));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    g_paused_seen = false;
+    NXAPI_SetCallback4LogFilter(nullptr, kTraceLevel);
     const auto stopped = Clock::now();
     NXAPI_Stop(handle);
     stop_returns.push_back(Ms(Clock::now() - stopped));
     marks.ended.Wait(10000);
-    to_silence.push_back(Ms(marks.play_end - stopped));
+    NXAPI_SetCallback4LogFilter(nullptr, kErrorLevel);
+    if (!g_paused_seen) {
+      std::fprintf(stderr, "the stop did not pause the device\n");
+      return 1;
+    }
+    to_silence.push_back(Ms(g_paused_at - stopped));
+    to_end.push_back(Ms(marks.play_end - stopped));
     g_marks = nullptr;
   }
   const double engine_ms = Median(first_frame);
@@ -129,6 +157,7 @@ int main() {
               Median(first_audio), Median(first_audio) - engine_ms);
   std::printf("%-40s %8.2f  ratio to one engine frame %.2f (aim <= 10 ms)\n", "NXAPI_Stop to device silent",
               Median(to_silence), Median(to_silence) / engine_ms);
+  std::printf("%-40s %8.2f\n", "NXAPI_Stop to end of playback event", Median(to_end));
   std::printf("%-40s %8.2f\n", "NXAPI_Stop returns", Median(stop_returns));
   free_sync(sync);
   NXAPI_ReleaseHandle(handle);

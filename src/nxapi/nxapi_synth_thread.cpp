@@ -19,6 +19,10 @@ namespace {
 
 using platform::CriticalSectionGuard;
 
+// Posted by a stopper so that a thread resting between steps (waiting for
+// the end of playback) sees the stop at once, not after its pause.
+constexpr platform::MessageId kMsgStopRequested = platform::WM_USER + 0x100;
+
 // Playback is only driven for device output with the playback library there.
 bool UsesDevice(const SYNTH_THREAD_INFO* info) {
   return info->pVoice->OutputType == NXAPI_OUTPUT_DEVICE && info->pModules->nxplay.bLinked;
@@ -65,7 +69,10 @@ bool Step(SYNTH_THREAD_INFO* info, int* result) {
       return info->bExitWhenDone != 0;
     }
     case NX_THREAD_STOP_REQUESTED:
-      if (UsesDevice(info)) modules->nxplay.pause(voice->hPlay);
+      if (UsesDevice(info)) {
+        modules->nxplay.pause(voice->hPlay);
+        NXLOG_T("%s : playback paused for the stop", "SynthesisThreadProc");
+      }
       // A request that already ended keeps its single close.
       if (!info->bRequestClosed) CloseRequest(info);
       return true;
@@ -92,7 +99,9 @@ int RunRequest(SYNTH_THREAD_INFO* info) {
       state = info->state;
     }
     if (finished) break;
-    platform::SleepMs(state == NX_THREAD_SYNTHESIZING ? 1 : 10);
+    // The pause between steps ends early for any message: WM_QUIT at the
+    // end of playback, or a stopper's wake-up.
+    platform::WaitMessage(state == NX_THREAD_SYNTHESIZING ? 1 : 10);
   }
   return result;
 }
@@ -156,6 +165,7 @@ SYNTH_THREAD_INFO* ClaimForStop(VOICE_INFO* voice, bool* refused) {
         }
         info->nPhase = NX_RECORD_STOPPING;
         info->state = NX_THREAD_STOP_REQUESTED;
+        platform::PostThreadMessage(info->nThreadId, kMsgStopRequested, 0, 0);
         return info;
       }
     }

@@ -37,6 +37,7 @@ int nxplay_device_open(PLAY_THREAD* slot) {
   format.nAvgBytesPerSec = format.nChannels * format.nSamplesPerSec * bytesPerSample;
   slot->writtenCount = 0;
   slot->doneCount = 0;
+  slot->startStage = kStartNotYet;
   const int deviceId = slot->format.nDeviceId < 0 ? -1 : slot->format.nDeviceId;
   std::unique_ptr<platform::WaveOut> device;
   const int result = platform::WaveOut::Open(&device, deviceId, format,

@@ -122,10 +122,11 @@ void nxplay_send_sentence(const PLAY_THREAD* slot, const SYNC_ENTRY_COPY& entry)
   nxplay_send_masked(slot, kMaskSentence, &param);
 }
 
+void nxplay_wait_before_start_events() { platform::SleepMs(kStartEventDelayMs); }
+
 // Before the first block a player writes: the first entry's sentence and
 // word, with the marks that come before each.
 void nxplay_send_start_events(PLAY_THREAD* slot, const SYNC_PAGE* page) {
-  platform::SleepMs(kStartEventDelayMs);
   if (page == nullptr || page->capacity <= 0) {
     return;
   }

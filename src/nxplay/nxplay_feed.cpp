@@ -35,6 +35,7 @@ struct FeedState {
   const PCM_NODE* head;
   int32_t headBytes;
   int32_t nodes;
+  int16_t startStage;
 
   bool operator==(const FeedState&) const = default;
 };
@@ -49,13 +50,22 @@ FeedState StateOf(const PLAY_THREAD* slot) {
           slot->queuedBytes,
           slot->pcmHead,
           slot->pcmHead != nullptr ? slot->pcmHead->bytes : 0,
-          nxplay_queue_node_count(slot)};
+          nxplay_queue_node_count(slot),
+          slot->startStage};
 }
 
+// The pass runs under the library lock; the start events it may raise reach
+// the host, and the wait before them is taken, only once the lock is free.
 bool FeedSynchronized(PLAY_THREAD* slot) {
   const FeedState before = StateOf(slot);
+  EventOutbox outbox;
   nxplay_feed_synchronized(slot);
-  return !(StateOf(slot) == before);
+  outbox.Deliver();
+  const FeedState after = StateOf(slot);
+  if (before.startStage == kStartNotYet && after.startStage == kStartWaited) {
+    nxplay_wait_before_start_events();
+  }
+  return !(after == before);
 }
 
 // A priority-0 player's device is held paused while any priority-2 player

@@ -45,6 +45,7 @@ struct Pass {
   int32_t examined;     // bytes of the entry looked at last
   int32_t offset;       // bytes of the head written so far
   int32_t written;      // bytes written in this pass
+  bool startStep;       // the pass ended on a start stage instead of a write
 };
 
 bool MayWrite(const PLAY_THREAD* slot, const Pass& pass, int32_t bytes, int32_t available) {
@@ -55,10 +56,25 @@ bool MayWrite(const PLAY_THREAD* slot, const Pass& pass, int32_t bytes, int32_t 
          (slot->endOfData != 0 && pass.last == slot->heldEntry && bytes == slot->heldBytes);
 }
 
-void WriteEntry(PLAY_THREAD* slot, Pass* pass, const char* data, int32_t bytes) {
-  if (slot->writtenCount == 0 && slot->callback != nullptr) {
-    nxplay_send_start_events(slot, pass->page);
+// Before the first block: one pass ends the wait (taken by the caller once
+// the lock is released), the next sends the start events (held by the
+// caller's outbox), and only the one after writes. Returns true when this
+// pass took a stage and must write nothing.
+bool TakeStartStage(PLAY_THREAD* slot, Pass* pass) {
+  if (slot->writtenCount != 0 || slot->callback == nullptr || slot->startStage == kStartAnnounced) {
+    return false;
   }
+  if (slot->startStage == kStartNotYet) {
+    slot->startStage = kStartWaited;
+  } else {
+    nxplay_send_start_events(slot, pass->page);
+    slot->startStage = kStartAnnounced;
+  }
+  pass->startStep = true;
+  return true;
+}
+
+void WriteEntry(PLAY_THREAD* slot, Pass* pass, const char* data, int32_t bytes) {
   nxplay_device_write(slot, data, bytes);
   ++slot->feedEntry;
   pass->offset += bytes;
@@ -81,7 +97,7 @@ int32_t WriteEntries(PLAY_THREAD* slot, Pass* pass) {
       ++slot->feedEntry;
       continue;
     }
-    if (!MayWrite(slot, *pass, bytes, available)) {
+    if (!MayWrite(slot, *pass, bytes, available) || TakeStartStage(slot, pass)) {
       break;
     }
     WriteEntry(slot, pass, head->data + pass->offset, bytes);
@@ -123,7 +139,7 @@ int32_t nxplay_feed_synchronized(PLAY_THREAD* slot) {
     return 0;  // nothing new since the last pass
   }
   nxplay_queue_merge_head(slot);
-  Pass pass{FeedPage(slot), 0, 0, 0, 0};
+  Pass pass{FeedPage(slot), 0, 0, 0, 0, false};
   if (pass.page == nullptr) {
     return 0;
   }
@@ -134,6 +150,8 @@ int32_t nxplay_feed_synchronized(PLAY_THREAD* slot) {
   const int32_t queued = WriteEntries(slot, &pass);
   slot->heldEntry = pass.last;
   slot->heldBytes = pass.examined;
-  slot->queuedBytes = HasWorkLeft(slot, pass) ? -1 : queued;
+  // After a start stage the same PCM is written by a later pass, which
+  // must not take it for "nothing new".
+  slot->queuedBytes = pass.startStep || HasWorkLeft(slot, pass) ? -1 : queued;
   return pass.written;
 }

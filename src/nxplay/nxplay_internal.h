@@ -120,6 +120,16 @@ struct PLAY_THREAD {
   // Cleared at the start of every completion; set when the segment value
   // changes between reported entries.
   int16_t segmentChanged;
+  // How far the synchronized feeder has come with the start events before
+  // the first block (StartStage); each stage is one pass, so the wait and
+  // the host's callbacks happen between passes, outside the library lock.
+  int16_t startStage;
+};
+
+enum StartStage : int16_t {
+  kStartNotYet = 0,    // nothing done yet
+  kStartWaited = 1,    // the pause before the start events is over
+  kStartAnnounced = 2  // the start events are sent; the first block may go
 };
 
 // nxplay_state
@@ -193,6 +203,8 @@ void nxplay_flush_marks(PLAY_THREAD* slot);
 void nxplay_send_word(const PLAY_THREAD* slot, const SYNC_ENTRY_COPY& entry);
 void nxplay_send_sentence(const PLAY_THREAD* slot, const SYNC_ENTRY_COPY& entry);
 void nxplay_send_start_events(PLAY_THREAD* slot, const SYNC_PAGE* page);
+// The pause before the start events, taken outside the library lock.
+void nxplay_wait_before_start_events();
 
 // While one exists, the calling thread's events are held instead of sent;
 // Deliver() sends them in order. Events are gathered under the library lock

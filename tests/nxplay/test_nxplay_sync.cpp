@@ -397,9 +397,11 @@ struct CallingHost {
 
   static void Callback(void* user, int32_t id, EVENT_PARAM*) {
     auto* host = static_cast<CallingHost*>(user);
-    // The first word is announced before the first block is written, by
-    // the feeder; the later ones when the block before them is done.
-    if (id != AUDIO_EVENT_WORD || host->words++ == 0) return;
+    // The first word is announced by the feeder before the first block is
+    // written, the later ones when the block before them is done: both
+    // paths must have let go of the lock.
+    if (id != AUDIO_EVENT_WORD) return;
+    ++host->words;
     std::atomic<bool> done{false};
     std::thread other([&done] {
       NXPlay_Pause(-12345);
@@ -424,7 +426,7 @@ TEST_F(NxplaySync, EventCallbacksRunWithoutTheLibraryLock) {
   ASSERT_EQ(EndOfData(player, table.Filled(3)), 0);
   ASSERT_TRUE(notify.AwaitQuit());
   NXPlay_Close(player, 0);
-  EXPECT_EQ(host.reached.load(), 2);
+  EXPECT_EQ(host.reached.load(), 3);
   EXPECT_EQ(host.blocked.load(), 0);
 }
 

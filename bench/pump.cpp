@@ -31,6 +31,7 @@ constexpr int kWordsPerSentence = 12;
 constexpr int kSentencesPerSegment = 50;
 constexpr int kBlockBytes = 4096;  // 2048 samples, a typical block
 constexpr int kRounds = 31;
+constexpr int kRequestsPerRound = 20;
 
 // What a host does with an event at the least: reads its fields, and for a
 // block its first sample.
@@ -88,8 +89,9 @@ Text MakeText() {
   return text;
 }
 
-// Events per second of one request's worth of blocks and the end marker.
-double EventsPerSecond(const Text& text, int mask, Sink* sink) {
+// Seconds spent pumping one request's worth of blocks and the end marker;
+// the events land in `sink`.
+double PumpOneRequest(const Text& text, int mask, Sink* sink) {
   auto voice = std::make_unique<VOICE_INFO>();
   voice->OutputType = NXAPI_OUTPUT_BUFFER;
   voice->pfnEvent = Consume;
@@ -107,14 +109,22 @@ double EventsPerSecond(const Text& text, int mask, Sink* sink) {
   voice->pMarkTable = &table;
 
   std::vector<char> block(kBlockBytes, 1);
-  const std::int64_t before = sink->events;
   const auto start = Clock::now();
   for (std::int64_t sent = 0; sent < text.bytes; sent += kBlockBytes) {
     const int len = static_cast<int>(std::min<std::int64_t>(kBlockBytes, text.bytes - sent));
     nxapi_buffer_pump(voice.get(), block.data(), len, NXAPI_PUMP_BLOCK);
   }
   nxapi_buffer_pump(voice.get(), nullptr, 0, NXAPI_PUMP_END);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Events per second over several requests: one request pumps in a tenth of
+// a millisecond, too short to time alone without the clock's and the
+// machine's noise dominating.
+double EventsPerSecond(const Text& text, int mask, Sink* sink) {
+  const std::int64_t before = sink->events;
+  double seconds = 0;
+  for (int request = 0; request < kRequestsPerRound; ++request) seconds += PumpOneRequest(text, mask, sink);
   return static_cast<double>(sink->events - before) / seconds;
 }
 
@@ -140,9 +150,9 @@ int main() {
   const double audio = Best(audio_rates);
   std::printf("words %d, blocks of %d bytes, a mark before every word\n", kWords, kBlockBytes);
   std::printf("all events: %lld per request, %.3g events/s\n",
-              static_cast<long long>(all_sink.events / kRounds), all);
+              static_cast<long long>(all_sink.events / (kRounds * kRequestsPerRound)), all);
   std::printf("audio only: %lld per request, %.3g events/s\n",
-              static_cast<long long>(audio_sink.events / kRounds), audio);
+              static_cast<long long>(audio_sink.events / (kRounds * kRequestsPerRound)), audio);
   std::printf("ratio (all events / audio only): %.3f (aim >= 0.9)   [fold %llu]\n", all / audio,
               static_cast<unsigned long long>(all_sink.fold ^ audio_sink.fold));
   nxapi_sync_table_free(text.ring);

@@ -4,12 +4,8 @@
 #include <vector>
 
 #include "nxplay_internal.h"
-#include "platform/thread.h"
 
 namespace {
-
-// Gives the start events' listener a moment before the first block sounds.
-constexpr uint32_t kStartEventDelayMs = 10;
 
 // Mark names may be longer than the record's field: they are cut to fit,
 // on a character boundary so that a cut UTF-8 name stays valid text.
@@ -121,8 +117,6 @@ void nxplay_send_sentence(const PLAY_THREAD* slot, const SYNC_ENTRY_COPY& entry)
   param.nTextEndOffset = entry.nSentenceEnd;
   nxplay_send_masked(slot, kMaskSentence, &param);
 }
-
-void nxplay_wait_before_start_events() { platform::SleepMs(kStartEventDelayMs); }
 
 // Before the first block a player writes: the first entry's sentence and
 // word, with the marks that come before each.

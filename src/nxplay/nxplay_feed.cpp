@@ -4,8 +4,12 @@
 // nothing would change nothing the next time either, until a message, new
 // PCM or a turn change comes; all of those wake the thread, so it sleeps.
 #include "nxplay_internal.h"
+#include "platform/thread.h"
 
 namespace {
+
+// Gives the start events' listener a moment before the first block sounds.
+constexpr uint32_t kStartEventDelayMs = 10;
 
 // Plain feeding: the head of the queue is written whole as one block.
 bool FeedPlain(PLAY_THREAD* slot) {
@@ -63,7 +67,7 @@ bool FeedSynchronized(PLAY_THREAD* slot) {
   outbox.Deliver();
   const FeedState after = StateOf(slot);
   if (before.startStage == kStartNotYet && after.startStage == kStartWaited) {
-    nxplay_wait_before_start_events();
+    platform::SleepMs(kStartEventDelayMs);
   }
   return !(after == before);
 }

@@ -45,7 +45,6 @@ struct Pass {
   int32_t examined;     // bytes of the entry looked at last
   int32_t offset;       // bytes of the head written so far
   int32_t written;      // bytes written in this pass
-  bool startStep;       // the pass ended on a start stage instead of a write
 };
 
 bool MayWrite(const PLAY_THREAD* slot, const Pass& pass, int32_t bytes, int32_t available) {
@@ -60,17 +59,16 @@ bool MayWrite(const PLAY_THREAD* slot, const Pass& pass, int32_t bytes, int32_t 
 // the lock is released), the next sends the start events (held by the
 // caller's outbox), and only the one after writes. Returns true when this
 // pass took a stage and must write nothing.
-bool TakeStartStage(PLAY_THREAD* slot, Pass* pass) {
+bool TakeStartStage(PLAY_THREAD* slot, const Pass& pass) {
   if (slot->writtenCount != 0 || slot->callback == nullptr || slot->startStage == kStartAnnounced) {
     return false;
   }
   if (slot->startStage == kStartNotYet) {
     slot->startStage = kStartWaited;
   } else {
-    nxplay_send_start_events(slot, pass->page);
+    nxplay_send_start_events(slot, pass.page);
     slot->startStage = kStartAnnounced;
   }
-  pass->startStep = true;
   return true;
 }
 
@@ -97,7 +95,7 @@ int32_t WriteEntries(PLAY_THREAD* slot, Pass* pass) {
       ++slot->feedEntry;
       continue;
     }
-    if (!MayWrite(slot, *pass, bytes, available) || TakeStartStage(slot, pass)) {
+    if (!MayWrite(slot, *pass, bytes, available) || TakeStartStage(slot, *pass)) {
       break;
     }
     WriteEntry(slot, pass, head->data + pass->offset, bytes);
@@ -139,7 +137,7 @@ int32_t nxplay_feed_synchronized(PLAY_THREAD* slot) {
     return 0;  // nothing new since the last pass
   }
   nxplay_queue_merge_head(slot);
-  Pass pass{FeedPage(slot), 0, 0, 0, 0, false};
+  Pass pass{FeedPage(slot), 0, 0, 0, 0};
   if (pass.page == nullptr) {
     return 0;
   }
@@ -147,11 +145,13 @@ int32_t nxplay_feed_synchronized(PLAY_THREAD* slot) {
   // its table again, so none of this page's entries can still grow, and
   // holding its last one back would stall the audio until the end of data.
   pass.last = pass.page->next != nullptr ? pass.page->capacity : LastWithAudio(*pass.page);
+  const int16_t stageBefore = slot->startStage;
   const int32_t queued = WriteEntries(slot, &pass);
   slot->heldEntry = pass.last;
   slot->heldBytes = pass.examined;
   // After a start stage the same PCM is written by a later pass, which
   // must not take it for "nothing new".
-  slot->queuedBytes = pass.startStep || HasWorkLeft(slot, pass) ? -1 : queued;
+  const bool tookStartStage = slot->startStage != stageBefore;
+  slot->queuedBytes = tookStartStage || HasWorkLeft(slot, pass) ? -1 : queued;
   return pass.written;
 }

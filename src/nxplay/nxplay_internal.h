@@ -203,8 +203,6 @@ void nxplay_flush_marks(PLAY_THREAD* slot);
 void nxplay_send_word(const PLAY_THREAD* slot, const SYNC_ENTRY_COPY& entry);
 void nxplay_send_sentence(const PLAY_THREAD* slot, const SYNC_ENTRY_COPY& entry);
 void nxplay_send_start_events(PLAY_THREAD* slot, const SYNC_PAGE* page);
-// The pause before the start events, taken outside the library lock.
-void nxplay_wait_before_start_events();
 
 // While one exists, the calling thread's events are held instead of sent;
 // Deliver() sends them in order. Events are gathered under the library lock

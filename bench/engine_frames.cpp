@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/nx_engine.h"
+#include "loader/nxengine.h"
 #include "nxapi/nxapi.h"
-#include "nxengine.h"
 
 namespace {
 

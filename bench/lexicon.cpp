@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "nxlex_cache.h"
-#include "nxlex_rewrite_text.h"
+#include "lexicon/nxlex_cache.h"
+#include "lexicon/nxlex_rewrite_text.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "handle/nxapi_events.h"
+#include "handle/voice_info.h"
 #include "nxapi/nxapi_events.h"
-#include "nxapi_buffer_pump.h"
-#include "nxapi_events.h"
-#include "nxapi_sync_table.h"
-#include "voice_info.h"
+#include "output/nxapi_buffer_pump.h"
+#include "timing/nxapi_sync_table.h"
 
 namespace {
 

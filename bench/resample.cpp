@@ -15,9 +15,9 @@
 #include <numbers>
 #include <vector>
 
-#include "nxapi_memory.h"
-#include "nxapi_resample.h"
-#include "voice_info.h"
+#include "audio/nxapi_resample.h"
+#include "base/nxapi_memory.h"
+#include "handle/voice_info.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "engine/nx_engine.h"
 #include "nxapi/nxapi.h"
-#include "nxapi_request.h"
-#include "nxapi_synthesize.h"
+#include "request/nxapi_request.h"
+#include "synth/nxapi_synthesize.h"
 
 namespace {
 

@@ -1,19 +1,20 @@
+
 #include "nxapi_init.h"
 
 #include <cstdio>
 
+#include "audio/nxapi_resample.h"
+#include "base/nxapi_config.h"
+#include "base/nxapi_error.h"
+#include "base/nxapi_guard.h"
+#include "base/nxapi_log.h"
+#include "base/nxapi_state.h"
+#include "base/nxapi_string.h"
+#include "linking/nxapi_dll.h"
+#include "loader/nxengine.h"
 #include "nxapi/nxapi.h"
-#include "nxapi_config.h"
-#include "nxapi_dll.h"
-#include "nxapi_error.h"
-#include "nxapi_guard.h"
-#include "nxapi_log.h"
-#include "nxapi_resample.h"
-#include "nxapi_state.h"
-#include "nxapi_string.h"
-#include "nxengine.h"
-#include "nxengine_config.h"
 #include "platform/paths.h"
+#include "voices/nxengine_config.h"
 
 namespace {
 

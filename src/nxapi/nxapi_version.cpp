@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/nxapi_error.h"
+#include "base/nxapi_log.h"
+#include "base/nxapi_string.h"
+#include "linking/nxapi_dll.h"
 #include "nxapi/nxapi.h"
-#include "nxapi_dll.h"
-#include "nxapi_error.h"
-#include "nxapi_log.h"
-#include "nxapi_string.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "espeak_engine.h"
-#include "nxapi_request.h"
-#include "nxapi_synthesize.h"
+#include "request/nxapi_request.h"
 #include "sdk_test_fixture.h"
+#include "synth/nxapi_synthesize.h"
 
 namespace lorvane::test {
 namespace {

@@ -10,10 +10,10 @@
 #include "../support/log_capture.h"
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
+#include "base/nxapi_memory.h"
+#include "base/nxapi_state.h"
+#include "linking/nxapi_dll.h"
 #include "nxapi/nxapi.h"
-#include "nxapi_dll.h"
-#include "nxapi_memory.h"
-#include "nxapi_state.h"
 
 namespace lorvane::test {
 

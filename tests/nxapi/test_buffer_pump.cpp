@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "../support/log_capture.h"
+#include "base/nxapi_memory.h"
+#include "handle/nxapi_events.h"
+#include "handle/voice_info.h"
 #include "nxapi/nxapi_events.h"
-#include "nxapi_buffer_pump.h"
-#include "nxapi_events.h"
-#include "nxapi_memory.h"
-#include "nxapi_sync_table.h"
-#include "nxsync_history.h"
-#include "voice_info.h"
+#include "output/nxapi_buffer_pump.h"
+#include "timing/nxapi_sync_table.h"
+#include "timing/nxsync_history.h"
 
 namespace {
 

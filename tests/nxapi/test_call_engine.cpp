@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/nxapi_error.h"
+#include "base/nxapi_state.h"
+#include "loader/nxengine.h"
+#include "loader/nxengine_call_names.h"
 #include "nxapi/nxapi_engine.h"
 #include "nxapi/nxapi_errors.h"
-#include "nxapi_error.h"
-#include "nxapi_state.h"
-#include "nxengine.h"
-#include "nxengine_call_names.h"
 
 namespace {
 

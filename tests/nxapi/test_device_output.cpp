@@ -18,9 +18,9 @@
 
 #include <sndfile.h>
 
+#include "handle/voice_info.h"
 #include "platform/event.h"
 #include "sdk_test_fixture.h"
-#include "voice_info.h"
 
 namespace lorvane::test {
 namespace {

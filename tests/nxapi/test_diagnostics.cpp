@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/nxapi_error.h"
+#include "base/nxapi_log.h"
+#include "base/nxapi_memory.h"
+#include "handle/voice_info.h"
 #include "nxapi/nxapi.h"
-#include "nxapi_error.h"
-#include "nxapi_log.h"
-#include "nxapi_memory.h"
-#include "voice_info.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "nxengine.h"
-#include "nxengine_config.h"
+#include "handle/voice_info.h"
+#include "loader/nxengine.h"
 #include "sdk_test_fixture.h"
-#include "voice_info.h"
+#include "voices/nxengine_config.h"
 
 namespace lorvane::test {
 namespace {

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "base/nxapi_error.h"
+#include "loader/nxengine.h"
 #include "nxapi/nxapi_engine.h"
-#include "nxapi_error.h"
-#include "nxengine.h"
-#include "nxengine_config.h"
 #include "platform/settings_store.h"
 #include "sdk_test_fixture.h"
+#include "voices/nxengine_config.h"
 
 namespace lorvane::test {
 namespace {

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "../support/log_capture.h"
+#include "audio/nxapi_frame_buffer.h"
+#include "audio/nxapi_inserted_audio.h"
+#include "base/nxapi_memory.h"
+#include "handle/voice_info.h"
+#include "linking/nxapi_dll.h"
 #include "nxapi/nxapi.h"
-#include "nxapi_dll.h"
-#include "nxapi_frame_buffer.h"
-#include "nxapi_inserted_audio.h"
-#include "nxapi_memory.h"
-#include "voice_info.h"
 
 namespace {
 

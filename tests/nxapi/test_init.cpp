@@ -6,8 +6,8 @@
 #include <cctype>
 #include <string>
 
-#include "nxapi_config.h"
-#include "nxapi_error.h"
+#include "base/nxapi_config.h"
+#include "base/nxapi_error.h"
 #include "nxapi_init.h"
 #include "sdk_test_fixture.h"
 

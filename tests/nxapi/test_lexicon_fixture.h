@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "nxapi_request.h"
+#include "handle/voice_info.h"
+#include "request/nxapi_request.h"
 #include "sdk_test_fixture.h"
-#include "voice_info.h"
 
 namespace lorvane::test {
 

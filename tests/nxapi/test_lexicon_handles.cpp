@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "nxapi_error.h"
+#include "base/nxapi_error.h"
 #include "test_lexicon_fixture.h"
 
 namespace lorvane::test {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "../support/temp_dir.h"
-#include "nxlex_cache.h"
-#include "nxlex_parse.h"
-#include "nxlex_replace.h"
-#include "nxlex_rewrite_text.h"
+#include "lexicon/nxlex_cache.h"
+#include "lexicon/nxlex_parse.h"
+#include "lexicon/nxlex_replace.h"
+#include "lexicon/nxlex_rewrite_text.h"
 
 namespace lorvane::test {
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "audio/nxapi_frame_buffer.h"
+#include "handle/voice_info.h"
 #include "modules/nxssml.h"
 #include "nxapi/nxapi.h"
-#include "nxapi_frame_buffer.h"
-#include "nxapi_marks.h"
-#include "nxapi_sync_table.h"
-#include "nxsync_history.h"
-#include "voice_info.h"
+#include "timing/nxapi_marks.h"
+#include "timing/nxapi_sync_table.h"
+#include "timing/nxsync_history.h"
 
 namespace {
 

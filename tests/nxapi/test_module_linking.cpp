@@ -6,10 +6,10 @@
 #include <string>
 
 #include "fake_modules/fake_module_report.h"
-#include "nxapi_dll.h"
+#include "linking/nxapi_dll.h"
+#include "linking/windlfcn.h"
 #include "platform/dynamic_library.h"
 #include "sdk_test_fixture.h"
-#include "windlfcn.h"
 
 namespace lorvane::test {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "nxapi_events.h"
-#include "nxapi_request.h"
-#include "nxapi_voice_list.h"
+#include "handle/nxapi_events.h"
+#include "request/nxapi_request.h"
+#include "request/nxapi_voice_list.h"
 #include "sdk_test_fixture.h"
 
 namespace lorvane::test {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "../support/log_capture.h"
+#include "audio/nxapi_resample.h"
+#include "base/nxapi_memory.h"
+#include "handle/voice_info.h"
 #include "nxapi/nxapi.h"
-#include "nxapi_memory.h"
-#include "nxapi_resample.h"
-#include "voice_info.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "handle/voice_info.h"
 #include "nxapi/nxapi_sync_queries.h"
 #include "sdk_test_fixture.h"
-#include "voice_info.h"
 
 namespace lorvane::test {
 namespace {

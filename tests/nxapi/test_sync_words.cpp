@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "nxapi_request.h"
-#include "nxapi_synthesize.h"
-#include "nxsync_history.h"
+#include "request/nxapi_request.h"
 #include "sdk_test_fixture.h"
+#include "synth/nxapi_synthesize.h"
+#include "timing/nxsync_history.h"
 
 namespace lorvane::test {
 namespace {

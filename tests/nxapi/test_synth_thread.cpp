@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "handle/voice_info.h"
 #include "platform/event.h"
 #include "platform/thread.h"
 #include "sdk_test_fixture.h"
-#include "voice_info.h"
 
 namespace lorvane::test {
 namespace {

@@ -11,11 +11,11 @@
 
 #include <sndfile.h>
 
-#include "nxapi_frame_buffer.h"
-#include "nxapi_pull_save.h"
-#include "nxapi_request.h"
-#include "nxapi_synthesize.h"
+#include "audio/nxapi_frame_buffer.h"
+#include "output/nxapi_pull_save.h"
+#include "request/nxapi_request.h"
 #include "sdk_test_fixture.h"
+#include "synth/nxapi_synthesize.h"
 
 namespace lorvane::test {
 namespace {

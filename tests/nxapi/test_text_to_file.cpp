@@ -13,8 +13,8 @@
 
 #include <sndfile.h>
 
+#include "handle/voice_info.h"
 #include "sdk_test_fixture.h"
-#include "voice_info.h"
 
 namespace lorvane::test {
 namespace {

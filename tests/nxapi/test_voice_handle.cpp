@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include "base/nxapi_error.h"
 #include "engine/nx_engine.h"
-#include "nxapi_error.h"
-#include "nxapi_handle.h"
+#include "handle/nxapi_handle_engine.h"
+#include "handle/voice_info.h"
 #include "sdk_test_fixture.h"
-#include "voice_info.h"
 
 namespace lorvane::test {
 namespace {

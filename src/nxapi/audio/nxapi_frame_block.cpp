@@ -1,0 +1,149 @@
+
+#include "audio/nxapi_frame_block.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audio/nxapi_frame_buffer.h"
+#include "audio/nxapi_inserted_audio.h"
+#include "audio/nxapi_resample.h"
+#include "base/nxapi_error.h"
+#include "base/nxapi_log.h"
+#include "base/nxapi_memory.h"
+#include "base/nxapi_state.h"
+#include "handle/nxapi_output_mode.h"
+#include "loader/nxengine.h"
+#include "timing/nxsync.h"
+
+namespace {
+
+// The voice effect of a kind-3 item reshapes the frame; nothing back keeps
+// the frame as it was.
+int ApplyEffect(NXAPI_DLL* modules, VOICE_INFO* voice, char* frame, int bytes) {
+  const NXEFFECT_DLL& effect = modules->nxeffect;
+  if (!effect.bLinked || effect.getBuffer == nullptr) return bytes;
+  if (voice->pEffect == nullptr && effect.open != nullptr) {
+    NXLOG_W("Check! Effect Handle NULL!!!");
+    g_csFrame->Enter();
+    voice->pEffect = effect.open(voice->pVoiceList->nEffectID, voice->audio.audiofmt.nSampling);
+    if (voice->pEffect == nullptr) g_csFrame->Leave();
+  }
+  if (voice->pEffect == nullptr) return bytes;
+  char* processed = nullptr;
+  const int n = effect.getBuffer(voice->pEffect, frame, bytes, &processed);
+  if (n >= 1 && processed != nullptr) std::memcpy(frame, processed, static_cast<std::size_t>(n));
+  if (processed != nullptr) effect.free(processed);
+  return n >= 1 ? n : bytes;
+}
+
+void MixBackground(VOICE_INFO* voice, VOICE_LIST_ITEM* item, char* frame, int bytes, int want) {
+  if (voice->pBackground == nullptr) return;
+  if (item->nKind == NX_ITEM_SILENT_TEXT || voice->nBackgroundLevel >= item->nLevel) {
+    nxapi_release_background(voice);
+    return;
+  }
+  const int mixed = MergeAudio(voice, frame, bytes, voice->pBufferInfo->nFrameSize, want,
+                               &voice->nBackgroundPos, 1);
+  NXLOG_D(item->nKind == NX_ITEM_EFFECT_TEXT ? "Ret MergeAudio = %d, %d, %d, %d, %d, %d, %d"
+                                             : "MergeAudio = %d, %d, %d, %d, %d, %d, %d",
+          mixed, bytes, voice->pBufferInfo->nFrameSize, want, voice->nBackgroundPos,
+          voice->nBackgroundSize, voice->nBackgroundSize - voice->nBackgroundPos);
+}
+
+// The frame's words go into the request's word table; effects that change
+// the length of speech rescale them. Files keep no word timing.
+void RecordFrameTiming(VOICE_INFO* voice, const VOICE_LIST_ITEM* item, int engine_bytes, int bytes) {
+  if (voice->OutputType == NXAPI_OUTPUT_FILE || voice->pBufferInfo->channel < 0) return;
+  const SYNC_TABLE* frame = g_Channels[voice->pBufferInfo->channel].pSyncTable;
+  if (frame == nullptr || frame->nFirstWord < 0) return;
+  const bool rescales = item->nKind == NX_ITEM_EFFECT_TEXT && item->nEffectID >= 10 && item->nEffectID <= 13;
+  if (rescales && engine_bytes > 0) {
+    nxsync_add_scaled_frame(voice, frame, item->nTextOffset, static_cast<double>(bytes) / engine_bytes);
+  } else {
+    NXSync_AddSyncTableEx(voice, frame, voice->nWordIndex, item->nTextOffset);
+  }
+}
+
+// Pulls frames until `want` bytes are gathered or the item's speech ends.
+// Returns the bytes gathered, or a negative engine code.
+int GatherFrames(NXAPI_DLL* modules, VOICE_INFO* voice, VOICE_LIST_ITEM* item, char* work, int want) {
+  BUFFER_INFO* info = voice->pBufferInfo;
+  int sum = 0;
+  while (sum < want && info->channel >= 0) {
+    const int r = NXEngine_GetFrame(voice, info->channel, work + sum, item->nKind == NX_ITEM_SILENT_TEXT);
+    if (r < 0) {
+      nxapi_release_item_engine(voice, item);
+      return nxapi_set_error(&voice->errorInfo, r);
+    }
+    if (r == 0) {
+      // The last item flushes every mark left, so a mark after the last
+      // word is still reached before the request ends.
+      if (voice->OutputType != NXAPI_OUTPUT_FILE) NXSync_AddRemainedMarkTable(voice, item->pNext == nullptr);
+      nxapi_release_item_engine(voice, item);
+      break;
+    }
+    int contributed = r;
+    if (item->nKind == NX_ITEM_SILENT_TEXT) contributed = 0;
+    if (item->nKind == NX_ITEM_EFFECT_TEXT) contributed = ApplyEffect(modules, voice, work + sum, r);
+    if (contributed > 0) MixBackground(voice, item, work + sum, contributed, want);
+    RecordFrameTiming(voice, item, r, contributed);
+    sum += contributed;
+  }
+  return sum;
+}
+
+}  // namespace
+
+int nxapi_block_room(const VOICE_INFO* voice, int d) {
+  const double ratio = std::max(1.0, voice->dOutputRatio);
+  return static_cast<int>(std::ceil(4.0 * d * ratio)) + 6000;
+}
+
+void nxapi_release_item_engine(VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
+  BUFFER_INFO* info = voice->pBufferInfo;
+  if (voice->pEffect != nullptr && g_NXAPIDll.nxeffect.bLinked && g_NXAPIDll.nxeffect.close != nullptr) {
+    g_NXAPIDll.nxeffect.close(voice->pEffect);
+    voice->pEffect = nullptr;
+    g_csFrame->Leave();
+  }
+  if (info->channel >= 0) NXEngine_CloseTTS(info->channel);
+  info->channel = -1;
+  item->nOpenState = NX_ITEM_CHANNEL_CLOSED;
+}
+
+int GetFrame_SynthesizeBlock(NXAPI_DLL* modules, VOICE_INFO* voice, char* out, int offset,
+                             int want, int capacity) {
+  NXLOG_T("%s(%d) : (%d, %d)", "GetFrame_SynthesizeBlock", voice->OutputType, offset, want);
+  if (want <= 0) return 0;
+  BUFFER_INFO* info = voice->pBufferInfo;
+  VOICE_LIST_ITEM* item = voice->pVoiceList;
+  const int block = std::max(info->nUserSize, info->nFrameSize);
+  const int room = std::max(nxapi_block_room(voice, block), voice->nBackgroundSize);
+  char* work = static_cast<char*>(nx_malloc(static_cast<std::size_t>(room)));
+  if (work == nullptr) return 0;
+
+  int g = GatherFrames(modules, voice, item, work, want);
+  if (g < 0) {
+    nx_free(work);
+    return g;
+  }
+  if (item->nKind == NX_ITEM_SILENT_TEXT) g = 0;
+  if (nxapi_converting(voice)) {
+    if (voice->nResamplerSlot < 0) {
+      voice->nResamplerSlot = RATEAPI_MULTI_INIT(voice->audio.audiofmt.nSampling, voice->nOutputSampling);
+    }
+    g = SetFrame_Resampling(voice, &work, g);  // g 0 drains and closes the converter
+  }
+  int placed = 0;
+  if (g > 0 && nxapi_output_held(voice)) {
+    // Everything waits for the end of the request: straight to the remainder.
+    placed = SaveRemBuffer(voice, work, g) > 0 ? g : 0;
+  } else if (g > 0) {
+    placed = std::min({g, want, capacity - offset});
+    std::memcpy(out + offset, work, static_cast<std::size_t>(placed));
+    if (g > placed) SaveRemBuffer(voice, work + placed, g - placed);
+  }
+  nx_free(work);
+  return placed;
+}

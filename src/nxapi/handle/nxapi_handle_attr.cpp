@@ -1,0 +1,265 @@
+// Attributes of a voice handle (pitch, speed, volume, pause within the
+// engine's ranges, dictionary and configuration slots, pauses around the
+// text) and engine-wide attributes through the engine call by name.
+#include "base/nxapi_error.h"
+#include "base/nxapi_guard.h"
+#include "base/nxapi_log.h"
+#include "handle/voice_info.h"
+#include "loader/nxengine.h"
+#include "nxapi/nxapi.h"
+
+namespace {
+
+constexpr int kAttributeCount = 13;
+constexpr int kMaxSlot = 1023;
+
+int HandleError(VOICE_INFO* voice, int code) { return nxapi_set_error(&voice->errorInfo, code); }
+
+int BothErrors(VOICE_INFO* voice, int code) {
+  nxapi_set_global_error(code);
+  return HandleError(voice, code);
+}
+
+// Information ids of attributes 0 to 3: maximum, default, minimum.
+struct Range {
+  int max;
+  int deflt;
+  int min;
+};
+
+int AskEngine(const VOICE_INFO* voice, int id, int* value) {
+  return NXEngine_GetTTSInfo(voice->pEngine->nEngineID, id, nullptr, value, 4);
+}
+
+int AskRange(const VOICE_INFO* voice, int attribute, Range* range) {
+  const int first_id = NX_TTSINFO_PITCH_MAX + 3 * attribute;
+  int result = AskEngine(voice, first_id, &range->max);
+  if (result == 0) result = AskEngine(voice, first_id + 1, &range->deflt);
+  if (result == 0) result = AskEngine(voice, first_id + 2, &range->min);
+  return result;
+}
+
+int FieldOf(const VOICE_INFO* voice, int attribute) {
+  switch (attribute) {
+    case 0: return voice->nPitch;
+    case 1: return voice->nSpeed;
+    case 2: return voice->nVolume;
+    case 3: return voice->nPause;
+    case 4: return voice->nDictIdx;
+    case 8: return voice->nSsmlOption;
+    case 9: return voice->nStartPause;
+    case 10: return voice->nEndPause;
+    case 11: return voice->nSegmentPause;
+    default: return voice->nConfigIdx;
+  }
+}
+
+void StoreField(VOICE_INFO* voice, int attribute, int value) {
+  switch (attribute) {
+    case 0: voice->nPitch = static_cast<short>(value); break;
+    case 1: voice->nSpeed = static_cast<short>(value); break;
+    case 2: voice->nVolume = static_cast<short>(value); break;
+    case 3: voice->nPause = value; break;
+    case 4: voice->nDictIdx = static_cast<short>(value); break;
+    case 8: voice->nSsmlOption = value; break;
+    case 9: voice->nStartPause = value; break;
+    case 10: voice->nEndPause = value; break;
+    case 11: voice->nSegmentPause = value; break;
+    case 12: voice->nConfigIdx = static_cast<short>(value); break;
+    default: break;
+  }
+}
+
+bool IsProsody(int attribute) { return attribute >= 0 && attribute <= 3; }
+bool IsSlot(int attribute) { return attribute == 4 || attribute == 12; }
+bool IsPlain(int attribute) { return attribute >= 8 && attribute <= 11; }
+
+int SetProsody(VOICE_INFO* voice, int attribute, int value) {
+  Range range{};
+  const int asked = AskRange(voice, attribute, &range);
+  if (asked != 0) return HandleError(voice, asked);
+  if (value == -1) value = range.deflt;
+  if (value < range.min || value > range.max) return BothErrors(voice, NXAPI_INVALID_VALUE_ERROR);
+  StoreField(voice, attribute, value);
+  return 0;
+}
+
+int SetSlot(VOICE_INFO* voice, int attribute, int value) {
+  if (value == -1) value = 0;
+  if (value < 0 || value > kMaxSlot) {
+    NXLOG_E("out of range - %d", value);
+    return BothErrors(voice, NXAPI_INVALID_PARAM_ERROR);
+  }
+  StoreField(voice, attribute, value);
+  return 0;
+}
+
+}  // namespace
+
+int NXAPI_SetAttr(VOICE_INFO* voice, int attribute, int value) {
+  return NxapiGuard(NXAPI_MEMORY_ALLOC_ERROR, [&] {
+    NXLOG_T("%s : %d, %d", "NXAPI_SetAttr", attribute, value);
+    if (voice == nullptr) return NXAPI_INVALID_HANDLE();
+    if (voice->pEngine == nullptr) {
+      NXLOG_E("Engine is empty...");
+      return HandleError(voice, NXAPI_INVALID_ENGINE_ERROR);
+    }
+    if (attribute < 0 || attribute >= kAttributeCount) {
+      NXLOG_E("Invalid param %d", attribute);
+      return HandleError(voice, NXAPI_INVALID_PARAM_ERROR);
+    }
+    if (IsProsody(attribute)) return SetProsody(voice, attribute, value);
+    if (IsSlot(attribute)) return SetSlot(voice, attribute, value);
+    if (IsPlain(attribute)) {
+      StoreField(voice, attribute, value);
+      return 0;
+    }
+    NXLOG_E("Invalid param, flag invalid : %d", attribute);
+    return HandleError(voice, NXAPI_INVALID_PARAM_ERROR);
+  });
+}
+
+int NXAPI_GetAttr(VOICE_INFO* voice, int attribute, int* value) {
+  return NxapiGuard(NXAPI_MEMORY_ALLOC_ERROR, [&] {
+    NXLOG_T("%s : %d", "NXAPI_GetAttr", attribute);
+    if (voice == nullptr) return NXAPI_INVALID_HANDLE();
+    if (value == nullptr) {
+      NXLOG_E("Invalid param, value is null");
+      return HandleError(voice, NXAPI_INVALID_PARAM_ERROR);
+    }
+    if (IsProsody(attribute)) {
+      // An attribute left at the engine default reads as that default,
+      // asked once and kept.
+      if (FieldOf(voice, attribute) == -1) {
+        int engine_default = -1;
+        if (voice->pEngine == nullptr ||
+            AskEngine(voice, NX_TTSINFO_PITCH_DEFAULT + 3 * attribute, &engine_default) != 0) {
+          *value = FieldOf(voice, attribute);
+          return BothErrors(voice, NXAPI_INVALID_ENGINE_ERROR);
+        }
+        StoreField(voice, attribute, engine_default);
+      }
+      *value = FieldOf(voice, attribute);
+      return 0;
+    }
+    if (IsSlot(attribute)) {
+      *value = FieldOf(voice, attribute) == -1 ? 0 : FieldOf(voice, attribute);
+      return 0;
+    }
+    if (IsPlain(attribute)) {
+      *value = FieldOf(voice, attribute);
+      return 0;
+    }
+    NXLOG_E("Invalid param, flag invalid : %d", attribute);
+    return HandleError(voice, NXAPI_INVALID_PARAM_ERROR);
+  });
+}
+
+namespace {
+
+// Checks common to both engine-wide calls; 0 when the engine can be asked.
+int CheckEngineForAttr(const ENGINE_INFO* engine) {
+  if (engine == nullptr) return NXAPI_INVALID_HANDLE();
+  if (engine->bLoaded == NXAPI_ENGINE_NOT_LOADED) {
+    NXLOG_E("Engine is not loaded.");
+    return nxapi_set_global_error(NXENGINE_INIT_ERROR);
+  }
+  if (engine->nEngineID < 0) {
+    NXLOG_E("Invalid id or thread");
+    return nxapi_set_global_error(NXAPI_INVALID_ID_OR_THREAD_ERROR);
+  }
+  return 0;
+}
+
+// A failed call, or an engine that answered with a failure, is the result.
+int Outcome(int call_result, int engine_result) {
+  if (call_result < 0) return nxapi_set_global_error(call_result);
+  if (engine_result != 0) return nxapi_set_global_error(engine_result);
+  return 0;
+}
+
+int NotSupported() {
+  NXLOG_E("Not support");
+  return nxapi_set_global_error(NXAPI_NOT_SUPPORTED_ERROR);
+}
+
+int SetProsodyOnEngine(int slot, int attribute, int value) {
+  int values[4] = {-1, -1, -1, -1};
+  values[attribute] = value;
+  int engine_result = 0;
+  const int call = NXEngine_CallEngine(slot, "NX_SetPitchSpeedVolumePause", &engine_result, nullptr,
+                                       nullptr, 5, values[0], values[1], values[2], values[3], -1);
+  return Outcome(call, engine_result);
+}
+
+}  // namespace
+
+int NXAPI_SetEngineAttr(ENGINE_INFO* engine, int attribute, int value) {
+  return NxapiGuard(NXAPI_MEMORY_ALLOC_ERROR, [&] {
+    NXLOG_T("%s : %d, %d", "NXAPI_SetEngineAttr", attribute, value);
+    if (const int refused = CheckEngineForAttr(engine); refused != 0) return refused;
+    const int slot = engine->nEngineID;
+    int engine_result = 0;
+    switch (attribute) {
+      case 0: case 1: case 2: case 3:
+        return SetProsodyOnEngine(slot, attribute, value);
+      case 5:
+        return Outcome(NXEngine_CallEngine(slot, "NX_SetCommaPause", &engine_result, nullptr, nullptr,
+                                           2, value, -1),
+                       engine_result);
+      case 6:
+        return Outcome(NXEngine_CallEngine(slot, "NX_SetParenthesisCharNumber", &engine_result,
+                                           nullptr, nullptr, 1, value),
+                       engine_result);
+      case 7:
+        return Outcome(NXEngine_CallEngine(slot, "NX_SetEmphasisFactor", &engine_result, nullptr,
+                                           nullptr, 2, value, -1),
+                       engine_result);
+      case 4: case 12:
+        return NotSupported();
+      case 8: case 9: case 10: case 11:
+        NXLOG_E("Invalid param : %d", attribute);
+        return nxapi_set_global_error(NXAPI_INVALID_PARAM_ERROR);
+      default:
+        NXLOG_E("Invalid param");
+        return nxapi_set_global_error(NXAPI_INVALID_PARAM_ERROR);
+    }
+  });
+}
+
+int NXAPI_GetEngineAttr(ENGINE_INFO* engine, int attribute, int* value) {
+  return NxapiGuard(NXAPI_MEMORY_ALLOC_ERROR, [&] {
+    NXLOG_T("%s : %d", "NXAPI_GetEngineAttr", attribute);
+    if (const int refused = CheckEngineForAttr(engine); refused != 0) return refused;
+    if (value == nullptr) return NXAPI_INVALID_HANDLE();
+    const int slot = engine->nEngineID;
+    int engine_result = 0;
+    switch (attribute) {
+      case 0: case 1: case 2: case 3:
+        return Outcome(NXEngine_CallEngine(slot, "NX_GetPitchSpeedVolumePause", &engine_result,
+                                           nullptr, nullptr, 2, attribute, value),
+                       engine_result);
+      case 5:
+        return Outcome(NXEngine_CallEngine(slot, "NX_GetCommaPause", &engine_result, nullptr, nullptr,
+                                           2, value, -1),
+                       engine_result);
+      case 6:
+        return Outcome(NXEngine_CallEngine(slot, "NX_GetParenthesisCharNumber", &engine_result,
+                                           nullptr, nullptr, 0),
+                       engine_result);
+      case 7:
+        return Outcome(NXEngine_CallEngine(slot, "NX_GetEmphasisFactor", &engine_result, nullptr,
+                                           nullptr, 0),
+                       engine_result);
+      case 4:
+        return NotSupported();
+      case 8: case 9: case 10: case 11: case 12:
+        *value = 0;
+        return 0;
+      default:
+        NXLOG_E("Invalid param");
+        nxapi_set_global_error(NXAPI_NOT_SUPPORTED_ERROR);
+        return NXAPI_INVALID_PARAM_ERROR;
+    }
+  });
+}

@@ -1,0 +1,15 @@
+// Channel helpers shared by the slot code of the engine loader.
+#pragma once
+
+#include "loader/nxengine.h"
+
+// Empties a channel record (free, no slot, no text, no tables).
+void nxengine_clear_channel(NX_CHANNEL& channel);
+
+// Abandons the text of every open channel of a slot and frees them, as
+// unloading a voice does.
+void nxengine_abandon_channels_of(int slot);
+
+// An information query of a qw voice, through the wrapper: on the slot's
+// voice handle, or on a handle made for the query when it has none.
+int nxengine_qw_tts_info(NX_ENGINE_SLOT& slot, int id, char* data, int* out, int size);

@@ -1,0 +1,14 @@
+// Audio written to an open output file as it is produced, converted to the
+// output rate on its way when one applies.
+#pragma once
+
+#include "handle/voice_info.h"
+
+// Writes `len` bytes of the handle's audio to `file`, converted to the
+// output rate when one applies; `piece` is from nx_malloc and may be
+// replaced. 0, or the writer's negative code.
+int nxapi_file_write_piece(VOICE_INFO* voice, void* file, char** piece, int len);
+
+// Drains the handle's converter into `file` and closes it; nothing when
+// none is open. 0, or the writer's negative code.
+int nxapi_file_drain_converter(VOICE_INFO* voice, void* file);

@@ -1,0 +1,21 @@
+// Preparing a request on the caller's thread: checking the text, reading it
+// from a file when asked, converting it to the engine's code page with a
+// map back to the caller's positions, and the preprocessor.
+#pragma once
+
+#include "handle/voice_info.h"
+
+// Conversion kinds of a request.
+#define NX_CONV_NONE 0
+#define NX_CONV_MULTIBYTE_SSML 1
+#define NX_CONV_UTF8 2
+#define NX_CONV_UTF16_SSML 3
+
+int NXAPI_ReadySynthesize(VOICE_INFO* voice, const char* text, int len, int nTextType, int size);
+
+// Converts the handle's text to its engine's code page (see the request
+// preparation); 0, or a negative code with the handle's error set.
+int convertText(VOICE_INFO* voice);
+
+// Room a text buffer of `length` bytes gets, so conversion never grows it.
+inline long nxapi_text_room(long length) { return length * 4 + 10; }

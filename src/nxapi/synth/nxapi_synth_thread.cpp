@@ -1,0 +1,286 @@
+// The synthesis thread: start-up, the request's state machine, its end
+// events, and the stop handshake with the caller.
+
+#include "synth/nxapi_synth_thread.h"
+
+#include <chrono>
+#include <new>
+
+#include "base/nxapi_error.h"
+#include "base/nxapi_log.h"
+#include "base/nxapi_state.h"
+#include "handle/nxapi_events.h"
+#include "nxapi/nxapi.h"
+#include "output/nxapi_device_output.h"
+#include "platform/critical_section.h"
+#include "platform/message_queue.h"
+#include "synth/nxapi_synthesize.h"
+
+namespace {
+
+using platform::CriticalSectionGuard;
+
+// Posted by a stopper so that a thread resting between steps (waiting for
+// the end of playback) sees the stop at once, not after its pause.
+constexpr platform::MessageId kMsgStopRequested = platform::WM_USER + 0x100;
+
+// Playback is only driven for device output with the playback library there.
+bool UsesDevice(const SYNTH_THREAD_INFO* info) {
+  return info->pVoice->OutputType == NXAPI_OUTPUT_DEVICE && info->pModules->nxplay.bLinked;
+}
+
+int CloseRequest(SYNTH_THREAD_INFO* info) {
+  info->bRequestClosed = true;
+  return CloseSynthesize(info->pModules, info->pVoice, static_cast<int>(info->nThreadId));
+}
+
+// A failure of the thread's request is also the handle's last error, so a
+// caller that missed the failure event can still read it.
+void RecordFailure(SYNTH_THREAD_INFO* info, int code) {
+  nxapi_set_error(&info->pVoice->errorInfo, code);
+}
+
+// One state-machine step, run under g_csThread. Returns true when the loop
+// ends; `result` then holds the request's outcome.
+bool Step(SYNTH_THREAD_INFO* info, int* result) {
+  NXAPI_DLL* modules = info->pModules;
+  VOICE_INFO* voice = info->pVoice;
+  switch (info->state) {
+    case NX_THREAD_INIT: {
+      const int init = InitSynthesize(modules, voice, info->nTextType);
+      if (init < 0) {
+        RecordFailure(info, init);
+        CloseRequest(info);
+        info->state = NX_THREAD_INIT;
+        *result = init;
+        return true;
+      }
+      info->state = NX_THREAD_SYNTHESIZING;
+      return false;
+    }
+    case NX_THREAD_SYNTHESIZING: {
+      const int produced = Synthesize(info, modules, voice);
+      if (produced >= 0) return false;
+      CloseRequest(info);
+      info->state = NX_THREAD_FINISHED;
+      *result = produced == -1 ? 0 : produced;
+      if (*result < 0) RecordFailure(info, *result);
+      // Audio queued for the device: the playback library posts WM_QUIT
+      // once the last sample has played.
+      return info->bExitWhenDone != 0;
+    }
+    case NX_THREAD_STOP_REQUESTED:
+      if (UsesDevice(info)) {
+        modules->nxplay.pause(voice->hPlay);
+        NXLOG_T("%s : playback paused for the stop", "SynthesisThreadProc");
+      }
+      // A request that already ended keeps its single close.
+      if (!info->bRequestClosed) CloseRequest(info);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Message or step, until the request has ended.
+int RunRequest(SYNTH_THREAD_INFO* info) {
+  int result = 0;
+  for (;;) {
+    platform::Message message;
+    // No window procedures live here: WM_QUIT is the only message acted on.
+    if (platform::PeekMessage(&message, true)) {
+      if (message.message == platform::WM_QUIT) break;
+      continue;
+    }
+    bool finished = false;
+    std::int16_t state = 0;
+    {
+      CriticalSectionGuard lock(*g_csThread);
+      finished = Step(info, &result);
+      state = info->state;
+    }
+    if (finished) break;
+    // The pause between steps ends early for any message: WM_QUIT at the
+    // end of playback, or a stopper's wake-up.
+    platform::WaitMessage(state == NX_THREAD_SYNTHESIZING ? 1 : 10);
+  }
+  return result;
+}
+
+// The thread's last acts. Nothing may touch `info` after the done event
+// except bEnded before it: a stopper frees the record once the thread is
+// joined, or at once when it stops from the ready event on this thread.
+void EndThread(SYNTH_THREAD_INFO* info, int result) {
+  VOICE_INFO* voice = info->pVoice;
+  if (result < 0) nxapi_raise_event(voice, AUDIO_EVENT_FAILURE, result);
+  if (UsesDevice(info)) nxapi_device_close(info, result);
+  info->bEnded = true;
+  info->hDoneEvent.Set();
+  nxapi_raise_event(voice, AUDIO_EVENT_READY_PLAY, 0);
+}
+
+// A device that cannot be opened ends the request before any synthesis:
+// nothing would ever play, so nothing would end the wait for playback. The
+// library has reported the device's error already.
+void EndWithoutDevice(SYNTH_THREAD_INFO* info, int result) {
+  RecordFailure(info, result);
+  {
+    CriticalSectionGuard lock(*g_csThread);
+    info->state = NX_THREAD_FINISHED;
+  }
+  info->bEnded = true;
+  info->hDoneEvent.Set();
+  nxapi_raise_event(info->pVoice, AUDIO_EVENT_READY_PLAY, 0);
+}
+
+std::uint32_t SynthesisThreadProc(SYNTH_THREAD_INFO* info) {
+  const int opened = UsesDevice(info) ? nxapi_device_open(info) : 0;
+  info->nOwnThreadId = platform::CurrentThreadId();
+  info->hStartEvent.Set();
+  if (opened != 0) {
+    EndWithoutDevice(info, opened);
+    return 0;
+  }
+  EndThread(info, RunRequest(info));
+  return 0;
+}
+
+bool IsOwnThread(const SYNTH_THREAD_INFO* info) {
+  return info->nOwnThreadId == platform::CurrentThreadId();
+}
+
+// Takes the attached record for stopping. Waits while another caller starts
+// or stops it; null when nothing is (or remains) attached, or, with
+// `refused` set, when the caller is the thread inside one of its steps.
+SYNTH_THREAD_INFO* ClaimForStop(VOICE_INFO* voice, bool* refused) {
+  *refused = false;
+  for (;;) {
+    {
+      CriticalSectionGuard lock(*g_csThread);
+      SYNTH_THREAD_INFO* info = voice->pThread;
+      if (info == nullptr) return nullptr;
+      if (info->nPhase == NX_RECORD_RUNNING) {
+        if (IsOwnThread(info) && !info->bEnded) {
+          *refused = true;
+          return nullptr;
+        }
+        info->nPhase = NX_RECORD_STOPPING;
+        info->state = NX_THREAD_STOP_REQUESTED;
+        platform::PostThreadMessage(info->nThreadId, kMsgStopRequested, 0, 0);
+        return info;
+      }
+    }
+    platform::SleepMs(1);
+  }
+}
+
+// The record is freed only after its thread has ended: joined, or, when the
+// stop comes from the thread's own ready event, past its last use of it.
+void FreeRecord(VOICE_INFO* voice, SYNTH_THREAD_INFO* info) {
+  info->hThread.reset();
+  {
+    CriticalSectionGuard lock(*g_csThread);
+    if (voice->pThread == info) voice->pThread = nullptr;
+  }
+  delete info;
+}
+
+}  // namespace
+
+int nxapi_attach_thread_record(VOICE_INFO* voice, NXAPI_DLL* modules, int nTextType,
+                               SYNTH_THREAD_INFO** attached) {
+  *attached = nullptr;
+  if (g_csThread == nullptr) return NXAPI_NOT_SUPPORTED_ERROR;  // after NXAPI_Exit
+  auto* info = new (std::nothrow) SYNTH_THREAD_INFO();
+  if (info == nullptr) return NXAPI_MEMORY_ALLOC_ERROR;
+  info->pVoice = voice;
+  info->pModules = modules;
+  info->nTextType = static_cast<std::int16_t>(nTextType);
+  {
+    CriticalSectionGuard lock(*g_csThread);
+    if (voice->pThread == nullptr) {
+      voice->pThread = info;
+      *attached = info;
+      return 0;
+    }
+  }
+  delete info;
+  return NXAPI_NOT_SUPPORTED_ERROR;
+}
+
+void nxapi_detach_thread_record(VOICE_INFO* voice, SYNTH_THREAD_INFO* info) {
+  {
+    CriticalSectionGuard lock(*g_csThread);
+    if (voice->pThread == info) voice->pThread = nullptr;
+  }
+  delete info;
+}
+
+int NXAPI_CreateSynthesizeThread(SYNTH_THREAD_INFO* info) {
+  {
+    CriticalSectionGuard lock(*g_csThread);
+    try {
+      info->hThread = platform::Thread::CreateSuspended([info] { return SynthesisThreadProc(info); });
+    } catch (const std::bad_alloc&) {
+      info->hThread.reset();
+    }
+    if (info->hThread == nullptr) {
+      NXLOG_E("%s : the synthesis thread can't be created", "NXAPI_CreateSynthesizeThread");
+      return NXAPI_NOT_SUPPORTED_ERROR;
+    }
+    info->nThreadId = info->hThread->Id();
+  }
+  NXLOG_D("%s (0x%x)", "NXAPI_CreateSynthesizeThread", info->nThreadId);
+  info->hThread->Resume();
+  // The start event is kept until the record is freed rather than closed
+  // here: the thread may still be inside Set() when this wait returns.
+  PX_WaitForSingleObject(&info->hStartEvent, platform::kInfinite);
+  CriticalSectionGuard lock(*g_csThread);
+  info->nPhase = NX_RECORD_RUNNING;
+  return 0;
+}
+
+bool nxapi_has_thread(VOICE_INFO* voice) {
+  if (g_csThread == nullptr) return voice->pThread != nullptr;
+  CriticalSectionGuard lock(*g_csThread);
+  return voice->pThread != nullptr;
+}
+
+int nxapi_stop_thread(VOICE_INFO* voice) {
+  if (g_csThread == nullptr) {
+    // NXAPI_Exit ran under a request: without the lock there is no safe
+    // handshake, so the record is left alone.
+    if (voice->pThread == nullptr) return 0;
+    NXLOG_E("%s : the SDK was closed while a request ran", "nxapi_stop_thread");
+    return NXAPI_NOT_SUPPORTED_ERROR;
+  }
+  bool refused = false;
+  SYNTH_THREAD_INFO* info = ClaimForStop(voice, &refused);
+  if (refused) {
+    NXLOG_E("Invalid function call in event thread");
+    return NXAPI_NOT_SUPPORTED_ERROR;
+  }
+  if (info == nullptr) return 0;
+  // From the ready event on the thread itself the done event is already
+  // set; any other caller waits for it.
+  if (!IsOwnThread(info)) PX_WaitForSingleObject(&info->hDoneEvent, platform::kInfinite);
+  FreeRecord(voice, info);
+  return 0;
+}
+
+void nxapi_stop_attached_thread(VOICE_INFO* voice) {
+  if (nxapi_stop_thread(voice) != 0) {
+    NXLOG_E("%s : the synthesis thread could not be stopped", "nxapi_stop_attached_thread");
+  }
+}
+
+int PX_WaitForSingleObject(platform::Event* object, std::uint32_t timeout_ms) {
+  const auto started = std::chrono::steady_clock::now();
+  const platform::WaitResult result = object->Wait(timeout_ms);
+  if (result != platform::WaitResult::kSignalled) {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    NXLOG_E("# %s() elapsed time(%.3f), WaitForSingleObject return (%d)", "PX_WaitForSingleObject",
+            elapsed.count(), static_cast<int>(result));
+  }
+  return static_cast<int>(result);
+}

@@ -1,0 +1,28 @@
+// The steps of one request: building its voice list, producing one block
+// of output at a time, and closing it. They run on the synthesis thread of
+// an asynchronous request, or on the caller's thread for NXAPI_Synthesize.
+#pragma once
+
+#include "handle/voice_info.h"
+#include "linking/nxapi_dll.h"
+
+// Synthesis thread states.
+#define NX_THREAD_INIT 0
+#define NX_THREAD_SYNTHESIZING 1
+#define NX_THREAD_STOP_REQUESTED 2
+#define NX_THREAD_FINISHED 3
+
+// Builds the voice list and the request's buffers. 0 or a negative code.
+int InitSynthesize(NXAPI_DLL* modules, VOICE_INFO* voice, int nTextType);
+
+// Produces at most one block of output: a count >= 0, -1 when the voice
+// list is empty (the normal end), another negative code on failure.
+// `thread` may be null (synchronous requests); a failure that must stop the
+// request sets its state to NX_THREAD_STOP_REQUESTED.
+struct SYNTH_THREAD_INFO;
+int Synthesize(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice);
+
+// Ends the request: the file is written or AUDIO_EVENT_SYNTH_END raised for
+// non-device output (WM_QUIT posted to `threadId` when it is >= 0), then
+// everything the request created is released.
+int CloseSynthesize(NXAPI_DLL* modules, VOICE_INFO* voice, int threadId);

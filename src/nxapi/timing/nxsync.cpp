@@ -1,0 +1,188 @@
+
+#include "timing/nxsync.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/nxapi_frame_buffer.h"
+#include "base/nxapi_log.h"
+#include "lexicon/nxlex.h"
+#include "request/nxapi_request.h"
+#include "ssml/nxapi_ssml_map.h"
+#include "timing/nxsync_history.h"
+
+namespace {
+
+// One link of the chain that leads a position in the engine's text back to
+// the caller's: each takes the position in the text it was given and
+// returns the position in the text before it, or false when the position
+// falls outside what it knows.
+using MapLink = bool (*)(const VOICE_INFO* voice, int* position);
+
+// The conversion to the engine's code page: map[i] is where converted byte
+// i came from; the end of the converted text is the end of the source.
+bool ThroughConversion(const VOICE_INFO* voice, int* position) {
+  if (voice->nConvKind != NX_CONV_MULTIBYTE_SSML && voice->nConvKind != NX_CONV_UTF8) return true;
+  if (voice->pPosMap == nullptr || voice->nPosMapCount <= 0) return true;
+  if (*position == voice->nPosMapCount) {
+    *position = voice->nSourceTextLen;
+    return true;
+  }
+  if (*position < 0 || *position > voice->nPosMapCount) return false;
+  *position = voice->pPosMap[*position];
+  return true;
+}
+
+// The lexicon rewrote the text before it was converted, so its record comes
+// after the conversion on the way back. SSML segments are parsed from the
+// text the engine got, so their mapping comes first.
+constexpr MapLink kMapChain[] = {nxapi_ssml_map_position, ThroughConversion, nxlex_map_back};
+
+int BlockSamples(const VOICE_INFO* voice) {
+  const BUFFER_INFO* info = voice->pBufferInfo;
+  if (info == nullptr || info->nUserSize <= 0) return 0;
+  return info->nUserSize * 8 / nxsync_bits_per_sample(voice->nBufferFormat);
+}
+
+void PlaceMark(VOICE_INFO* voice, MARK_ENTRY& mark, int stream_offset) {
+  MARK_TABLE* table = voice->pMarkTable;
+  const int block = BlockSamples(voice);
+  mark.nIndex = voice->nMarksPlaced;
+  mark.nStreamOffset = stream_offset;
+  mark.nBufferOffset = block > 0 ? stream_offset % block : stream_offset;
+  if (voice->nMarksPlaced == 0) table->nFirstIndex = 0;
+  table->nLastIndex = voice->nMarksPlaced;
+  ++voice->nMarksPlaced;
+}
+
+// Marks whose tag comes before `word_end` are reached when the word before
+// them has ended.
+void PlaceMarksBefore(VOICE_INFO* voice, int word_end, int stream_offset) {
+  MARK_TABLE* table = voice->pMarkTable;
+  if (table == nullptr) return;
+  while (voice->nMarksPlaced < table->nCount && table->pEntries[voice->nMarksPlaced].nTextPos < word_end) {
+    PlaceMark(voice, table->pEntries[voice->nMarksPlaced], stream_offset);
+  }
+}
+
+int LastEndSample(const SYNC_TABLE& ring) {
+  if (ring.nWordNum == 0) return 0;
+  return ring.pEntries[(ring.nWordNum - 1) % ring.nCapacity].nEndSample;
+}
+
+void MapRange(const VOICE_INFO* voice, int* start, int* end) {
+  if (*end < 0) {
+    *end = std::abs(*end);
+    return;
+  }
+  const int original_start = *start;
+  const int original_end = *end;
+  // An empty range (a pause after the last word) stays empty: mapped on its
+  // own, its end could stretch over markup that produced no speech.
+  if (original_start == original_end) {
+    if (nxsync_map_position(voice, start)) {
+      *end = *start;
+    } else {
+      *start = original_start;
+    }
+    return;
+  }
+  if (!nxsync_map_position(voice, start) || !nxsync_map_position(voice, end)) {
+    NXLOG_D(" %s : Skip!!! Error Condition : %d, %d, %d, %d, %d, %d", "NXSync_AddSyncTableEx",
+            original_start, original_end, voice->nPosMapCount, voice->nConvKind, voice->nTextLen,
+            voice->nSourceTextLen);
+    *start = original_start;
+    *end = original_end;
+  }
+}
+
+SYNC_ENTRY& AppendWord(SYNC_TABLE& ring, const SYNC_ENTRY& word, double scale) {
+  const int end_before = LastEndSample(ring);
+  SYNC_ENTRY& entry = ring.pEntries[ring.nWordNum % ring.nCapacity];
+  PHONEME_ITEM* phonemes = entry.pPhonemes;
+  entry = word;
+  entry.pPhonemes = phonemes;
+  const int count = word.nPhonemeNum < NXAPI_MAX_PHONEMES_PER_WORD ? word.nPhonemeNum : NXAPI_MAX_PHONEMES_PER_WORD;
+  entry.nPhonemeNum = static_cast<int16_t>(count > 0 ? count : 0);
+  for (int i = 0; i < entry.nPhonemeNum && word.pPhonemes != nullptr; ++i) {
+    phonemes[i] = word.pPhonemes[i];
+    phonemes[i].nSamples = static_cast<int32_t>(phonemes[i].nSamples * scale);
+  }
+  entry.nSamples = static_cast<int32_t>(word.nSamples * scale);
+  entry.nEndSample = end_before + entry.nSamples;
+  if (ring.nFirstWord < 0) ring.nFirstWord = ring.nWordNum;
+  ring.nLastWord = ring.nWordNum;
+  ++ring.nWordNum;
+  return entry;
+}
+
+void AddWords(VOICE_INFO* voice, const SYNC_TABLE* frame, int text_offset, double scale) {
+  SYNC_TABLE* ring = voice->pSyncInfo;
+  if (ring == nullptr || frame == nullptr || frame->nFirstWord < 0 || frame->nCapacity < 1) return;
+  ring->nFirstWord = ring->nLastWord = -1;
+  for (int i = frame->nFirstWord;; i = (i + 1) % frame->nCapacity) {
+    SYNC_ENTRY word = frame->pEntries[i];
+    word.nWordStart += text_offset;
+    word.nWordEnd = word.nWordEnd < 0 ? word.nWordEnd : word.nWordEnd + text_offset;
+    word.nSentenceStart += text_offset;
+    word.nSentenceEnd += text_offset;
+    MapRange(voice, &word.nWordStart, &word.nWordEnd);
+    MapRange(voice, &word.nSentenceStart, &word.nSentenceEnd);
+    const int stream_before = LastEndSample(*ring);
+    AppendWord(*ring, word, scale);
+    PlaceMarksBefore(voice, word.nWordEnd, stream_before);
+    ++voice->nWordIndex;
+    if (i == frame->nLastWord) break;
+  }
+  nxsync_history_refresh(voice->pSyncHistory, ring);
+}
+
+}  // namespace
+
+bool nxsync_map_position(const VOICE_INFO* voice, int* position) {
+  for (MapLink link : kMapChain) {
+    if (!link(voice, position)) return false;
+  }
+  return true;
+}
+
+int nxsync_bits_per_sample(int format) {
+  if (format >= 1 && format <= 3) return 8;
+  if (format == 4) return 4;
+  return 16;
+}
+
+void NXSync_AddSyncTableEx(VOICE_INFO* voice, const SYNC_TABLE* frame, int /*runningWordIndex*/,
+                           int textOffset) {
+  AddWords(voice, frame, textOffset, 1.0);
+}
+
+void nxsync_add_scaled_frame(VOICE_INFO* voice, const SYNC_TABLE* frame, int textOffset, double scale) {
+  AddWords(voice, frame, textOffset, scale);
+}
+
+void NXSync_AddRemainedMarkTable(VOICE_INFO* voice, int flush) {
+  MARK_TABLE* table = voice->pMarkTable;
+  SYNC_TABLE* ring = voice->pSyncInfo;
+  if (table == nullptr || ring == nullptr) return;
+  const int end_sample = LastEndSample(*ring);
+  const int last_word_end =
+      ring->nWordNum > 0 ? ring->pEntries[(ring->nWordNum - 1) % ring->nCapacity].nWordEnd : 0;
+  while (voice->nMarksPlaced < table->nCount &&
+         (flush || table->pEntries[voice->nMarksPlaced].nTextPos < last_word_end)) {
+    PlaceMark(voice, table->pEntries[voice->nMarksPlaced], end_sample);
+  }
+}
+
+void nxsync_add_inserted_audio(VOICE_INFO* voice, int bytes, int textOffset) {
+  SYNC_TABLE* ring = voice->pSyncInfo;
+  if (ring == nullptr || bytes <= 0) return;
+  PHONEME_ITEM phoneme{bytes / 2, 0, 0, 0};
+  SYNC_TABLE one{};
+  SYNC_ENTRY word{1, &phoneme, bytes / 2, textOffset, textOffset, textOffset, textOffset, 0, 0};
+  one.pEntries = &word;
+  one.nCapacity = 1;
+  one.nWordNum = 1;
+  one.nFirstWord = one.nLastWord = 0;
+  AddWords(voice, &one, 0, 1.0);
+}

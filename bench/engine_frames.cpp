@@ -14,6 +14,7 @@
 #include "engine/nx_engine.h"
 #include "loader/nxengine.h"
 #include "nxapi/nxapi.h"
+#include "nxapi_process.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ int main() {
     sdk_rates.push_back(FramesPerSecond([&] {
       if (finished) return false;
       const int got = NXEngine_GetFrame(nullptr, channel, buffer.data(), 0);
-      finished = got < 0 || g_Channels[channel].nState == NX_CHANNEL_FINISHED;
+      finished = got < 0 || g_Process.Channels[channel].nState == NX_CHANNEL_FINISHED;
       return got >= 0;
     }));
     NXEngine_CloseTTS(channel);

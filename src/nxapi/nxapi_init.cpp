@@ -7,12 +7,13 @@
 #include "base/nxapi_config.h"
 #include "base/nxapi_error.h"
 #include "base/nxapi_guard.h"
+#include "base/nxapi_locks.h"
 #include "base/nxapi_log.h"
-#include "base/nxapi_state.h"
 #include "base/nxapi_string.h"
 #include "linking/nxapi_dll.h"
 #include "loader/nxengine.h"
 #include "nxapi/nxapi.h"
+#include "nxapi_process.h"
 #include "platform/paths.h"
 #include "voices/nxengine_config.h"
 
@@ -37,32 +38,32 @@ bool ChooseWorkingDirectory(const char* work_dir) {
   const std::string current = platform::CurrentDirectory();
   if (current.empty() || !setWorkingDirectory(current.c_str())) {
     const char dot[] = {'.', platform::kPathSeparator, '\0'};
-    nx_copy_text(g_szWorkPath, dot);
+    nx_copy_text(g_Process.szWorkPath, dot);
     NXLOG_T("%s : %s", "setWorkingDirectory", ".");
   }
   return true;
 }
 
 bool UseEngineListFileIfWritable(const char* candidate) {
-  if (!nx_copy_text(g_szIniFile, candidate) || !platform::PathIsWritable(candidate)) return false;
-  g_bUseIniFile = 1;
-  NXLOG_I("installed engines are read from %s", g_szIniFile);
+  if (!nx_copy_text(g_Process.szIniFile, candidate) || !platform::PathIsWritable(candidate)) return false;
+  g_Process.bUseIniFile = 1;
+  NXLOG_I("installed engines are read from %s", g_Process.szIniFile);
   return true;
 }
 
 // An engine list file in the user's documents folder, else in the current
 // directory, selects configuration files over the settings store.
 void ChooseEngineListSource() {
-  g_szIniPath[0] = '\0';
-  g_szIniFile[0] = '\0';
-  g_bUseIniFile = 0;
+  g_Process.szIniPath[0] = '\0';
+  g_Process.szIniFile[0] = '\0';
+  g_Process.bUseIniFile = 0;
   const std::string documents = platform::DocumentsDir();
   if (!documents.empty()) {
     const std::string candidate = documents + kDocumentsConfigFolder + kEngineListFileName;
     if (UseEngineListFileIfWritable(candidate.c_str())) return;
   }
   if (UseEngineListFileIfWritable(kEngineListFileName)) return;
-  g_szIniFile[0] = '\0';
+  g_Process.szIniFile[0] = '\0';
 }
 
 // The shared body of the three initializations that take a working directory.
@@ -76,10 +77,10 @@ int InitializeIn(const char* function, const char* work_dir, bool choose_engine_
     result = nxapi_set_global_error(NXAPI_INVALID_PARAM_ERROR);
   } else {
     if (choose_engine_list_source) ChooseEngineListSource();
-    if (platform::PathExists(g_szWorkPath)) {
+    if (platform::PathExists(g_Process.szWorkPath)) {
       result = NXAPI_CheckInitialize();
     } else {
-      NXLOG_E("%s : working directory is not accessible [%s]", function, g_szWorkPath);
+      NXLOG_E("%s : working directory is not accessible [%s]", function, g_Process.szWorkPath);
       result = nxapi_set_global_error(NXAPI_INVALID_PARAM_ERROR);
     }
   }
@@ -91,16 +92,16 @@ int InitializeIn(const char* function, const char* work_dir, bool choose_engine_
 
 bool setWorkingDirectory(const char* dir) {
   if (dir == nullptr || dir[0] == '\0') return true;
-  if (!StoreDirectory(g_szWorkPath, dir)) return false;
-  NXLOG_T("%s : %s", "setWorkingDirectory", g_szWorkPath);
+  if (!StoreDirectory(g_Process.szWorkPath, dir)) return false;
+  NXLOG_T("%s : %s", "setWorkingDirectory", g_Process.szWorkPath);
   return true;
 }
 
 int NXAPI_CheckInitialize() {
-  if (g_bInitialized) return 0;
+  if (g_Process.bInitialized) return 0;
   const int missing = InitNXAPIDlls(&g_NXAPIDll);
-  g_bInitialized = 1;
-  nxapi_create_locks();
+  g_Process.bInitialized = 1;
+  nxapi_locks_create();
   nxapi_resampler_table_init();
   NXEngine_ResetSlotCounter();
   BuildEngineList();
@@ -113,7 +114,7 @@ int NXAPI_Init(const char* workDir) {
 
 int NXAPI_InitWithINI4Windows(const char* workDir) {
   return NxapiGuard(NXAPI_MEMORY_ALLOC_ERROR, [&] {
-    g_bUseIniFile = 1;
+    g_Process.bUseIniFile = 1;
     return InitializeIn("NXAPI_InitWithINI4Windows", workDir, false);
   });
 }
@@ -126,9 +127,9 @@ int NXAPI_Init4SAPI(const char* workDir) {
 int NXAPI_Init4Embedded(const char* iniFile) {
   return NxapiGuard(NXAPI_MEMORY_ALLOC_ERROR, [&] {
     NXLOG_T("%s : %s", "NXAPI_Init4Embedded", OrNull(iniFile));
-    if (iniFile != nullptr && iniFile[0] != '\0' && !nx_copy_text(g_szIniFile, iniFile)) {
+    if (iniFile != nullptr && iniFile[0] != '\0' && !nx_copy_text(g_Process.szIniFile, iniFile)) {
       NXLOG_E("%s : configuration file path too long [%s]", "NXAPI_Init4Embedded", iniFile);
-      g_szIniFile[0] = '\0';
+      g_Process.szIniFile[0] = '\0';
     }
     NXAPI_CheckInitialize();
     return 0;
@@ -139,9 +140,9 @@ namespace {
 
 int SetConfiguration(const char* function, char (&field)[NXAPI_PATH_SIZE], const char* value) {
   NXLOG_T("%s : %s", function, OrNull(value));
-  g_szIniPath[0] = '\0';
-  g_szIniFile[0] = '\0';
-  g_bUseIniFile = 0;
+  g_Process.szIniPath[0] = '\0';
+  g_Process.szIniFile[0] = '\0';
+  g_Process.bUseIniFile = 0;
   if (value == nullptr || value[0] == '\0') return 0;
   if (!nx_copy_text(field, value)) {
     field[0] = '\0';
@@ -153,16 +154,16 @@ int SetConfiguration(const char* function, char (&field)[NXAPI_PATH_SIZE], const
 
 }  // namespace
 
-int NXAPI_SetIniPath(const char* dir) { return SetConfiguration("NXAPI_SetIniPath", g_szIniPath, dir); }
+int NXAPI_SetIniPath(const char* dir) { return SetConfiguration("NXAPI_SetIniPath", g_Process.szIniPath, dir); }
 
 int NXAPI_SetIniFile(const char* file) {
-  return SetConfiguration("NXAPI_SetIniFile", g_szIniFile, file);
+  return SetConfiguration("NXAPI_SetIniFile", g_Process.szIniFile, file);
 }
 
 void NXAPI_SetTemporaryFolder(const char* dir) {
   NXLOG_T("%s : %s", "NXAPI_SetTemporaryFolder", OrNull(dir));
   if (dir == nullptr || dir[0] == '\0') return;
-  if (!StoreDirectory(g_szTempFolder, dir)) {
+  if (!StoreDirectory(g_Process.szTempFolder, dir)) {
     NXLOG_E("%s : folder longer than %d characters [%s]", "NXAPI_SetTemporaryFolder",
             NXAPI_PATH_SIZE - 2, dir);
     nxapi_set_global_error(NXAPI_INVALID_PARAM_ERROR);
@@ -173,13 +174,13 @@ void NXAPI_Exit() {
   NxapiGuardVoid([] {
     NXLOG_MEMORY("NXAPI_Exit [START]");
     NXLOG_T("NXAPI_Exit");
-    if (g_bInitialized) {
+    if (g_Process.bInitialized) {
       UnloadAutoLoadEngine();
       ReleaseEngineList();
       nxapi_resampler_table_release();
       ExitNXAPIDlls(&g_NXAPIDll);
-      nxapi_destroy_locks();
-      g_bInitialized = 0;
+      nxapi_locks_destroy();
+      g_Process.bInitialized = 0;
     }
     NXLOG_MEMORY("NXAPI_Exit [END]");
   });

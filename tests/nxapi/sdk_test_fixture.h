@@ -11,9 +11,9 @@
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
 #include "base/nxapi_memory.h"
-#include "base/nxapi_state.h"
 #include "linking/nxapi_dll.h"
 #include "nxapi/nxapi.h"
+#include "nxapi_process.h"
 
 namespace lorvane::test {
 
@@ -29,8 +29,8 @@ class SdkTest : public ::testing::Test {
     NXAPI_Exit();
     NXAPI_SetCallback4ExternalMemory(nullptr, nullptr, nullptr, nullptr);
     NXAPI_SetTemporaryFolder(nullptr);
-    g_szWorkPath[0] = g_szIniPath[0] = g_szIniFile[0] = g_szTempFolder[0] = '\0';
-    g_bUseIniFile = 0;
+    g_Process.szWorkPath[0] = g_Process.szIniPath[0] = g_Process.szIniFile[0] = g_Process.szTempFolder[0] = '\0';
+    g_Process.bUseIniFile = 0;
   }
 
   // The working directory the SDK is initialized with.

@@ -8,16 +8,16 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/nxapi_error.h"
-#include "base/nxapi_state.h"
+#include "base/nxapi_locks.h"
 #include "loader/nxengine.h"
 #include "loader/nxengine_call_names.h"
 #include "nxapi/nxapi_engine.h"
 #include "nxapi/nxapi_errors.h"
+#include "nxapi_process.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ constexpr int kUntouched = 77;  // a result preset no call produces
 struct EngineCall {
   std::string entry;
   std::vector<std::intptr_t> args;  // ints as values, pointers as addresses
-  bool bLockHeld;                   // another thread could not take g_csEngine
+  bool bLockHeld;                   // the call ran under the engine lock
 };
 
 std::vector<EngineCall> g_engineCalls;
@@ -42,15 +42,7 @@ std::vector<EngineCall> g_engineCalls;
 std::intptr_t Word(int value) { return value; }
 std::intptr_t Word(const void* pointer) { return reinterpret_cast<std::intptr_t>(pointer); }
 
-bool OtherThreadCanEnterEngineLock() {
-  bool entered = false;
-  std::thread probe([&] {
-    entered = g_csEngine->TryEnter();
-    if (entered) g_csEngine->Leave();
-  });
-  probe.join();
-  return entered;
-}
+bool OtherThreadCanEnterEngineLock() { return !nxapi_lock_held(NXAPI_LOCK_ENGINE); }
 
 template <typename... Args>
 void Record(const char* entry, Args... args) {
@@ -174,17 +166,17 @@ int FakeQwGetTTSInfo(QW_HANDLE handle, int id, char* data, int* out, int size) {
 class CallEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_slots_[0] = g_EngineSlots[kNxSlot];
-    saved_slots_[1] = g_EngineSlots[kQwSlot];
-    saved_table_initialized_ = g_bEngineTableInitialized;
-    saved_initialized_ = g_bInitialized;
-    saved_engine_lock_ = g_csEngine;
+    saved_slots_[0] = g_Process.EngineSlots[kNxSlot];
+    saved_slots_[1] = g_Process.EngineSlots[kQwSlot];
+    saved_table_initialized_ = g_Process.bEngineTableInitialized;
+    saved_initialized_ = g_Process.bInitialized;
+    locks_existed_ = nxapi_locks_exist();
     saved_error_ = g_LastError.nErrorCode;
 
     // Initialized already, so the exported call builds no engine list.
-    g_bInitialized = 1;
-    g_bEngineTableInitialized = 1;
-    g_csEngine = &engine_lock_;
+    g_Process.bInitialized = 1;
+    g_Process.bEngineTableInitialized = 1;
+    nxapi_locks_create();
     g_LastError.nErrorCode = 0;
     g_engineCalls.clear();
     g_infoResult = 0;
@@ -225,11 +217,11 @@ class CallEngineTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    g_EngineSlots[kNxSlot] = saved_slots_[0];
-    g_EngineSlots[kQwSlot] = saved_slots_[1];
-    g_bEngineTableInitialized = saved_table_initialized_;
-    g_bInitialized = saved_initialized_;
-    g_csEngine = saved_engine_lock_;
+    g_Process.EngineSlots[kNxSlot] = saved_slots_[0];
+    g_Process.EngineSlots[kQwSlot] = saved_slots_[1];
+    g_Process.bEngineTableInitialized = saved_table_initialized_;
+    g_Process.bInitialized = saved_initialized_;
+    if (!locks_existed_) nxapi_locks_destroy();
     g_LastError.nErrorCode = saved_error_;
   }
 
@@ -243,22 +235,21 @@ class CallEngineTest : public ::testing::Test {
     return slot;
   }
 
-  static NX_ENGINE_SLOT& NxSlot() { return g_EngineSlots[kNxSlot]; }
-  static NX_ENGINE_SLOT& QwSlot() { return g_EngineSlots[kQwSlot]; }
+  static NX_ENGINE_SLOT& NxSlot() { return g_Process.EngineSlots[kNxSlot]; }
+  static NX_ENGINE_SLOT& QwSlot() { return g_Process.EngineSlots[kQwSlot]; }
 
   static std::vector<std::intptr_t> Words(std::initializer_list<std::intptr_t> words) {
     return words;
   }
 
   ENGINE_INFO engine_{};
-  platform::CriticalSection engine_lock_;
   int qw_handle_token_ = 0;
 
  private:
   NX_ENGINE_SLOT saved_slots_[2];
   int saved_table_initialized_ = 0;
   int saved_initialized_ = 0;
-  platform::CriticalSection* saved_engine_lock_ = nullptr;
+  bool locks_existed_ = false;
   int saved_error_ = 0;
 };
 
@@ -656,14 +647,14 @@ TEST_F(CallEngineTest, BadSlotsAreRefusedBeforeTheName) {
   EXPECT_EQ(NXEngine_CallEngine(kNxSlot, "NX_NoSuchEntry", &result, nullptr, nullptr, 0),
             NXENGINE_INIT_ERROR);
   NxSlot().bBound = 1;
-  g_bEngineTableInitialized = 0;
+  g_Process.bEngineTableInitialized = 0;
   EXPECT_EQ(NXEngine_CallEngine(kNxSlot, "NX_NoSuchEntry", &result, nullptr, nullptr, 0),
             NXENGINE_INIT_ERROR);
   EXPECT_EQ(result, kUntouched);
 
   // Through the exported call the slot's code is the global last error.
   engine_.nEngineID = NX_MAX_ENGINE_SLOT;
-  g_bEngineTableInitialized = 1;
+  g_Process.bEngineTableInitialized = 1;
   EXPECT_EQ(NXAPI_CallEngineInternal(&engine_, "NX_TextToPhoneme", nullptr, nullptr, nullptr, 0),
             NXENGINE_INVALID_PARAM_ERROR);
   EXPECT_EQ(g_LastError.nErrorCode, NXENGINE_INVALID_PARAM_ERROR);

@@ -9,6 +9,7 @@
 
 #include "handle/voice_info.h"
 #include "loader/nxengine.h"
+#include "nxapi_process.h"
 #include "sdk_test_fixture.h"
 #include "voices/nxengine_config.h"
 
@@ -63,7 +64,7 @@ class EngineLoader : public SdkTest {
     voice.pSyncHistory = with_sync ? any_history : nullptr;
     Frames frames;
     std::vector<char> buffer(static_cast<std::size_t>(NXEngine_GetFrameSize(channel)));
-    while (g_Channels[channel].nState != NX_CHANNEL_FINISHED) {
+    while (g_Process.Channels[channel].nState != NX_CHANNEL_FINISHED) {
       const int got = NXEngine_GetFrame(&voice, channel, buffer.data(), 0);
       ++frames.calls;
       if (got < 0) {
@@ -71,7 +72,7 @@ class EngineLoader : public SdkTest {
         return frames;
       }
       frames.bytes += got;
-      const SYNC_TABLE* table = g_Channels[channel].pSyncTable;
+      const SYNC_TABLE* table = g_Process.Channels[channel].pSyncTable;
       if (table != nullptr && table->nFirstWord >= 0) {
         for (int i = table->nFirstWord;; i = (i + 1) % table->nCapacity) {
           frames.words.push_back(table->pEntries[i]);
@@ -127,7 +128,7 @@ TEST_F(EngineLoader, LeadingPauseTagIsNotPartOfTheCallersOffsets) {
   ASSERT_EQ(NXAPI_LoadEngine(voice), 0);
   const int channel = NXEngine_OpenTTS(voice->nEngineID, "Hi", 100, 100, 100, 0, 0, 0, 0, 200, 100);
   ASSERT_GE(channel, 0);
-  EXPECT_STREQ(g_Channels[channel].pszText,
+  EXPECT_STREQ(g_Process.Channels[channel].pszText,
                "<nxml_pause time=\"00200\"/>Hi<nxml_pause time=\"00100\"/>");
   const Frames frames = PullAll(channel, true);
   ASSERT_EQ(frames.result, 0);
@@ -180,7 +181,7 @@ TEST_F(EngineLoader, ReportsInformationAndVersion) {
   EXPECT_EQ(value, kRate);
   EXPECT_EQ(NXEngine_GetTTSInfo(NX_MAX_ENGINE_SLOT - 1, 2, nullptr, &value, 4), NXENGINE_ID_NOTFOUND_ERROR);
   EXPECT_EQ(NXEngine_GetSyncMaxWordNum(voice->nEngineID, nullptr, nullptr), 1000);
-  EXPECT_EQ(g_EngineSlots[voice->nEngineID].bNewSyncStructure, 1);
+  EXPECT_EQ(g_Process.EngineSlots[voice->nEngineID].bNewSyncStructure, 1);
 }
 
 TEST_F(EngineLoader, HostReachesTheToneEngineByName) {
@@ -236,7 +237,7 @@ TEST_F(EngineLoader, OldEnginesDeliverWordTimingInTheOldForm) {
   ENGINE_INFO* voice =
       NXAPI_AddNewEngineInfo("old", "f22", 0, root.c_str(), "kor", "F", 949, "ko-kr", "px", kRate);
   ASSERT_NE(voice, nullptr);
-  EXPECT_EQ(g_EngineSlots[voice->nEngineID].bNewSyncStructure, 0);
+  EXPECT_EQ(g_Process.EngineSlots[voice->nEngineID].bNewSyncStructure, 0);
   ASSERT_EQ(NXAPI_LoadEngine(voice), 0);
   const int channel = NXEngine_OpenTTS(voice->nEngineID, "one two three", 100, 100, 100, 0, 0, 0, 0, 0, 0);
   ASSERT_GE(channel, 0);
@@ -263,7 +264,7 @@ TEST_F(EngineLoader, ChannelsRunOutAtTheLimitAndComeBack) {
   const int again = NXEngine_OpenTTS(voice->nEngineID, "x", 100, 100, 100, 0, 0, 0, 0, 0, 0);
   EXPECT_EQ(again, channels.back()) << "the slot gets its own channel back first";
   for (int channel : channels) NXEngine_CloseTTS(channel);
-  EXPECT_EQ(g_EngineSlots[voice->nEngineID].nThreadCount, 0);
+  EXPECT_EQ(g_Process.EngineSlots[voice->nEngineID].nThreadCount, 0);
 }
 
 TEST_F(EngineLoader, UnloadingStopsChannelsButKeepsTheVoiceBound) {
@@ -290,7 +291,7 @@ TEST_F(EngineLoader, ExitUnloadsVoicesLoadedOnDemand) {
   voice->bLoaded = NXAPI_ENGINE_LOADED_ON_DEMAND;
   NXAPI_Exit();
   EXPECT_EQ(log_.Matching("unLoad Engine error").size(), 0u);
-  EXPECT_EQ(g_bEngineTableInitialized, 0) << "no slot left bound after the list is released";
+  EXPECT_EQ(g_Process.bEngineTableInitialized, 0) << "no slot left bound after the list is released";
 }
 
 TEST_F(EngineLoader, QwVoicesSpeakThroughTheWrapper) {

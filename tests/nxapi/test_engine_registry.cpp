@@ -19,6 +19,7 @@
 #include "base/nxapi_error.h"
 #include "loader/nxengine.h"
 #include "nxapi/nxapi_engine.h"
+#include "nxapi_process.h"
 #include "platform/settings_store.h"
 #include "sdk_test_fixture.h"
 #include "voices/nxengine_config.h"
@@ -132,12 +133,12 @@ TEST(EngineFacts, LibraryPathForms) {
   const std::string long_root = "/" + std::string(250, 'r');
   EXPECT_EQ(TakePath(nxengine_lib_path_from_data_root(long_root.c_str(), 100)), "(null)");
 
-  std::strcpy(g_szWorkPath, "/opt/work/");
+  std::strcpy(g_Process.szWorkPath, "/opt/work/");
   EXPECT_EQ(TakePath(nxengine_qw_wrapper_path()), "/opt/work/libqwttswrapper.so");
-  std::strcpy(g_szWorkPath, ".");
+  std::strcpy(g_Process.szWorkPath, ".");
   EXPECT_EQ(TakePath(nxengine_lib_path_for("qw", "/voices/tom", 100)), "./libqwttswrapper.so");
   EXPECT_EQ(TakePath(nxengine_lib_path_for("px", "/voices/tom", 100)), "/voices/tom/bin/nx_eng.so");
-  g_szWorkPath[0] = '\0';
+  g_Process.szWorkPath[0] = '\0';
 }
 
 // ----------------------------------------------------------------- fixture
@@ -255,7 +256,7 @@ TEST_F(EngineRegistry, SettingsStoreVoicesAreReadBoundAndCompleted) {
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(l->nCodePage, 936);
   EXPECT_STREQ(l->szLang, "eng");
-  EXPECT_STREQ(g_szLangCode[7], "eng") << "the Lang value renames the language";
+  EXPECT_STREQ(g_Process.szLangCode[7], "eng") << "the Lang value renames the language";
 
   for (const char* skipped : {"nogender", "nopath", "noid", "bigid", "badid"}) {
     EXPECT_EQ(NXAPI_GetEngine(skipped, ""), nullptr) << skipped;
@@ -353,7 +354,7 @@ TEST_F(EngineRegistry, SettingsStoreTextsTooLongForTheirFieldsSkipTheVoice) {
   Init();
   EXPECT_EQ(Listed(), std::vector<std::string>{"fits/m16"});
   EXPECT_EQ(log_.Matching("voice skipped", NXAPI_LOG_ERROR).size(), 7u);
-  EXPECT_STREQ(g_szLangCode[1], "eng");
+  EXPECT_STREQ(g_Process.szLangCode[1], "eng");
 }
 
 // ------------------------------------------------------- engine list files
@@ -392,7 +393,7 @@ TEST_F(EngineRegistry, ListFileLangLineRenamesTheLanguageAndMovesTheLibrary) {
   // Language 45 defaults to "bfr"; the voice ships the eng engine instead.
   const std::string root = VoiceRoot("belgian");
   InitFromFile("packname bel_m16_setup_engine\nPath_4500:" + root + "\nLang:ENG\n");
-  EXPECT_STREQ(g_szLangCode[45], "eng");
+  EXPECT_STREQ(g_Process.szLangCode[45], "eng");
   const ENGINE_INFO* voice = NXAPI_GetEngine("bel", "m16");
   ASSERT_NE(voice, nullptr);
   EXPECT_EQ(std::string(voice->pszLibPath), root + "/bin/nx_eng.so");
@@ -406,7 +407,7 @@ TEST_F(EngineRegistry, ListFilePathLineWithoutIdEndsTheFile) {
                "packname ann_m16_setup_engine\nPath_:" + root + "\n"
                "packname bob_m16_setup_engine\nPath_102:" + root + "\nLang:zzz\n");
   EXPECT_EQ(Listed(), std::vector<std::string>{"tom/m16"});
-  EXPECT_STREQ(g_szLangCode[1], "eng") << "nothing after the bad Path line is read";
+  EXPECT_STREQ(g_Process.szLangCode[1], "eng") << "nothing after the bad Path line is read";
   EXPECT_FALSE(log_.Matching("ends the file", NXAPI_LOG_ERROR).empty());
 }
 
@@ -433,9 +434,9 @@ TEST_F(EngineRegistry, ListFilesOfAFolderAndMissingFiles) {
   const fs::path folder = scratch_.path() / "config";
   scratch_.Write("config/nxpath.ini", "packname tom_m16_setup_engine\nPath_100:" + root + "\n");
   nxapi_reset_lang_codes();
-  g_bUseIniFile = 1;
-  std::strcpy(g_szIniPath, folder.c_str());  // no trailing separator
-  std::strcpy(g_szIniFile, "");
+  g_Process.bUseIniFile = 1;
+  std::strcpy(g_Process.szIniPath, folder.c_str());  // no trailing separator
+  std::strcpy(g_Process.szIniFile, "");
   EXPECT_EQ(BuildEngineList(), 1) << "qwpath.ini is missing: no error";
   EXPECT_EQ(Listed(), std::vector<std::string>{"tom/m16"});
   ReleaseEngineList();
@@ -693,7 +694,7 @@ TEST_F(EngineLookups, FieldCopiesIncludeTheSlotsView) {
   EXPECT_STREQ(iso, "de-de");
   EXPECT_STREQ(vendor, "px");
   EXPECT_STREQ(build, hans_->szBuildDate);
-  const NX_ENGINE_SLOT& slot = g_EngineSlots[hans_->nEngineID];
+  const NX_ENGINE_SLOT& slot = g_Process.EngineSlots[hans_->nEngineID];
   EXPECT_STREQ(version, slot.szVersion);
   int dots = 0;
   for (const char* c = version; *c != '\0'; ++c) dots += *c == '.' ? 1 : 0;
@@ -723,7 +724,7 @@ TEST_F(EngineLookups, FieldCopiesIncludeTheSlotsView) {
                                        nullptr, &rate, nullptr, nullptr),
             0);
   EXPECT_TRUE(Bound(tom_));
-  EXPECT_EQ(rate, g_EngineSlots[tom_->nEngineID].nSamplingRate);
+  EXPECT_EQ(rate, g_Process.EngineSlots[tom_->nEngineID].nSamplingRate);
 }
 
 // ---------------------------------------------------------------- removing
@@ -746,7 +747,7 @@ TEST_F(EngineLookups, RemovingVoicesShutsTheirSlotsDown) {
   EXPECT_TRUE(Listed().empty());
   EXPECT_FALSE(log_.Matching("RemoveEngineInList : All Engines", NXAPI_LOG_INFO).empty());
   EXPECT_FALSE(log_.Matching("RemoveEngineInList : finished", NXAPI_LOG_INFO).empty());
-  EXPECT_EQ(g_bEngineTableInitialized, 0) << "no slot left bound";
+  EXPECT_EQ(g_Process.bEngineTableInitialized, 0) << "no slot left bound";
 
   // The list can be filled again afterwards.
   EXPECT_NE(AddEng("tom", "m16", 100, tom_root_), nullptr);

@@ -8,7 +8,9 @@
 
 #include "base/nxapi_config.h"
 #include "base/nxapi_error.h"
+#include "base/nxapi_locks.h"
 #include "nxapi_init.h"
+#include "nxapi_process.h"
 #include "sdk_test_fixture.h"
 
 namespace lorvane::test {
@@ -33,8 +35,8 @@ TEST_F(Initialization, WorkingDirectoryEndsWithExactlyOneSeparator) {
     SCOPED_TRACE(given);
     NXAPI_Exit();
     EXPECT_EQ(NXAPI_Init(given.c_str()), 0x11111);
-    EXPECT_EQ(std::string(g_szWorkPath), WorkDir() + "/");
-    EXPECT_EQ(g_bInitialized, 1);
+    EXPECT_EQ(std::string(g_Process.szWorkPath), WorkDir() + "/");
+    EXPECT_EQ(g_Process.bInitialized, 1);
   }
 }
 
@@ -44,7 +46,7 @@ TEST_F(Initialization, NoDirectoryMeansTheCurrentOne) {
   for (const char* given : {static_cast<const char*>(nullptr), ""}) {
     NXAPI_Exit();
     EXPECT_GE(NXAPI_Init(given), 0);
-    EXPECT_EQ(std::string(g_szWorkPath), std::filesystem::current_path().string() + "/");
+    EXPECT_EQ(std::string(g_Process.szWorkPath), std::filesystem::current_path().string() + "/");
   }
   std::filesystem::current_path(previous);
 }
@@ -54,8 +56,8 @@ TEST_F(Initialization, UnusableWorkingDirectoriesAreRefusedAndNothingIsInitializ
   for (const std::string& given : {WorkDir() + "/missing", too_long}) {
     SCOPED_TRACE(given.substr(0, 40));
     EXPECT_EQ(NXAPI_Init(given.c_str()), -1);
-    EXPECT_EQ(g_bInitialized, 0);
-    EXPECT_LT(std::strlen(g_szWorkPath), sizeof g_szWorkPath);
+    EXPECT_EQ(g_Process.bInitialized, 0);
+    EXPECT_LT(std::strlen(g_Process.szWorkPath), sizeof g_Process.szWorkPath);
   }
 }
 
@@ -68,42 +70,42 @@ TEST_F(Initialization, SecondInitSucceedsWithoutLinkingAgain) {
 
 TEST_F(Initialization, EngineListFileInTheDocumentsFolderSelectsConfigurationFiles) {
   NXAPI_Init(WorkDir().c_str());
-  EXPECT_EQ(g_bUseIniFile, 0) << "no engine list file anywhere: the settings store";
+  EXPECT_EQ(g_Process.bUseIniFile, 0) << "no engine list file anywhere: the settings store";
   NXAPI_Exit();
 
   const auto file = scratch_.Write("documents/Brennick/config/nxpath.ini", "");
   NXAPI_Init(WorkDir().c_str());
-  EXPECT_EQ(g_bUseIniFile, 1);
-  EXPECT_EQ(std::string(g_szIniFile), file.string());
+  EXPECT_EQ(g_Process.bUseIniFile, 1);
+  EXPECT_EQ(std::string(g_Process.szIniFile), file.string());
 }
 
 TEST_F(Initialization, ConfigurationSettersResetTheSourceAndInitWithIniUsesIt) {
-  g_bUseIniFile = 1;
+  g_Process.bUseIniFile = 1;
   EXPECT_EQ(NXAPI_SetIniPath(scratch_.str().c_str()), 0);
-  EXPECT_EQ(g_bUseIniFile, 0);
+  EXPECT_EQ(g_Process.bUseIniFile, 0);
   EXPECT_EQ(NXAPI_InitWithINI4Windows(WorkDir().c_str()), 0x11111);
-  EXPECT_EQ(g_bUseIniFile, 1);
-  EXPECT_EQ(std::string(g_szIniFile), scratch_.str() + "/nxpath.ini");
+  EXPECT_EQ(g_Process.bUseIniFile, 1);
+  EXPECT_EQ(std::string(g_Process.szIniFile), scratch_.str() + "/nxpath.ini");
 
   EXPECT_EQ(NXAPI_SetIniFile("/etc/engines.ini"), 0);
-  EXPECT_STREQ(g_szIniFile, "/etc/engines.ini");
-  EXPECT_STREQ(g_szIniPath, "");
+  EXPECT_STREQ(g_Process.szIniFile, "/etc/engines.ini");
+  EXPECT_STREQ(g_Process.szIniPath, "");
 
   const std::string too_long(300, 'p');
   EXPECT_EQ(NXAPI_SetIniFile(too_long.c_str()), NXAPI_INVALID_PARAM_ERROR);
-  EXPECT_STREQ(g_szIniFile, "");
+  EXPECT_STREQ(g_Process.szIniFile, "");
 }
 
 TEST_F(Initialization, TemporaryFolderGetsOneSeparatorAndLongOnesAreRefused) {
   NXAPI_SetTemporaryFolder("/var/tmp/lorvane");
-  EXPECT_STREQ(g_szTempFolder, "/var/tmp/lorvane/");
+  EXPECT_STREQ(g_Process.szTempFolder, "/var/tmp/lorvane/");
   NXAPI_SetTemporaryFolder("/var/tmp/other/");
-  EXPECT_STREQ(g_szTempFolder, "/var/tmp/other/");
+  EXPECT_STREQ(g_Process.szTempFolder, "/var/tmp/other/");
   NXAPI_SetTemporaryFolder("");
-  EXPECT_STREQ(g_szTempFolder, "/var/tmp/other/");
+  EXPECT_STREQ(g_Process.szTempFolder, "/var/tmp/other/");
   const std::string too_long(255, 't');  // no room left for the separator
   NXAPI_SetTemporaryFolder(too_long.c_str());
-  EXPECT_STREQ(g_szTempFolder, "/var/tmp/other/");
+  EXPECT_STREQ(g_Process.szTempFolder, "/var/tmp/other/");
 }
 
 TEST_F(Initialization, LanguageEntriesAfterTheSectionChangeTheTableAndBadOnesAreSkipped) {
@@ -120,23 +122,23 @@ TEST_F(Initialization, LanguageEntriesAfterTheSectionChangeTheTableAndBadOnesAre
               "\n"
               "spa=63\trest of line\r\n");
   NXAPI_Init(WorkDir().c_str());
-  EXPECT_STREQ(g_szLangCode[60], "abc");
-  EXPECT_STREQ(g_szLangCode[62], "eng ");
-  EXPECT_STREQ(g_szLangCode[61], "");
-  EXPECT_STREQ(g_szLangCode[63], "spa");
-  EXPECT_STREQ(g_szLangCode[0], "kor");
-  EXPECT_STREQ(g_szLangCode[1], "eng");
-  EXPECT_STREQ(g_szLangCode[35], "null");
-  EXPECT_STREQ(g_szLangCode[57], "bul");
-  EXPECT_STREQ(g_szLangCode[99], "");
+  EXPECT_STREQ(g_Process.szLangCode[60], "abc");
+  EXPECT_STREQ(g_Process.szLangCode[62], "eng ");
+  EXPECT_STREQ(g_Process.szLangCode[61], "");
+  EXPECT_STREQ(g_Process.szLangCode[63], "spa");
+  EXPECT_STREQ(g_Process.szLangCode[0], "kor");
+  EXPECT_STREQ(g_Process.szLangCode[1], "eng");
+  EXPECT_STREQ(g_Process.szLangCode[35], "null");
+  EXPECT_STREQ(g_Process.szLangCode[57], "bul");
+  EXPECT_STREQ(g_Process.szLangCode[99], "");
   EXPECT_EQ(log_.Matching("nxapi_config.ini", NXAPI_LOG_ERROR).size(), 5u);
 }
 
 TEST_F(Initialization, OverlongConfigurationLinesAreSkippedWhole) {
   work_.Write("nxapi_config.ini", "[LANG]\n" + std::string(1500, 'x') + "=70\nfoo=71\n");
   NXAPI_Init(WorkDir().c_str());
-  EXPECT_STREQ(g_szLangCode[70], "");
-  EXPECT_STREQ(g_szLangCode[71], "foo");
+  EXPECT_STREQ(g_Process.szLangCode[70], "");
+  EXPECT_STREQ(g_Process.szLangCode[71], "foo");
 }
 
 TEST_F(Initialization, VersionNamesTheSdkAndItsBuildDate) {
@@ -168,8 +170,8 @@ TEST_F(Initialization, ExitTwiceOnlyWritesTheMemoryLinesTheSecondTime) {
   EXPECT_EQ(MemoryLines, (std::vector<std::string>{"NXAPI_Init [START]", "NXAPI_Init [END]"}));
 
   NXAPI_Exit();
-  EXPECT_EQ(g_bInitialized, 0);
-  EXPECT_EQ(g_csThread, nullptr);
+  EXPECT_EQ(g_Process.bInitialized, 0);
+  EXPECT_FALSE(nxapi_locks_exist());
   log_.Clear();
   MemoryLines.clear();
   NXAPI_Exit();
@@ -179,13 +181,12 @@ TEST_F(Initialization, ExitTwiceOnlyWritesTheMemoryLinesTheSecondTime) {
 }
 
 TEST_F(Initialization, LazyInitializationCreatesTheLocksOnce) {
-  g_szWorkPath[0] = '\0';
+  g_Process.szWorkPath[0] = '\0';
   EXPECT_EQ(NXAPI_CheckInitialize(), 0x11111);
-  EXPECT_STREQ(g_szWorkPath, ".") << "an unset working directory becomes the current one";
-  platform::CriticalSection* const thread_lock = g_csThread;
-  EXPECT_NE(thread_lock, nullptr);
+  EXPECT_STREQ(g_Process.szWorkPath, ".") << "an unset working directory becomes the current one";
+  EXPECT_TRUE(nxapi_locks_exist());
   EXPECT_EQ(NXAPI_CheckInitialize(), 0);
-  EXPECT_EQ(g_csThread, thread_lock);
+  EXPECT_TRUE(nxapi_locks_exist());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "fake_modules/fake_module_report.h"
 #include "linking/nxapi_dll.h"
 #include "linking/windlfcn.h"
+#include "nxapi_process.h"
 #include "platform/dynamic_library.h"
 #include "sdk_test_fixture.h"
 
@@ -97,7 +98,7 @@ TEST_F(ModuleLinking, EveryModuleLinksAndReceivesHooksLoggerAndConverter) {
   }
 
   const FakeModuleReport* conv = PinnedModule(InWork("libnxconv.so")).Report();
-  EXPECT_STREQ(conv->library_path, g_szWorkPath);
+  EXPECT_STREQ(conv->library_path, g_Process.szWorkPath);
 
   FakeModuleReport* ssml = ssml_pin.Report();
   EXPECT_EQ(ssml->init_calls, 1);

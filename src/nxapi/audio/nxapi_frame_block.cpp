@@ -5,15 +5,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/nxapi_effect.h"
 #include "audio/nxapi_frame_buffer.h"
 #include "audio/nxapi_inserted_audio.h"
 #include "audio/nxapi_resample.h"
 #include "base/nxapi_error.h"
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
-#include "base/nxapi_state.h"
 #include "handle/nxapi_output_mode.h"
 #include "loader/nxengine.h"
+#include "nxapi_process.h"
 #include "timing/nxsync.h"
 
 namespace {
@@ -25,16 +26,9 @@ int ApplyEffect(NXAPI_DLL* modules, VOICE_INFO* voice, char* frame, int bytes) {
   if (!effect.bLinked || effect.getBuffer == nullptr) return bytes;
   if (voice->pEffect == nullptr && effect.open != nullptr) {
     NXLOG_W("Check! Effect Handle NULL!!!");
-    g_csFrame->Enter();
-    voice->pEffect = effect.open(voice->pVoiceList->nEffectID, voice->audio.audiofmt.nSampling);
-    if (voice->pEffect == nullptr) g_csFrame->Leave();
+    voice->pEffect = nxapi_effect_open(effect, voice->pVoiceList->nEffectID, voice->audio.audiofmt.nSampling);
   }
-  if (voice->pEffect == nullptr) return bytes;
-  char* processed = nullptr;
-  const int n = effect.getBuffer(voice->pEffect, frame, bytes, &processed);
-  if (n >= 1 && processed != nullptr) std::memcpy(frame, processed, static_cast<std::size_t>(n));
-  if (processed != nullptr) effect.free(processed);
-  return n >= 1 ? n : bytes;
+  return nxapi_effect_apply(effect, voice->pEffect, &frame, bytes, false);
 }
 
 void MixBackground(VOICE_INFO* voice, VOICE_LIST_ITEM* item, char* frame, int bytes, int want) {
@@ -55,7 +49,7 @@ void MixBackground(VOICE_INFO* voice, VOICE_LIST_ITEM* item, char* frame, int by
 // the length of speech rescale them. Files keep no word timing.
 void RecordFrameTiming(VOICE_INFO* voice, const VOICE_LIST_ITEM* item, int engine_bytes, int bytes) {
   if (voice->OutputType == NXAPI_OUTPUT_FILE || voice->pBufferInfo->channel < 0) return;
-  const SYNC_TABLE* frame = g_Channels[voice->pBufferInfo->channel].pSyncTable;
+  const SYNC_TABLE* frame = g_Process.Channels[voice->pBufferInfo->channel].pSyncTable;
   if (frame == nullptr || frame->nFirstWord < 0) return;
   const bool rescales = item->nKind == NX_ITEM_EFFECT_TEXT && item->nEffectID >= 10 && item->nEffectID <= 13;
   if (rescales && engine_bytes > 0) {
@@ -102,11 +96,7 @@ int nxapi_block_room(const VOICE_INFO* voice, int d) {
 
 void nxapi_release_item_engine(VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
   BUFFER_INFO* info = voice->pBufferInfo;
-  if (voice->pEffect != nullptr && g_NXAPIDll.nxeffect.bLinked && g_NXAPIDll.nxeffect.close != nullptr) {
-    g_NXAPIDll.nxeffect.close(voice->pEffect);
-    voice->pEffect = nullptr;
-    g_csFrame->Leave();
-  }
+  nxapi_effect_close(g_NXAPIDll.nxeffect, &voice->pEffect);
   if (info->channel >= 0) NXEngine_CloseTTS(info->channel);
   info->channel = -1;
   item->nOpenState = NX_ITEM_CHANNEL_CLOSED;

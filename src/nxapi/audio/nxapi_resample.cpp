@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/critical_section.h"
+#include "base/nxapi_locks.h"
+#include "nxapi_process.h"
 
 namespace {
 
@@ -24,17 +25,6 @@ constexpr double kMaxRate = 1000000.0;
 // Headroom of the output budget over the exact ratio, in bytes: the
 // converter's fractional phase may yield one or two samples more.
 constexpr std::int64_t kBudgetHeadroomBytes = 4;
-
-struct RESAMPLER_SLOT {
-  int bInUse;
-  SpeexResamplerState* pState;
-};
-
-RESAMPLER_SLOT g_ResamplerSlots[NX_MAX_RESAMPLER_SLOT];
-
-// Taking and giving back slots; processing reads a slot without it, since
-// only the request that took a slot uses and releases it.
-platform::CriticalSection* g_csResampler;
 
 bool IsValidRate(double rate) { return rate >= kMinRate && rate <= kMaxRate; }
 
@@ -56,18 +46,18 @@ SpeexResamplerState* CreateResampler(double inRate, double outRate) {
 }
 
 int TakeFreeSlot(SpeexResamplerState* state) {
-  platform::CriticalSectionGuard lock(*g_csResampler);
+  NxapiLock lock(NXAPI_LOCK_RESAMPLER);
   for (int slot = 0; slot < NX_MAX_RESAMPLER_SLOT; ++slot) {
-    if (g_ResamplerSlots[slot].bInUse == 0) {
-      g_ResamplerSlots[slot].bInUse = 1;
-      g_ResamplerSlots[slot].pState = state;
+    if (g_Process.ResamplerSlots[slot].bInUse == 0) {
+      g_Process.ResamplerSlots[slot].bInUse = 1;
+      g_Process.ResamplerSlots[slot].pState = state;
       return slot;
     }
   }
   return -1;
 }
 
-void ClearSlot(RESAMPLER_SLOT& slot) {
+void ClearSlot(NX_RESAMPLER_SLOT& slot) {
   if (slot.pState != nullptr) speex_resampler_destroy(slot.pState);
   slot.pState = nullptr;
   slot.bInUse = 0;
@@ -89,21 +79,18 @@ spx_uint32_t OutputBudget(SpeexResamplerState* state, spx_uint32_t inSamples, in
 }  // namespace
 
 void nxapi_resampler_table_init() {
-  if (g_csResampler == nullptr) g_csResampler = new platform::CriticalSection;
+  // The converter is usable without the rest of the SDK (benches, tests);
+  // its lock comes from the SDK's lock table all the same.
+  nxapi_locks_create();
 }
 
 void nxapi_resampler_table_release() {
-  if (g_csResampler == nullptr) return;
-  {
-    platform::CriticalSectionGuard lock(*g_csResampler);
-    for (RESAMPLER_SLOT& slot : g_ResamplerSlots) ClearSlot(slot);
-  }
-  delete g_csResampler;
-  g_csResampler = nullptr;
+  NxapiLock lock(NXAPI_LOCK_RESAMPLER);
+  for (NX_RESAMPLER_SLOT& slot : g_Process.ResamplerSlots) ClearSlot(slot);
 }
 
 int RATEAPI_MULTI_INIT(double inRate, double outRate) {
-  if (g_csResampler == nullptr || !IsValidRate(inRate) || !IsValidRate(outRate)) return -1;
+  if (!nxapi_locks_exist() || !IsValidRate(inRate) || !IsValidRate(outRate)) return -1;
   SpeexResamplerState* state = CreateResampler(inRate, outRate);
   if (state == nullptr) return -1;
   const int slot = TakeFreeSlot(state);
@@ -113,7 +100,7 @@ int RATEAPI_MULTI_INIT(double inRate, double outRate) {
 
 int RATEAPI_MULTI_PROCESS(int slot, const void* input, int inBytes, void* output, int outCapacity) {
   if (slot < 0 || slot >= NX_MAX_RESAMPLER_SLOT) return -1;
-  SpeexResamplerState* state = g_ResamplerSlots[slot].pState;
+  SpeexResamplerState* state = g_Process.ResamplerSlots[slot].pState;
   if (state == nullptr) return -1;
   if (output == nullptr) return -30;
   if (outCapacity < 1) return -40;
@@ -130,7 +117,7 @@ int RATEAPI_MULTI_PROCESS(int slot, const void* input, int inBytes, void* output
 }
 
 void RATEAPI_MULTI_UNINIT(int slot) {
-  if (g_csResampler == nullptr || slot < 0 || slot >= NX_MAX_RESAMPLER_SLOT) return;
-  platform::CriticalSectionGuard lock(*g_csResampler);
-  ClearSlot(g_ResamplerSlots[slot]);
+  if (!nxapi_locks_exist() || slot < 0 || slot >= NX_MAX_RESAMPLER_SLOT) return;
+  NxapiLock lock(NXAPI_LOCK_RESAMPLER);
+  ClearSlot(g_Process.ResamplerSlots[slot]);
 }

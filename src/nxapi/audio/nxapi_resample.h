@@ -6,6 +6,14 @@ struct VOICE_INFO;
 
 #define NX_MAX_RESAMPLER_SLOT 1024
 
+struct SpeexResamplerState_;
+
+// One slot of the process-wide table (nxapi_process.h).
+struct NX_RESAMPLER_SLOT {
+  int bInUse;
+  SpeexResamplerState_* pState;
+};
+
 // Set up at SDK start-up and released at exit, with the table's lock.
 void nxapi_resampler_table_init();
 void nxapi_resampler_table_release();

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "base/nxapi_log.h"
-#include "base/nxapi_state.h"
 #include "base/nxapi_string.h"
+#include "nxapi_process.h"
 #include "platform/paths.h"
 
 namespace {
@@ -63,8 +63,8 @@ void ApplyLangEntry(const char* entry, int line_number) {
             kConfigFileName, line_number, NXAPI_LANG_CODE_SIZE - 1, entry);
     return;
   }
-  std::memcpy(g_szLangCode[number], entry, code_length);
-  g_szLangCode[number][code_length] = '\0';
+  std::memcpy(g_Process.szLangCode[number], entry, code_length);
+  g_Process.szLangCode[number][code_length] = '\0';
 }
 
 }  // namespace
@@ -95,20 +95,20 @@ bool nxapi_read_lang_config(const char* path) {
 
 void InitNXAPIConfig(NXAPI_DLL* table) {
   if (table == nullptr) return;
-  if (g_szIniFile[0] == '\0') {
-    if (g_szIniPath[0] == '\0') {
-      nx_copy_text(g_szIniFile, kEngineListFileName);
-    } else if (!JoinPath(g_szIniFile, g_szIniPath, kEngineListFileName)) {
-      NXLOG_E("configuration path too long [%s]", g_szIniPath);
-      g_szIniFile[0] = '\0';
+  if (g_Process.szIniFile[0] == '\0') {
+    if (g_Process.szIniPath[0] == '\0') {
+      nx_copy_text(g_Process.szIniFile, kEngineListFileName);
+    } else if (!JoinPath(g_Process.szIniFile, g_Process.szIniPath, kEngineListFileName)) {
+      NXLOG_E("configuration path too long [%s]", g_Process.szIniPath);
+      g_Process.szIniFile[0] = '\0';
     }
   }
-  if (g_szWorkPath[0] == '\0') nx_copy_text(g_szWorkPath, ".");
+  if (g_Process.szWorkPath[0] == '\0') nx_copy_text(g_Process.szWorkPath, ".");
   nxapi_reset_lang_codes();
 
   char config_path[NXAPI_PATH_SIZE];
-  if (!JoinPath(config_path, g_szWorkPath, kConfigFileName)) {
-    NXLOG_E("working directory too long for %s [%s]", kConfigFileName, g_szWorkPath);
+  if (!JoinPath(config_path, g_Process.szWorkPath, kConfigFileName)) {
+    NXLOG_E("working directory too long for %s [%s]", kConfigFileName, g_Process.szWorkPath);
     return;
   }
   nxapi_read_lang_config(config_path);

@@ -2,13 +2,13 @@
 // engine, user data, priorities and releasing it.
 #include <cstring>
 
+#include "audio/nxapi_effect.h"
 #include "audio/nxapi_frame_buffer.h"
 #include "audio/nxapi_resample.h"
 #include "base/nxapi_error.h"
 #include "base/nxapi_guard.h"
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
-#include "base/nxapi_state.h"
 #include "base/nxapi_string.h"
 #include "handle/voice_info.h"
 #include "lexicon/nxlex.h"
@@ -16,6 +16,7 @@
 #include "loader/nxengine.h"
 #include "nxapi/nxapi.h"
 #include "nxapi_init.h"
+#include "nxapi_process.h"
 #include "request/nxapi_voice_list.h"
 #include "ssml/nxapi_ssml_state.h"
 #include "synth/nxapi_synth_thread.h"
@@ -67,7 +68,7 @@ int PrepareCodePage(VOICE_INFO* voice, const ENGINE_INFO* engine) {
     NXLOG_E("[Error Check] Vendor & CodePage [%d][%s]!!!", engine->nCodePage, engine->szVendor);
   }
   if (conv.initcodepage == nullptr) return 0;
-  const int result = conv.initcodepage(g_szWorkPath, engine->pszDataPath, engine->nCodePage,
+  const int result = conv.initcodepage(g_Process.szWorkPath, engine->pszDataPath, engine->nCodePage,
                                        g_fnLogCallback, g_nLogLevel);
   if (result != 0) {
     NXLOG_E("[Error] Codepage init [%s][%d] failure !!!", engine->szSpeaker, engine->nCodePage);
@@ -104,12 +105,7 @@ int BindEngine(VOICE_INFO* voice, ENGINE_INFO* engine) {
 
 // Everything the handle owns that the current steps of the pipeline fill.
 void FreeOwnedFields(VOICE_INFO* voice) {
-  const NXEFFECT_DLL& effect = g_NXAPIDll.nxeffect;
-  if (voice->pEffect != nullptr && effect.bLinked && effect.close != nullptr) {
-    effect.close(voice->pEffect);
-    voice->pEffect = nullptr;
-    g_csFrame->Leave();  // held from opening the effect to closing it
-  }
+  nxapi_effect_close(g_NXAPIDll.nxeffect, &voice->pEffect);
   // A request that never reached its close (a pulled request left open)
   // still holds an engine channel and its buffers.
   if (voice->pBufferInfo != nullptr && voice->pBufferInfo->channel >= 0) {
@@ -133,7 +129,7 @@ void FreeOwnedFields(VOICE_INFO* voice) {
 VOICE_INFO* NXAPI_CreateHandle() {
   return NxapiGuard<VOICE_INFO*>(nullptr, [] () -> VOICE_INFO* {
     NXLOG_T("NXAPI_CreateHandle");
-    if (g_szWorkPath[0] == '\0') {
+    if (g_Process.szWorkPath[0] == '\0') {
       NXAPI_Init(nullptr);
     } else {
       NXAPI_CheckInitialize();

@@ -1,6 +1,7 @@
 // Engine-wide settings reached through the modules: information queries,
 // the SSML parser's voice weights and SAMPA use, and effect ids in voice
 // names.
+
 #include "handle/nxapi_handle_engine.h"
 
 #include <cstdlib>
@@ -8,14 +9,15 @@
 
 #include "base/nxapi_error.h"
 #include "base/nxapi_guard.h"
+#include "base/nxapi_locks.h"
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
-#include "base/nxapi_state.h"
 #include "base/nxapi_string.h"
 #include "linking/nxapi_dll.h"
 #include "loader/nxengine.h"
 #include "nxapi/nxapi.h"
 #include "nxapi_init.h"
+#include "nxapi_process.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ int NXAPI_GetTTSInfo(ENGINE_INFO* engine, int id, const char* text, int* out, in
     NXLOG_T("%s : %d", "NXAPI_GetTTSInfo", id);
     NXAPI_CheckInitialize();
     if (engine == nullptr) return NXAPI_INVALID_HANDLE();
-    platform::CriticalSectionGuard lock(*g_csEngineList);
+    NxapiLock lock(NXAPI_LOCK_ENGINE_LIST);
     if (id == ENGINE_MAX_CHANNEL) {
       if (out == nullptr) return NXAPI_INVALID_HANDLE();
       *out = NX_MAX_CHANNEL;

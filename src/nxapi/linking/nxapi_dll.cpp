@@ -6,9 +6,9 @@
 #include "base/nxapi_config.h"
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
-#include "base/nxapi_state.h"
 #include "linking/nxapi_dll_link.h"
 #include "nxapi/nxapi.h"
+#include "nxapi_process.h"
 
 NXAPI_DLL g_NXAPIDll;
 
@@ -172,7 +172,7 @@ int InitNXConv(NXAPI_DLL* table) {
   const int result = Link(table, &NXAPI_DLL::nxconv, Spec("nxconv", "InitNXConv", kNXConvEntries));
   if (table == nullptr || !table->nxconv.bLinked) return result;
   NXCONV_DLL& conv = table->nxconv;
-  if (conv.initlibrarypath) conv.initlibrarypath(g_szWorkPath);
+  if (conv.initlibrarypath) conv.initlibrarypath(g_Process.szWorkPath);
   if (conv.initlogger) conv.initlogger(g_fnLogCallback, g_nLogLevel, nullptr);
   return result;
 }

@@ -5,24 +5,24 @@
 #include <cstring>
 
 #include "base/nxapi_log.h"
-#include "base/nxapi_state.h"
 #include "base/nxapi_string.h"
 #include "linking/windlfcn.h"
+#include "nxapi_process.h"
 #include "platform/paths.h"
 
 namespace {
 
 constexpr std::size_t kLibraryPathSize = 1024;
 
-// g_szWorkPath + [separator] + prefix + name + library suffix.
+// g_Process.szWorkPath + [separator] + prefix + name + library suffix.
 bool MakeLibraryPath(char (&path)[kLibraryPathSize], const char* prefix, const char* name) {
   const char separator[] = {platform::kPathSeparator, '\0'};
   int written;
-  if (nx_ends_with_separator(g_szWorkPath)) {
-    written = std::snprintf(path, sizeof path, "%s%s%s%s", g_szWorkPath, prefix, name,
+  if (nx_ends_with_separator(g_Process.szWorkPath)) {
+    written = std::snprintf(path, sizeof path, "%s%s%s%s", g_Process.szWorkPath, prefix, name,
                             platform::kLibrarySuffix);
   } else {
-    written = std::snprintf(path, sizeof path, "%s%s%s%s%s", g_szWorkPath, separator, prefix, name,
+    written = std::snprintf(path, sizeof path, "%s%s%s%s%s", g_Process.szWorkPath, separator, prefix, name,
                             platform::kLibrarySuffix);
   }
   NXLOG_I("%s : %s", "makeLibraryPath", path);
@@ -78,7 +78,7 @@ int nxdll_link_module(bool table_present, DllModuleRecord record, const DllModul
     return 1;
   }
   NXLOG_T("%s", spec.link_function);
-  if (g_szWorkPath[0] == '\0') nx_copy_text(g_szWorkPath, ".");
+  if (g_Process.szWorkPath[0] == '\0') nx_copy_text(g_Process.szWorkPath, ".");
 
   platform::LibraryHandle library = OpenModuleLibrary(spec);
   if (library == nullptr) return 1;

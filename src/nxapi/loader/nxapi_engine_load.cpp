@@ -4,19 +4,20 @@
 
 #include "base/nxapi_error.h"
 #include "base/nxapi_guard.h"
+#include "base/nxapi_locks.h"
 #include "base/nxapi_log.h"
-#include "base/nxapi_state.h"
 #include "base/nxapi_string.h"
 #include "loader/nxengine.h"
 #include "nxapi/nxapi.h"
 #include "nxapi_init.h"
+#include "nxapi_process.h"
 
 namespace {
 
 int LoadEngine(ENGINE_INFO* engine, int option, const char* what) {
   NXAPI_CheckInitialize();
   if (engine == nullptr) return NXAPI_INVALID_HANDLE();
-  platform::CriticalSectionGuard lock(*g_csEngineList);
+  NxapiLock lock(NXAPI_LOCK_ENGINE_LIST);
   const int result = NXEngine_LoadTTSUV(engine, option);
   if (result != 0) {
     nxapi_set_global_error(result);
@@ -46,7 +47,7 @@ int NXAPI_UnloadEngine(ENGINE_INFO* engine) {
   return NxapiGuard(NXAPI_MEMORY_ALLOC_ERROR, [&] {
     if (engine == nullptr) return NXAPI_INVALID_HANDLE();
     NXAPI_CheckInitialize();
-    platform::CriticalSectionGuard lock(*g_csEngineList);
+    NxapiLock lock(NXAPI_LOCK_ENGINE_LIST);
     const int result = NXEngine_UnloadTTS(engine->szSpeaker, engine->szType);
     if (result != 0) {
       nxapi_set_global_error(result);

@@ -8,22 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/nxapi_locks.h"
 #include "base/nxapi_log.h"
 #include "base/nxapi_string.h"
 #include "linking/windlfcn.h"
 #include "loader/nxengine_channel.h"
 #include "nxapi/nxapi_errors.h"
+#include "nxapi_process.h"
 #include "voices/nxengine_config.h"
 
-NX_ENGINE_SLOT g_EngineSlots[NX_MAX_ENGINE_SLOT];
-NX_CHANNEL g_Channels[NX_MAX_CHANNEL];
-int g_bEngineTableInitialized;
-platform::CriticalSection* g_csEngine;
-platform::CriticalSection* g_csUserDict;
-
 namespace {
-
-int g_nSlotCounter;  // next new slot; only grows within one table
 
 void ClearSlot(NX_ENGINE_SLOT& slot) {
   std::memset(&slot, 0, sizeof slot);
@@ -32,23 +26,17 @@ void ClearSlot(NX_ENGINE_SLOT& slot) {
 }
 
 void SetUpTable() {
-  g_csEngine = new platform::CriticalSection;
-  g_csUserDict = new platform::CriticalSection;
-  g_bEngineTableInitialized = 1;
-  g_nSlotCounter = 0;
-  for (NX_ENGINE_SLOT& slot : g_EngineSlots) ClearSlot(slot);
-  for (NX_CHANNEL& channel : g_Channels) {
+  g_Process.bEngineTableInitialized = 1;
+  g_Process.nEngineSlotCounter = 0;
+  for (NX_ENGINE_SLOT& slot : g_Process.EngineSlots) ClearSlot(slot);
+  for (NX_CHANNEL& channel : g_Process.Channels) {
     nxengine_clear_channel(channel);
     channel.nPrevEngine = -1;
   }
 }
 
 void TearDownTable() {
-  g_bEngineTableInitialized = 0;
-  delete g_csEngine;
-  delete g_csUserDict;
-  g_csEngine = nullptr;
-  g_csUserDict = nullptr;
+  g_Process.bEngineTableInitialized = 0;
 }
 
 bool TypeAndPathMatch(const NX_ENGINE_SLOT& slot, const char* type, const char* libPath) {
@@ -63,15 +51,15 @@ bool TypeAndPathMatch(const NX_ENGINE_SLOT& slot, const char* type, const char* 
 // slot, -1 for none, or -117 when the match is already loaded.
 int FindReusableSlotLocked(const char* speaker, const char* type, const char* libPath) {
   const bool has_path = libPath != nullptr && libPath[0] != '\0';
-  for (int i = 0; has_path && i < g_nSlotCounter; ++i) {
-    const NX_ENGINE_SLOT& slot = g_EngineSlots[i];
+  for (int i = 0; has_path && i < g_Process.nEngineSlotCounter; ++i) {
+    const NX_ENGINE_SLOT& slot = g_Process.EngineSlots[i];
     if (slot.bInUse && slot.bBound && std::strcmp(slot.szSpeaker, speaker) == 0 &&
         TypeAndPathMatch(slot, type, libPath)) {
       return i;
     }
   }
-  for (int i = 0; i < g_nSlotCounter; ++i) {
-    const NX_ENGINE_SLOT& slot = g_EngineSlots[i];
+  for (int i = 0; i < g_Process.nEngineSlotCounter; ++i) {
+    const NX_ENGINE_SLOT& slot = g_Process.EngineSlots[i];
     if (slot.bInUse && std::strcmp(slot.szSpeaker, speaker) == 0 &&
         TypeAndPathMatch(slot, type, libPath)) {
       return slot.bLoaded ? NXENGINE_LOAD_ALREADY_ERROR : i;
@@ -125,7 +113,7 @@ void AskEngineForDetails(int index, NX_ENGINE_SLOT& slot) {
 
 int CreateSlotLocked(const ENGINE_INFO* record, const char* type, const char* libPath,
                      const char* dataPath) {
-  if (g_nSlotCounter >= NX_MAX_ENGINE_SLOT) {
+  if (g_Process.nEngineSlotCounter >= NX_MAX_ENGINE_SLOT) {
     NXLOG_E("%s : all %d engine slots are taken, [%s] is not bound", "NXEngine_Init",
             NX_MAX_ENGINE_SLOT, record->szSpeaker);
     return NXENGINE_INIT_ERROR;
@@ -137,8 +125,8 @@ int CreateSlotLocked(const ENGINE_INFO* record, const char* type, const char* li
   if (dataPath == nullptr || dataPath[0] == '\0') return NXENGINE_INVALID_PARAM_ERROR;
   if (libPath == nullptr || libPath[0] == '\0') libPath = installed->pszLibPath;
 
-  const int index = g_nSlotCounter;
-  NX_ENGINE_SLOT& slot = g_EngineSlots[index];
+  const int index = g_Process.nEngineSlotCounter;
+  NX_ENGINE_SLOT& slot = g_Process.EngineSlots[index];
   ClearSlot(slot);
   if (!FillSlot(slot, *installed, type, libPath, dataPath) || !InitEngine(index, installed->szLang)) {
     ClearSlot(slot);
@@ -153,12 +141,12 @@ int CreateSlotLocked(const ENGINE_INFO* record, const char* type, const char* li
   NXLOG_I("%s : %d, %s, %s, %s, %s, %d, %s, %s", "NXEngine_Init", index, slot.szSpeaker,
           slot.szType, slot.szLibPath, slot.szDataPath, slot.nSamplingRate, slot.szVersion,
           slot.szVendor);
-  ++g_nSlotCounter;
+  ++g_Process.nEngineSlotCounter;
   return index;
 }
 
 // Puts the voice database down and releases what the slot holds in the
-// engine; the caller holds g_csEngine.
+// engine; the caller holds the engine lock.
 void ShutDownEngineLocked(NX_ENGINE_SLOT& slot) {
   const bool qw = IsQwVendor(slot.szVendor);
   if (slot.bLoaded && !qw && slot.nx.lpNX_UNLOADTTS != nullptr) {
@@ -175,7 +163,7 @@ void ShutDownEngineLocked(NX_ENGINE_SLOT& slot) {
 }
 
 bool AnySlotBound() {
-  for (const NX_ENGINE_SLOT& slot : g_EngineSlots) {
+  for (const NX_ENGINE_SLOT& slot : g_Process.EngineSlots) {
     if (slot.bBound) return true;
   }
   return false;
@@ -190,8 +178,8 @@ NX_ENGINE_SLOT* NXEngine_BoundSlot(int slot, int* error) {
     *error = NXENGINE_INVALID_PARAM_ERROR;
     return nullptr;
   }
-  NX_ENGINE_SLOT& record = g_EngineSlots[slot];
-  if (!g_bEngineTableInitialized || !record.bInUse || !record.bBound) {
+  NX_ENGINE_SLOT& record = g_Process.EngineSlots[slot];
+  if (!g_Process.bEngineTableInitialized || !record.bInUse || !record.bBound) {
     *error = NXENGINE_INIT_ERROR;
     return nullptr;
   }
@@ -203,13 +191,13 @@ int NXEngine_SpeakerIndex(const NX_ENGINE_SLOT& slot) {
   return slot.nSpeakerID == 0 ? 0 : -1;
 }
 
-void NXEngine_ResetSlotCounter() { g_nSlotCounter = 0; }
+void NXEngine_ResetSlotCounter() { g_Process.nEngineSlotCounter = 0; }
 
 int NXEngine_Init(const ENGINE_INFO* record, const char* type, const char* libPath,
                   const char* dataPath, const char* /*extra: engines take it at load*/) {
   if (record == nullptr) return NXENGINE_INVALID_PARAM_ERROR;
-  if (!g_bEngineTableInitialized) SetUpTable();
-  platform::CriticalSectionGuard lock(*g_csEngine);
+  if (!g_Process.bEngineTableInitialized) SetUpTable();
+  NxapiLock lock(NXAPI_LOCK_ENGINE);
   char speaker[NXAPI_SPEAKER_SIZE];
   nx_copy_text(speaker, record->szSpeaker);
   nx_lower_in_place(speaker);
@@ -219,15 +207,15 @@ int NXEngine_Init(const ENGINE_INFO* record, const char* type, const char* libPa
 }
 
 int NXEngine_Exit(int slot_index) {
-  if (slot_index < 0 || slot_index >= NX_MAX_ENGINE_SLOT || !g_bEngineTableInitialized) {
+  if (slot_index < 0 || slot_index >= NX_MAX_ENGINE_SLOT || !g_Process.bEngineTableInitialized) {
     return NXENGINE_INVALID_PARAM_ERROR;
   }
-  NX_ENGINE_SLOT& slot = g_EngineSlots[slot_index];
+  NX_ENGINE_SLOT& slot = g_Process.EngineSlots[slot_index];
   NXLOG_T("%s : %s, %d, %d", "NXEngine_Exit", slot.szSpeaker, slot_index, slot.bLoaded);
   if (!slot.bInUse) return NXENGINE_INIT_ERROR;
   if (slot.bLoaded) nxengine_abandon_channels_of(slot_index);
   {
-    platform::CriticalSectionGuard lock(*g_csEngine);
+    NxapiLock lock(NXAPI_LOCK_ENGINE);
     ShutDownEngineLocked(slot);
     if (slot.hLib != nullptr) windlfcn::dlclose(slot.hLib);
     ClearSlot(slot);
@@ -237,7 +225,7 @@ int NXEngine_Exit(int slot_index) {
 }
 
 int NXEngine_GetVersion(int slot_index, char* out) {
-  NX_ENGINE_SLOT& slot = g_EngineSlots[slot_index];
+  NX_ENGINE_SLOT& slot = g_Process.EngineSlots[slot_index];
   char version[NXAPI_ENGINE_VERSION_SIZE] = {};
   if (IsQwVendor(slot.szVendor)) {
     if (slot.qw.qwwrapper_GetVersion == nullptr ||
@@ -309,11 +297,11 @@ int HasNewSyncStructure(const char* vendor, const char* version) {
 
 int NXEngine_GetTTSInfo(int slot_index, int id, char* data, int* out, int size) {
   NXLOG_T("%s : %d, %d", "NXEngine_GetTTSInfo", slot_index, id);
-  if (!g_bEngineTableInitialized) return NXENGINE_INIT_ERROR;
-  if (slot_index < 0 || slot_index >= NX_MAX_ENGINE_SLOT || !g_EngineSlots[slot_index].bInUse) {
+  if (!g_Process.bEngineTableInitialized) return NXENGINE_INIT_ERROR;
+  if (slot_index < 0 || slot_index >= NX_MAX_ENGINE_SLOT || !g_Process.EngineSlots[slot_index].bInUse) {
     return NXENGINE_ID_NOTFOUND_ERROR;
   }
-  NX_ENGINE_SLOT& slot = g_EngineSlots[slot_index];
+  NX_ENGINE_SLOT& slot = g_Process.EngineSlots[slot_index];
   if (id == 99) {
     if (out == nullptr) return NXENGINE_INVALID_PARAM_ERROR;
     std::memcpy(out, slot.szVersion, NXAPI_ENGINE_VERSION_SIZE);
@@ -360,9 +348,9 @@ bool SlotMatches(const NX_ENGINE_SLOT& slot, SlotNeed need, const char* speaker,
 
 template <typename Extra>
 int FindSlot(SlotNeed need, const char* speaker, const char* type, int not_found, Extra extra) {
-  if (!g_bEngineTableInitialized) return not_found;
+  if (!g_Process.bEngineTableInitialized) return not_found;
   for (int i = 0; i < NX_MAX_ENGINE_SLOT; ++i) {
-    if (SlotMatches(g_EngineSlots[i], need, speaker, type) && extra(g_EngineSlots[i])) return i;
+    if (SlotMatches(g_Process.EngineSlots[i], need, speaker, type) && extra(g_Process.EngineSlots[i])) return i;
   }
   return not_found;
 }
@@ -392,5 +380,5 @@ int NXEngine_GetLoadedEngineID(const char* speaker, const char* type) {
 
 int NXEngine_IsLoadedEx(const char* speaker, const char* type, const char* lang) {
   const int slot = NXEngine_GetEngineIDEx(speaker, type, lang);
-  return slot < 0 ? 0 : g_EngineSlots[slot].bLoaded;
+  return slot < 0 ? 0 : g_Process.EngineSlots[slot].bLoaded;
 }

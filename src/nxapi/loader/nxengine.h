@@ -8,7 +8,6 @@
 #include "engine/qw_wrapper.h"
 #include "nxapi/nxapi_engine.h"
 #include "nxapi/nxapi_sync.h"
-#include "platform/critical_section.h"
 #include "platform/dynamic_library.h"
 
 struct VOICE_INFO;
@@ -87,11 +86,6 @@ struct NX_CHANNEL {
   int nPrevEngine;         // the slot that used this channel last, -1 for none
 };
 
-extern NX_ENGINE_SLOT g_EngineSlots[NX_MAX_ENGINE_SLOT];
-extern NX_CHANNEL g_Channels[NX_MAX_CHANNEL];
-extern int g_bEngineTableInitialized;
-extern platform::CriticalSection* g_csEngine;
-extern platform::CriticalSection* g_csUserDict;
 
 bool IsQwVendor(const char* vendor);
 

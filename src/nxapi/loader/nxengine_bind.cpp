@@ -8,6 +8,7 @@
 #include "base/nxapi_string.h"
 #include "linking/windlfcn.h"
 #include "loader/nxengine.h"
+#include "nxapi_process.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ void BindWrapperEntries(NX_ENGINE_SLOT& slot) {
 }  // namespace
 
 int InitEngine(int slot_index, const char* langCode) {
-  NX_ENGINE_SLOT& slot = g_EngineSlots[slot_index];
+  NX_ENGINE_SLOT& slot = g_Process.EngineSlots[slot_index];
   if (!slot.bInUse) return 0;
   NXLOG_I("InitEngine: [%s] [%s] [%s]", slot.szLibPath, langCode, slot.szVendor);
   slot.hLib = windlfcn::dlopen(slot.szLibPath);

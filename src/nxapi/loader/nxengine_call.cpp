@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/nxapi_locks.h"
 #include "base/nxapi_string.h"
 #include "loader/nxengine.h"
 #include "loader/nxengine_call_names.h"
@@ -67,24 +68,6 @@ struct NX_CALL {
     return speaker == -1 ? NXEngine_SpeakerIndex(slot) : speaker;
   }
   bool IsQw() const { return IsQwVendor(slot.szVendor); }
-};
-
-// Holds g_csEngine around the settings calls so they do not interleave with
-// slot loading and channel allocation. The table has no lock before the
-// first engine was bound; then there is nothing to interleave with.
-class EngineLock {
- public:
-  EngineLock() : section_(g_csEngine) {
-    if (section_ != nullptr) section_->Enter();
-  }
-  ~EngineLock() {
-    if (section_ != nullptr) section_->Leave();
-  }
-  EngineLock(const EngineLock&) = delete;
-  EngineLock& operator=(const EngineLock&) = delete;
-
- private:
-  platform::CriticalSection* section_;
 };
 
 // ---------------------------------------------------------------------------
@@ -287,7 +270,7 @@ NX_CALL_OUTCOME NXCall_SetPitchSpeedVolumePause(NX_CALL& call) {
   if (qw) {
     setQw(call.slot.hQwGlobal, pitch, speed, volume, pause);
   } else {
-    EngineLock lock;
+    NxapiLock lock(NXAPI_LOCK_ENGINE);
     setNx(pitch, speed, volume, pause, call.Speaker(4));
   }
   return Answer(0);
@@ -305,7 +288,7 @@ NX_CALL_OUTCOME NXCall_GetPitchSpeedVolumePause(NX_CALL& call) {
   places[which] = call.Ptr<int*>(1);
   int result;
   {
-    EngineLock lock;
+    NxapiLock lock(NXAPI_LOCK_ENGINE);
     result = entry(places[0], places[1], places[2], places[3], NXEngine_SpeakerIndex(call.slot));
   }
   return Answer(result >= 1 ? 0 : result);
@@ -322,7 +305,7 @@ NX_CALL_OUTCOME NXCall_SetCommaPause(NX_CALL& call) {
   if (!call.slot.bLoaded) return Refuse(NXENGINE_INIT_ERROR);
   const NX_SetCommaPause_FUNC entry = call.slot.nx.lpNX_SetCommaPause;
   if (entry == nullptr) return Refuse(NXENGINE_INVALID_PARAM_ERROR);
-  EngineLock lock;
+  NxapiLock lock(NXAPI_LOCK_ENGINE);
   entry(call.Int(0), call.Speaker(1));
   return Answer(0);
 }
@@ -334,7 +317,7 @@ NX_CALL_OUTCOME NXCall_GetCommaPause(NX_CALL& call) {
   if (entry == nullptr) return Refuse(NXENGINE_INVALID_PARAM_ERROR);
   int result;
   {
-    EngineLock lock;
+    NxapiLock lock(NXAPI_LOCK_ENGINE);
     result = entry(call.Ptr<int*>(0), call.Speaker(1));
   }
   return Answer(result >= 1 ? 0 : result);
@@ -345,7 +328,7 @@ NX_CALL_OUTCOME NXCall_SetParenthesisCharNumber(NX_CALL& call) {
   if (!call.slot.bLoaded) return Refuse(NXENGINE_INIT_ERROR);
   const NX_SetParenthesisCharNumber_FUNC entry = call.slot.nx.lpNX_SetParenthesisCharNumber;
   if (entry == nullptr) return Refuse(kEntryPointMissing);
-  EngineLock lock;
+  NxapiLock lock(NXAPI_LOCK_ENGINE);
   entry(call.Int(0));
   return Answer(0);
 }
@@ -355,7 +338,7 @@ NX_CALL_OUTCOME NXCall_SetEmphasisFactor(NX_CALL& call) {
   if (!call.slot.bLoaded) return Refuse(NXENGINE_INIT_ERROR);
   const NX_SetEmphasisFactor_FUNC entry = call.slot.nx.lpNX_SetEmphasisFactor;
   if (entry == nullptr) return Refuse(kEntryPointMissing);
-  EngineLock lock;
+  NxapiLock lock(NXAPI_LOCK_ENGINE);
   entry(call.Int(0), call.Speaker(1));
   return Answer(0);
 }
@@ -374,7 +357,7 @@ NX_CALL_OUTCOME FirstLastPause(NX_CALL& call) {
   if (!call.slot.bLoaded) return Refuse(NXENGINE_INIT_ERROR);
   const auto entry = call.slot.nx.*NxMember;
   if (entry == nullptr) return Refuse(kEntryPointMissing);
-  EngineLock lock;
+  NxapiLock lock(NXAPI_LOCK_ENGINE);
   entry(first, last);
   return Answer(0);
 }
@@ -409,7 +392,7 @@ NX_CALL_OUTCOME NXCall_GetTTSInfo(NX_CALL& call) {
   if (entry == nullptr) return Refuse(kEntryPointMissing);
   int engineResult;
   {
-    EngineLock lock;
+    NxapiLock lock(NXAPI_LOCK_ENGINE);
     engineResult = entry(id, data, out, size);
   }
   return Answer(engineResult == 0 ? 0 : kInfoErrorBase - engineResult);
@@ -439,7 +422,7 @@ NX_CALL_OUTCOME LoadVoiceExtended(NX_CALL& call) {
   if (!call.slot.bLoaded) return Refuse(NXENGINE_INIT_ERROR);
   const auto entry = call.slot.nx.*Member;
   if (entry == nullptr) return Refuse(kEntryPointMissing);
-  EngineLock lock;
+  NxapiLock lock(NXAPI_LOCK_ENGINE);
   const int result = CallForResult(entry, call.args);
   if (result == 0) ReadVoiceFacts(call, call.Int(1));
   return Answer(result);
@@ -459,7 +442,7 @@ NX_CALL_OUTCOME NXCall_UNLOADTTS_EXT(NX_CALL& call) {
   if (!call.slot.bLoaded) return Refuse(NXENGINE_INIT_ERROR);
   const NX_UNLOADTTS_EXT_FUNC entry = call.slot.nx.lpNX_UNLOADTTS_EXT;
   if (entry == nullptr) return Refuse(kEntryPointMissing);
-  EngineLock lock;
+  NxapiLock lock(NXAPI_LOCK_ENGINE);
   entry(call.Int(0));
   return Answer(0);
 }

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/nxapi_locks.h"
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
 #include "base/nxapi_string.h"
 #include "handle/voice_info.h"
 #include "loader/nxengine_frame_sync.h"
 #include "nxapi/nxapi_errors.h"
+#include "nxapi_process.h"
 #include "voices/nxengine_config.h"
 
 namespace {
@@ -19,7 +21,7 @@ namespace {
 constexpr int kNoThreadIdx = -1;
 
 ENGINE_INFO* RecordOfSlot(int slot_index) {
-  for (ENGINE_LIST_NODE* node = g_pEngineListHead; node != nullptr; node = node->pNext) {
+  for (ENGINE_LIST_NODE* node = g_Process.pEngineListHead; node != nullptr; node = node->pNext) {
     if (node->pEngine->nEngineID == slot_index) return node->pEngine;
   }
   return nullptr;
@@ -74,10 +76,10 @@ void FreeChannelLocked(NX_ENGINE_SLOT& slot, NX_CHANNEL& channel) {
 // A channel this slot used before, else the first free one of the table.
 int TakeChannelLocked(int slot_index) {
   for (int i = 0; i < NX_MAX_CHANNEL; ++i) {
-    if (!g_Channels[i].bInUse && g_Channels[i].nPrevEngine == slot_index) return i;
+    if (!g_Process.Channels[i].bInUse && g_Process.Channels[i].nPrevEngine == slot_index) return i;
   }
   for (int i = 0; i < NX_MAX_CHANNEL; ++i) {
-    if (!g_Channels[i].bInUse && g_Channels[i].nEngine == -1) return i;
+    if (!g_Process.Channels[i].bInUse && g_Process.Channels[i].nEngine == -1) return i;
   }
   return -1;
 }
@@ -135,14 +137,14 @@ void nxengine_clear_channel(NX_CHANNEL& channel) {
 }
 
 void nxengine_abandon_channels_of(int slot_index) {
-  NX_ENGINE_SLOT& slot = g_EngineSlots[slot_index];
-  for (NX_CHANNEL& channel : g_Channels) {
+  NX_ENGINE_SLOT& slot = g_Process.EngineSlots[slot_index];
+  for (NX_CHANNEL& channel : g_Process.Channels) {
     if (!channel.bInUse || channel.nEngine != slot_index) continue;
     if (channel.nState == NX_CHANNEL_PRODUCING) {
       int size = 0;
       CallFrame(slot, channel, channel.pszText, nullptr, &size, NX_FRAME_STATE_ABANDON, nullptr, nullptr);
     }
-    platform::CriticalSectionGuard lock(*g_csEngine);
+    NxapiLock lock(NXAPI_LOCK_ENGINE);
     FreeChannelLocked(slot, channel);
   }
 }
@@ -161,10 +163,9 @@ int nxengine_qw_tts_info(NX_ENGINE_SLOT& slot, int id, char* data, int* out, int
 }
 
 int GetThreadIdx(int slot_index) {
-  const NX_ENGINE_SLOT& slot = g_EngineSlots[slot_index];
-  static bool taken[NX_MAX_CHANNEL];  // under g_csEngine, like every caller
-  std::memset(taken, 0, sizeof taken);
-  for (const NX_CHANNEL& channel : g_Channels) {
+  const NX_ENGINE_SLOT& slot = g_Process.EngineSlots[slot_index];
+  bool taken[NX_MAX_CHANNEL] = {};
+  for (const NX_CHANNEL& channel : g_Process.Channels) {
     if (channel.bInUse && channel.nEngine == slot_index && channel.nThreadIdx >= 0 &&
         channel.nThreadIdx < NX_MAX_CHANNEL) {
       taken[channel.nThreadIdx] = true;
@@ -187,7 +188,7 @@ int NXEngine_OpenTTS(int slot_index, const char* text, int pitch, int speed, int
   if (!slot->bLoaded) return NXENGINE_INIT_ERROR;
   if (text == nullptr) return NXENGINE_INVALID_PARAM_ERROR;
 
-  platform::CriticalSectionGuard lock(*g_csEngine);
+  NxapiLock lock(NXAPI_LOCK_ENGINE);
   NXLOG_D("%s : Set Channel(%d) ThreadCount(%d)", "NXEngine_OpenTTS", slot_index, slot->nThreadCount);
   const int index = slot->nThreadCount < slot->nMaxChannel ? TakeChannelLocked(slot_index) : -1;
   if (index < 0) {
@@ -195,7 +196,7 @@ int NXEngine_OpenTTS(int slot_index, const char* text, int pitch, int speed, int
             slot->nMaxChannel, slot->nThreadCount);
     return NXENGINE_OVER_CHANNEL_ERROR;
   }
-  NX_CHANNEL& channel = g_Channels[index];
+  NX_CHANNEL& channel = g_Process.Channels[index];
   channel.nThreadIdx = GetThreadIdx(slot_index);
   channel.nPitch = static_cast<short>(pitch);
   channel.nSpeed = static_cast<short>(speed);
@@ -233,19 +234,19 @@ int NXEngine_OpenTTS(int slot_index, const char* text, int pitch, int speed, int
 }
 
 int NXEngine_GetFrameSize(int channel) {
-  if (channel < 0 || channel >= NX_MAX_CHANNEL || !g_Channels[channel].bInUse) {
+  if (channel < 0 || channel >= NX_MAX_CHANNEL || !g_Process.Channels[channel].bInUse) {
     return NXENGINE_ID_NOTFOUND_ERROR;
   }
-  return g_Channels[channel].nFrameSize;
+  return g_Process.Channels[channel].nFrameSize;
 }
 
 int NXEngine_GetFrame(VOICE_INFO* voice, int channel_index, void* buffer, int mode) {
-  if (channel_index < 0 || channel_index >= NX_MAX_CHANNEL || g_Channels[channel_index].nEngine < 0) {
+  if (channel_index < 0 || channel_index >= NX_MAX_CHANNEL || g_Process.Channels[channel_index].nEngine < 0) {
     return NXENGINE_ID_NOTFOUND_ERROR;
   }
-  NX_CHANNEL& channel = g_Channels[channel_index];
-  NX_ENGINE_SLOT& slot = g_EngineSlots[channel.nEngine];
-  if (!g_bEngineTableInitialized || !channel.bInUse || !slot.bLoaded) return NXENGINE_INIT_ERROR;
+  NX_CHANNEL& channel = g_Process.Channels[channel_index];
+  NX_ENGINE_SLOT& slot = g_Process.EngineSlots[channel.nEngine];
+  if (!g_Process.bEngineTableInitialized || !channel.bInUse || !slot.bLoaded) return NXENGINE_INIT_ERROR;
   const bool want_sync = voice != nullptr && voice->pSyncHistory != nullptr;
   NXLOG_I("%s : %s, %s, %s, %d, nTextType = %d, nNeedSyncInfo = %d", "NXEngine_GetFrame",
           slot.szSpeaker, slot.szType, slot.szVendor, channel.nState, channel.nTextType, want_sync);
@@ -293,16 +294,16 @@ int NXEngine_GetFrame(VOICE_INFO* voice, int channel_index, void* buffer, int mo
 int NXEngine_CloseTTS(int channel_index) {
   NXLOG_T("%s(%d)", "NXEngine_CloseTTS", channel_index);
   if (channel_index == -1) return NXENGINE_INVALID_PARAM_ERROR;
-  if (channel_index < 0 || channel_index >= NX_MAX_CHANNEL || g_Channels[channel_index].nEngine < 0) {
+  if (channel_index < 0 || channel_index >= NX_MAX_CHANNEL || g_Process.Channels[channel_index].nEngine < 0) {
     return NXENGINE_ID_NOTFOUND_ERROR;
   }
-  NX_CHANNEL& channel = g_Channels[channel_index];
-  NX_ENGINE_SLOT& slot = g_EngineSlots[channel.nEngine];
+  NX_CHANNEL& channel = g_Process.Channels[channel_index];
+  NX_ENGINE_SLOT& slot = g_Process.EngineSlots[channel.nEngine];
   if (!channel.bInUse || !slot.bLoaded) return NXENGINE_INIT_ERROR;
   char* scratch = static_cast<char*>(nx_malloc(static_cast<std::size_t>(channel.nFrameSize)));
   if (scratch != nullptr) AbandonText(slot, channel, scratch);
   nx_free(scratch);
-  platform::CriticalSectionGuard lock(*g_csEngine);
+  NxapiLock lock(NXAPI_LOCK_ENGINE);
   FreeChannelLocked(slot, channel);
   return 0;
 }

@@ -1,17 +1,19 @@
 // Loading and unloading voice databases of bound engine slots.
 #include <cstring>
 
+#include "base/nxapi_locks.h"
 #include "base/nxapi_log.h"
 #include "linking/nxapi_dll.h"
 #include "loader/nxengine.h"
 #include "loader/nxengine_channel.h"
 #include "nxapi/nxapi_errors.h"
+#include "nxapi_process.h"
 #include "voices/nxengine_config.h"
 
 namespace {
 
 ENGINE_INFO* RecordOfSlot(int slot_index) {
-  for (ENGINE_LIST_NODE* node = g_pEngineListHead; node != nullptr; node = node->pNext) {
+  for (ENGINE_LIST_NODE* node = g_Process.pEngineListHead; node != nullptr; node = node->pNext) {
     if (node->pEngine->nEngineID == slot_index) return node->pEngine;
   }
   return nullptr;
@@ -71,7 +73,7 @@ int NXEngine_Load(int slot_index, int option, const char* extra) {
   if (slot->bLoaded) return NXENGINE_LOAD_ALREADY_ERROR;
   int result;
   {
-    platform::CriticalSectionGuard lock(*g_csEngine);
+    NxapiLock lock(NXAPI_LOCK_ENGINE);
     result = IsQwVendor(slot->szVendor) ? LoadQwLocked(*slot) : LoadNxLocked(*slot, option, extra);
   }
   if (result != 0) return result;
@@ -92,9 +94,9 @@ int NXEngine_LoadTTSUV(ENGINE_INFO* record, int option) {
 int NXEngine_UnloadTTS(const char* speaker, const char* type) {
   const int slot_index = NXEngine_GetLoadedEngineID(speaker, type);
   if (slot_index < 0) return NXENGINE_INVALID_PARAM_ERROR;
-  NX_ENGINE_SLOT& slot = g_EngineSlots[slot_index];
+  NX_ENGINE_SLOT& slot = g_Process.EngineSlots[slot_index];
   nxengine_abandon_channels_of(slot_index);
-  platform::CriticalSectionGuard lock(*g_csEngine);
+  NxapiLock lock(NXAPI_LOCK_ENGINE);
   if (IsQwVendor(slot.szVendor)) {
     const int result = slot.qw.qwwrapper_UNLOADTTS != nullptr && slot.hQwGlobal != nullptr
                            ? slot.qw.qwwrapper_UNLOADTTS(slot.hQwGlobal, QW_UNLOAD_VOICE)
@@ -112,7 +114,7 @@ int NXEngine_UnloadTTS(const char* speaker, const char* type) {
 
 void UnloadAutoLoadEngine() {
   NXLOG_T("UnloadAutoLoadEngine");
-  for (ENGINE_LIST_NODE* node = g_pEngineListHead; node != nullptr; node = node->pNext) {
+  for (ENGINE_LIST_NODE* node = g_Process.pEngineListHead; node != nullptr; node = node->pNext) {
     ENGINE_INFO* record = node->pEngine;
     NXLOG_T("%s : loaded Engine(%d) [%s][%s][%s][%d]", "UnloadAutoLoadEngine", record->bLoaded,
             record->szSpeaker, record->szType, record->szVendor, record->nEngineID);

@@ -4,10 +4,11 @@
 
 #include "base/nxapi_error.h"
 #include "base/nxapi_guard.h"
+#include "base/nxapi_locks.h"
 #include "base/nxapi_log.h"
-#include "base/nxapi_state.h"
 #include "linking/nxapi_dll.h"
 #include "nxapi/nxapi.h"
+#include "nxapi_process.h"
 #include "output/nxapi_device_output.h"
 #include "platform/critical_section.h"
 #include "platform/thread.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-using platform::CriticalSectionGuard;
 
 int Fail(VOICE_INFO* voice, int code, const char* message) {
   if (message != nullptr) NXLOG_E("%s", message);
@@ -29,20 +29,20 @@ int FailOutputType(VOICE_INFO* voice) {
   return nxapi_set_error(&voice->errorInfo, NXAPI_INCORRECT_SET_ERROR);
 }
 
-// Steps of a synchronous request take g_csThread like a thread's steps, so
+// Steps of a synchronous request take the thread lock like a thread's steps, so
 // they never run at the same time as another handle's step either.
 int LockedInit(VOICE_INFO* voice, int nTextType) {
-  CriticalSectionGuard lock(*g_csThread);
+  NxapiLock lock(NXAPI_LOCK_THREAD);
   return InitSynthesize(&g_NXAPIDll, voice, nTextType);
 }
 
 int LockedStep(VOICE_INFO* voice) {
-  CriticalSectionGuard lock(*g_csThread);
+  NxapiLock lock(NXAPI_LOCK_THREAD);
   return Synthesize(nullptr, &g_NXAPIDll, voice);
 }
 
 int LockedClose(VOICE_INFO* voice) {
-  CriticalSectionGuard lock(*g_csThread);
+  NxapiLock lock(NXAPI_LOCK_THREAD);
   return CloseSynthesize(&g_NXAPIDll, voice, -1);
 }
 
@@ -86,9 +86,9 @@ bool CalledFromEventThread(const VOICE_INFO* voice) { return nxapi_in_device_eve
 int StopRequest(VOICE_INFO* voice, bool device_only) {
   if (voice == nullptr) return NXAPI_INVALID_HANDLE();
   // The playback thread runs the device events and must keep running for
-  // the synthesis thread to finish. Asked before g_csThread is taken: that
+  // the synthesis thread to finish. Asked before the thread lock is taken: that
   // thread may hold the library's lock, which a synthesis step holding
-  // g_csThread waits for. Its events only come while a record is attached.
+  // the thread lock waits for. Its events only come while a record is attached.
   if (CalledFromEventThread(voice)) {
     NXLOG_E("Invalid function call in event thread");
     return nxapi_set_global_error(NXAPI_NOT_SUPPORTED_ERROR);
@@ -118,7 +118,7 @@ int ControlPlayback(VOICE_INFO* voice, PlayControl NXPLAY_DLL::*control) {
   const NXPLAY_DLL& nxplay = g_NXAPIDll.nxplay;
   if (!nxplay.bLinked) return nxapi_set_error(&voice->errorInfo, NXAPI_DLL_NXPLAY_NOT_LINKING);
   if (nxplay.*control == nullptr) return 0;
-  // From the handle's own event thread a record is attached, and g_csThread
+  // From the handle's own event thread a record is attached, and the thread lock
   // must not be waited for there (see StopRequest).
   if (CalledFromEventThread(voice) || nxapi_has_thread(voice)) (nxplay.*control)(voice->hPlay);
   return 0;
@@ -165,7 +165,7 @@ int NXAPI_Synthesize(VOICE_INFO* voice, const char* text, int len, int nTextType
     }
     // The text buffers belong to the attached thread until it is stopped;
     // after NXAPI_Exit the steps' lock is gone.
-    if (nxapi_has_thread(voice) || g_csThread == nullptr) {
+    if (nxapi_has_thread(voice) || !nxapi_locks_exist()) {
       return nxapi_set_error(&voice->errorInfo, NXAPI_NOT_SUPPORTED_ERROR);
     }
     const int ready = NXAPI_ReadySynthesize(voice, text, len, nTextType, size);

@@ -1,4 +1,5 @@
 // The SSML branch of building a request's voice list.
+
 #include "ssml/nxapi_ssml_request.h"
 
 #include <algorithm>
@@ -7,12 +8,13 @@
 #include <cstring>
 
 #include "base/nxapi_error.h"
+#include "base/nxapi_locks.h"
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
-#include "base/nxapi_state.h"
 #include "base/nxapi_string.h"
 #include "linking/nxapi_dll.h"
 #include "loader/nxengine.h"
+#include "nxapi_process.h"
 #include "platform/critical_section.h"
 #include "request/nxapi_voice_list.h"
 #include "ssml/nxapi_ssml_state.h"
@@ -124,11 +126,11 @@ int AppendSegments(VOICE_INFO* voice, const NXSSML_SEGMENTS& segments, NX_SSML_R
   return 0;
 }
 
-// The parse and everything that needs g_csSsml. On success *segments and
+// The parse and everything that needs the SSML lock. On success *segments and
 // *sync hold the parser's results.
 int ParseLocked(VOICE_INFO* voice, NXSSML_SEGMENTS** segments, NXSSML_SYNC_DATA** sync, int* max_words) {
   const NXSSML_DLL& ssml = g_NXAPIDll.nxssml;
-  platform::CriticalSectionGuard lock(*g_csSsml);
+  NxapiLock lock(NXAPI_LOCK_SSML);
   ssml.set_loadedinfoEx(nullptr, nullptr, nullptr, nullptr, 1, 1);
   void* parsed = nullptr;
   void* sync_data = nullptr;

@@ -1,23 +1,25 @@
 // One segment of a text-to-file request: inserted audio, or the engine's
 // speech frame by frame, written to the file as it comes.
+
 #include "synth/nxapi_one_engine_speak.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "audio/nxapi_effect.h"
 #include "audio/nxapi_inserted_audio.h"
 #include "base/nxapi_error.h"
+#include "base/nxapi_locks.h"
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
-#include "base/nxapi_state.h"
 #include "linking/nxapi_dll.h"
 #include "loader/nxengine.h"
+#include "nxapi_process.h"
 #include "output/nxapi_file_stream.h"
 #include "platform/critical_section.h"
 
 namespace {
 
-using platform::CriticalSectionGuard;
 
 bool IsInsertedAudio(int kind) {
   return kind == NX_ITEM_AUDIO_FILE || kind == NX_ITEM_PROMPT_NUMBER || kind == NX_ITEM_PROMPT_NAME;
@@ -40,45 +42,20 @@ int SpeakInsertedAudio(VOICE_INFO* voice, VOICE_LIST_ITEM* item, void* file) {
   return result;
 }
 
-// The voice effect of a kind-3 segment, while the effect module is there.
-// Opening it takes g_csFrame until it is closed: one effect in the process
-// at a time.
+// The voice effect of a kind-3 segment, while the effect module is there,
+// closed with the segment.
 struct SegmentEffect {
   void* handle = nullptr;
 
   void Open(int effect_id, int rate) {
     const NXEFFECT_DLL& effect = g_NXAPIDll.nxeffect;
     if (!effect.bLinked || effect.open == nullptr || effect.getBuffer == nullptr) return;
-    g_csFrame->Enter();
-    handle = effect.open(effect_id, rate);
-    if (handle == nullptr) {
-      NXLOG_W("Check! Effect Handle NULL!!!");
-      g_csFrame->Leave();
-    }
+    handle = nxapi_effect_open(effect, effect_id, rate);
+    if (handle == nullptr) NXLOG_W("Check! Effect Handle NULL!!!");
   }
   // Replaces the frame's bytes with the effect's; returns the new length.
-  int Apply(char** frame, int bytes) {
-    if (handle == nullptr) return bytes;
-    const NXEFFECT_DLL& effect = g_NXAPIDll.nxeffect;
-    char* processed = nullptr;
-    const int n = effect.getBuffer(handle, *frame, bytes, &processed);
-    NXLOG_D("ToEffect = %d, %d, %d, %d", n, bytes, 0, 0);
-    int result = bytes;
-    if (n >= 1 && processed != nullptr) {
-      if (void* grown = nx_realloc(*frame, static_cast<std::size_t>(n)); grown != nullptr) {
-        *frame = static_cast<char*>(grown);
-        std::memcpy(*frame, processed, static_cast<std::size_t>(n));
-        result = n;
-      }
-    }
-    if (processed != nullptr) effect.free(processed);
-    return result;
-  }
-  ~SegmentEffect() {
-    if (handle == nullptr) return;
-    g_NXAPIDll.nxeffect.close(handle);
-    g_csFrame->Leave();
-  }
+  int Apply(char** frame, int bytes) { return nxapi_effect_apply(g_NXAPIDll.nxeffect, handle, frame, bytes, true); }
+  ~SegmentEffect() { nxapi_effect_close(g_NXAPIDll.nxeffect, &handle); }
 };
 
 int OpenChannel(VOICE_INFO* voice, const VOICE_LIST_ITEM* item) {
@@ -90,7 +67,7 @@ int OpenChannel(VOICE_INFO* voice, const VOICE_LIST_ITEM* item) {
   const int end_pause = last ? voice->nEndPause : std::max(voice->nSegmentPause, 0);
   NXLOG_I("[%s] - %d, %d, %d, %d, %d", "OneEngine_SyncSpeak", voice->nSegmentIndex, voice->nSegmentCount,
           voice->nStartPause, voice->nEndPause, voice->nSegmentPause);
-  CriticalSectionGuard lock(*g_csThread);
+  NxapiLock lock(NXAPI_LOCK_THREAD);
   const int channel = NXEngine_OpenTTS(slot, item->pText, voice->nPitch, voice->nSpeed, voice->nVolume,
                                        voice->nPause, item->nDictIdx, voice->nTextType, item->nConfigIdx,
                                        start_pause, end_pause);
@@ -102,7 +79,7 @@ int OpenChannel(VOICE_INFO* voice, const VOICE_LIST_ITEM* item) {
 // One engine frame into `frame`: its byte count, 0 at the end of the
 // segment, or a negative engine code.
 int NextFrame(VOICE_INFO* voice, int channel, char* frame, bool silent) {
-  CriticalSectionGuard lock(*g_csThread);
+  NxapiLock lock(NXAPI_LOCK_THREAD);
   const int r = NXEngine_GetFrame(voice, channel, frame, silent ? 1 : 0);
   NXLOG_T("# NXEngine_GetFrame(%d)", r);
   return r;
@@ -151,7 +128,7 @@ int SpeakText(VOICE_INFO* voice, VOICE_LIST_ITEM* item, void* file) {
   const int channel = OpenChannel(voice, item);
   if (channel < 0) return nxapi_set_error(&voice->errorInfo, channel);
   const int result = StreamFrames(voice, item, channel, file);
-  CriticalSectionGuard lock(*g_csThread);
+  NxapiLock lock(NXAPI_LOCK_THREAD);
   NXEngine_CloseTTS(channel);
   return result;
 }

@@ -7,10 +7,11 @@
 #include <new>
 
 #include "base/nxapi_error.h"
+#include "base/nxapi_locks.h"
 #include "base/nxapi_log.h"
-#include "base/nxapi_state.h"
 #include "handle/nxapi_events.h"
 #include "nxapi/nxapi.h"
+#include "nxapi_process.h"
 #include "output/nxapi_device_output.h"
 #include "platform/critical_section.h"
 #include "platform/message_queue.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-using platform::CriticalSectionGuard;
 
 // Posted by a stopper so that a thread resting between steps (waiting for
 // the end of playback) sees the stop at once, not after its pause.
@@ -40,7 +40,7 @@ void RecordFailure(SYNTH_THREAD_INFO* info, int code) {
   nxapi_set_error(&info->pVoice->errorInfo, code);
 }
 
-// One state-machine step, run under g_csThread. Returns true when the loop
+// One state-machine step, run under the thread lock. Returns true when the loop
 // ends; `result` then holds the request's outcome.
 bool Step(SYNTH_THREAD_INFO* info, int* result) {
   NXAPI_DLL* modules = info->pModules;
@@ -95,7 +95,7 @@ int RunRequest(SYNTH_THREAD_INFO* info) {
     bool finished = false;
     std::int16_t state = 0;
     {
-      CriticalSectionGuard lock(*g_csThread);
+      NxapiLock lock(NXAPI_LOCK_THREAD);
       finished = Step(info, &result);
       state = info->state;
     }
@@ -125,7 +125,7 @@ void EndThread(SYNTH_THREAD_INFO* info, int result) {
 void EndWithoutDevice(SYNTH_THREAD_INFO* info, int result) {
   RecordFailure(info, result);
   {
-    CriticalSectionGuard lock(*g_csThread);
+    NxapiLock lock(NXAPI_LOCK_THREAD);
     info->state = NX_THREAD_FINISHED;
   }
   info->bEnded = true;
@@ -156,7 +156,7 @@ SYNTH_THREAD_INFO* ClaimForStop(VOICE_INFO* voice, bool* refused) {
   *refused = false;
   for (;;) {
     {
-      CriticalSectionGuard lock(*g_csThread);
+      NxapiLock lock(NXAPI_LOCK_THREAD);
       SYNTH_THREAD_INFO* info = voice->pThread;
       if (info == nullptr) return nullptr;
       if (info->nPhase == NX_RECORD_RUNNING) {
@@ -179,7 +179,7 @@ SYNTH_THREAD_INFO* ClaimForStop(VOICE_INFO* voice, bool* refused) {
 void FreeRecord(VOICE_INFO* voice, SYNTH_THREAD_INFO* info) {
   info->hThread.reset();
   {
-    CriticalSectionGuard lock(*g_csThread);
+    NxapiLock lock(NXAPI_LOCK_THREAD);
     if (voice->pThread == info) voice->pThread = nullptr;
   }
   delete info;
@@ -190,14 +190,14 @@ void FreeRecord(VOICE_INFO* voice, SYNTH_THREAD_INFO* info) {
 int nxapi_attach_thread_record(VOICE_INFO* voice, NXAPI_DLL* modules, int nTextType,
                                SYNTH_THREAD_INFO** attached) {
   *attached = nullptr;
-  if (g_csThread == nullptr) return NXAPI_NOT_SUPPORTED_ERROR;  // after NXAPI_Exit
+  if (!nxapi_locks_exist()) return NXAPI_NOT_SUPPORTED_ERROR;  // after NXAPI_Exit
   auto* info = new (std::nothrow) SYNTH_THREAD_INFO();
   if (info == nullptr) return NXAPI_MEMORY_ALLOC_ERROR;
   info->pVoice = voice;
   info->pModules = modules;
   info->nTextType = static_cast<std::int16_t>(nTextType);
   {
-    CriticalSectionGuard lock(*g_csThread);
+    NxapiLock lock(NXAPI_LOCK_THREAD);
     if (voice->pThread == nullptr) {
       voice->pThread = info;
       *attached = info;
@@ -210,7 +210,7 @@ int nxapi_attach_thread_record(VOICE_INFO* voice, NXAPI_DLL* modules, int nTextT
 
 void nxapi_detach_thread_record(VOICE_INFO* voice, SYNTH_THREAD_INFO* info) {
   {
-    CriticalSectionGuard lock(*g_csThread);
+    NxapiLock lock(NXAPI_LOCK_THREAD);
     if (voice->pThread == info) voice->pThread = nullptr;
   }
   delete info;
@@ -218,7 +218,7 @@ void nxapi_detach_thread_record(VOICE_INFO* voice, SYNTH_THREAD_INFO* info) {
 
 int NXAPI_CreateSynthesizeThread(SYNTH_THREAD_INFO* info) {
   {
-    CriticalSectionGuard lock(*g_csThread);
+    NxapiLock lock(NXAPI_LOCK_THREAD);
     try {
       info->hThread = platform::Thread::CreateSuspended([info] { return SynthesisThreadProc(info); });
     } catch (const std::bad_alloc&) {
@@ -235,19 +235,19 @@ int NXAPI_CreateSynthesizeThread(SYNTH_THREAD_INFO* info) {
   // The start event is kept until the record is freed rather than closed
   // here: the thread may still be inside Set() when this wait returns.
   PX_WaitForSingleObject(&info->hStartEvent, platform::kInfinite);
-  CriticalSectionGuard lock(*g_csThread);
+  NxapiLock lock(NXAPI_LOCK_THREAD);
   info->nPhase = NX_RECORD_RUNNING;
   return 0;
 }
 
 bool nxapi_has_thread(VOICE_INFO* voice) {
-  if (g_csThread == nullptr) return voice->pThread != nullptr;
-  CriticalSectionGuard lock(*g_csThread);
+  if (!nxapi_locks_exist()) return voice->pThread != nullptr;
+  NxapiLock lock(NXAPI_LOCK_THREAD);
   return voice->pThread != nullptr;
 }
 
 int nxapi_stop_thread(VOICE_INFO* voice) {
-  if (g_csThread == nullptr) {
+  if (!nxapi_locks_exist()) {
     // NXAPI_Exit ran under a request: without the lock there is no safe
     // handshake, so the record is left alone.
     if (voice->pThread == nullptr) return 0;

@@ -4,7 +4,7 @@
 // Ownership rule: a voice handle belongs to one caller at a time. While an
 // asynchronous request runs, the only calls another thread may make on the
 // handle are NXAPI_Stop / NXAPI_StopSynthesize (and NXAPI_Pause / Resume).
-// Attaching and detaching `pThread` happens under g_csThread, so two
+// Attaching and detaching `pThread` happens under the thread lock, so two
 // requests racing for one handle, or two stops racing for one thread, end
 // with one winner and no shared record freed twice.
 #pragma once
@@ -35,12 +35,12 @@ struct SYNTH_THREAD_INFO {
   std::int16_t nTextType = 0;
   std::int16_t bExitWhenDone = 1;          // cleared once audio went to the playback library
   // NX_THREAD_* of nxapi_synthesize.h. Read and written only under
-  // g_csThread: by the thread's steps (Synthesize may set
+  // the thread lock: by the thread's steps (Synthesize may set
   // NX_THREAD_STOP_REQUESTED) and by a stopper.
   std::int16_t state = 0;
   std::int32_t nPlayOpenResult = 0;        // out-value of the playback open
 
-  // Bookkeeping of this implementation, under g_csThread.
+  // Bookkeeping of this implementation, under the thread lock.
   std::int16_t nPhase = NX_RECORD_STARTING;
   bool bRequestClosed = false;             // CloseSynthesize already ran on the thread
   bool bEnded = false;                     // the done event is set; only the thread writes it

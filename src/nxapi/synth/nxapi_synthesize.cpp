@@ -6,16 +6,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/nxapi_effect.h"
 #include "audio/nxapi_frame_buffer.h"
 #include "audio/nxapi_inserted_audio.h"
 #include "audio/nxapi_resample.h"
 #include "base/nxapi_error.h"
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
-#include "base/nxapi_state.h"
 #include "handle/nxapi_events.h"
 #include "handle/nxapi_output_mode.h"
 #include "loader/nxengine.h"
+#include "nxapi_process.h"
 #include "output/nxapi_buffer_pump.h"
 #include "output/nxapi_device_output.h"
 #include "platform/message_queue.h"
@@ -109,11 +110,7 @@ int CloseSynthesize(NXAPI_DLL* modules, VOICE_INFO* voice, int threadId) {
   }
   nxapi_buffer_info_free(info);
   voice->pBufferInfo = nullptr;
-  if (voice->pEffect != nullptr && g_NXAPIDll.nxeffect.bLinked && g_NXAPIDll.nxeffect.close != nullptr) {
-    g_NXAPIDll.nxeffect.close(voice->pEffect);
-    voice->pEffect = nullptr;
-    g_csFrame->Leave();
-  }
+  nxapi_effect_close(g_NXAPIDll.nxeffect, &voice->pEffect);
   if (voice->nResamplerSlot >= 0) {
     RATEAPI_MULTI_UNINIT(voice->nResamplerSlot);
     voice->nResamplerSlot = -1;

@@ -1,5 +1,6 @@
 // NXAPI_TextToFile: its checks, the request's segments written one after
 // the other into one open file, and the clean-up.
+#include "base/nxapi_locks.h"
 #include "synth/nxapi_one_engine_speak.h"
 
 #include <cstdio>
@@ -8,11 +9,11 @@
 #include "base/nxapi_error.h"
 #include "base/nxapi_guard.h"
 #include "base/nxapi_log.h"
-#include "base/nxapi_state.h"
 #include "base/nxapi_string.h"
 #include "handle/nxapi_output_mode.h"
 #include "linking/nxapi_dll.h"
 #include "nxapi/nxapi.h"
+#include "nxapi_process.h"
 #include "platform/critical_section.h"
 #include "request/nxapi_request.h"
 #include "synth/nxapi_synth_thread.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-using platform::CriticalSectionGuard;
 
 int Fail(VOICE_INFO* voice, int code, const char* message) {
   if (message != nullptr) NXLOG_E("%s", message);
@@ -47,7 +47,7 @@ int CheckRequest(VOICE_INFO* voice, const char* text, int len, int nTextType) {
   if (voice->pEngine == nullptr) return nxapi_set_error(&voice->errorInfo, NXAPI_INVALID_ENGINE_ERROR);
   // The text buffers belong to an attached thread until it is stopped;
   // after NXAPI_Exit the steps' lock is gone.
-  if (nxapi_has_thread(voice) || g_csThread == nullptr) {
+  if (nxapi_has_thread(voice) || !nxapi_locks_exist()) {
     return nxapi_set_error(&voice->errorInfo, NXAPI_NOT_SUPPORTED_ERROR);
   }
   return 0;
@@ -109,7 +109,7 @@ int SpeakSegments(VOICE_INFO* voice, void* file) {
 // The voice list and buffers as for any request, without the word history:
 // files keep no word timing, and without it engines do not report it.
 int InitRequest(VOICE_INFO* voice, int nTextType) {
-  CriticalSectionGuard lock(*g_csThread);
+  NxapiLock lock(NXAPI_LOCK_THREAD);
   const int init = InitSynthesize(&g_NXAPIDll, voice, nTextType);
   nxsync_history_free(voice->pSyncHistory);
   voice->pSyncHistory = nullptr;
@@ -118,7 +118,7 @@ int InitRequest(VOICE_INFO* voice, int nTextType) {
 
 void CloseRequest(VOICE_INFO* voice) {
   nxapi_release_background(voice);
-  CriticalSectionGuard lock(*g_csThread);
+  NxapiLock lock(NXAPI_LOCK_THREAD);
   CloseSynthesize(&g_NXAPIDll, voice, -1);
 }
 

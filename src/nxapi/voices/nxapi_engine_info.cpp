@@ -13,6 +13,7 @@
 #include "nxapi/nxapi.h"
 #include "nxapi/nxapi_engine.h"
 #include "nxapi_init.h"
+#include "nxapi_process.h"
 #include "voices/nxengine_config.h"
 
 namespace {
@@ -182,14 +183,14 @@ ENGINE_INFO* GetEngine(const char* speaker, const char* type) {
 }
 
 ENGINE_INFO* ListedRecord(const ENGINE_INFO* engine) {
-  for (ENGINE_LIST_NODE* node = g_pEngineListHead; node != nullptr; node = node->pNext) {
+  for (ENGINE_LIST_NODE* node = g_Process.pEngineListHead; node != nullptr; node = node->pNext) {
     if (node->pEngine == engine) return node->pEngine;
   }
   return nullptr;
 }
 
 ENGINE_LIST_NODE* NodeAfter(const ENGINE_INFO* engine) {
-  for (ENGINE_LIST_NODE* node = g_pEngineListHead; node != nullptr; node = node->pNext) {
+  for (ENGINE_LIST_NODE* node = g_Process.pEngineListHead; node != nullptr; node = node->pNext) {
     if (node->pEngine == engine) return node->pNext;
   }
   return nullptr;
@@ -238,7 +239,7 @@ int CopySlotFields(const ENGINE_INFO* engine, const FieldOutputs& out) {
             engine->szSpeaker, engine->szType, slot);
     return nxapi_set_global_error(slot);
   }
-  const NX_ENGINE_SLOT& bound = g_EngineSlots[slot];
+  const NX_ENGINE_SLOT& bound = g_Process.EngineSlots[slot];
   CopyOut(out.version, bound.szVersion);
   if (out.slotRate != nullptr) *out.slotRate = bound.nSamplingRate;
   if (out.maxChannel != nullptr) *out.maxChannel = bound.nMaxChannel;
@@ -321,7 +322,7 @@ void NXAPI_RemoveAllEngineInfo() {
 ENGINE_INFO* NXAPI_GetFirstInstalledEngine() {
   return NxapiGuard<ENGINE_INFO*>(nullptr, [] {
     NXLOG_T("NXAPI_GetFirstInstalledEngine");
-    return g_pEngineListHead != nullptr ? g_pEngineListHead->pEngine : nullptr;
+    return g_Process.pEngineListHead != nullptr ? g_Process.pEngineListHead->pEngine : nullptr;
   });
 }
 
@@ -364,7 +365,7 @@ ENGINE_INFO* NXAPI_GetEngineEx(const char* speaker, const char* type, const char
   return NxapiGuard<ENGINE_INFO*>(nullptr, [&]() -> ENGINE_INFO* {
     NXLOG_T("NXAPI_GetEngineEx");
     if (IsEmpty(libPath) && IsEmpty(dataPath)) return GetEngine(speaker, type);
-    for (ENGINE_LIST_NODE* node = g_pEngineListHead; node != nullptr; node = node->pNext) {
+    for (ENGINE_LIST_NODE* node = g_Process.pEngineListHead; node != nullptr; node = node->pNext) {
       const ENGINE_INFO* record = node->pEngine;
       if (!IsEmpty(type) &&
           !(SameName(record->szSpeaker, speaker) && SameName(record->szType, type))) {
@@ -381,7 +382,7 @@ ENGINE_INFO* NXAPI_GetEngineEx(const char* speaker, const char* type, const char
 ENGINE_INFO* NXAPI_GetEngineEx2(const char* lang, const char* gender) {
   return NxapiGuard<ENGINE_INFO*>(nullptr, [&]() -> ENGINE_INFO* {
     NXLOG_T("NXAPI_GetEngineEx2");
-    for (ENGINE_LIST_NODE* node = g_pEngineListHead; node != nullptr; node = node->pNext) {
+    for (ENGINE_LIST_NODE* node = g_Process.pEngineListHead; node != nullptr; node = node->pNext) {
       const ENGINE_INFO* record = node->pEngine;
       if (!IsEmpty(lang) && !SameName(record->szLang, lang)) continue;
       if (!IsEmpty(gender) && !SameName(record->szGender, gender)) continue;
@@ -399,7 +400,7 @@ ENGINE_INFO* NXAPI_GetEngineEx3(const char* speaker, const char* type, const cha
       NXAPI_INVALID_HANDLE();
       return nullptr;
     }
-    for (ENGINE_LIST_NODE* node = g_pEngineListHead; node != nullptr; node = node->pNext) {
+    for (ENGINE_LIST_NODE* node = g_Process.pEngineListHead; node != nullptr; node = node->pNext) {
       ENGINE_INFO* record = node->pEngine;
       if (!SameName(record->szSpeaker, speaker)) continue;
       if (!IsEmpty(type) && !SameName(record->szType, type)) continue;

@@ -13,46 +13,28 @@
 #include <cstring>
 
 #include "base/nxapi_error.h"
+#include "base/nxapi_locks.h"
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
-#include "base/nxapi_state.h"
 #include "base/nxapi_string.h"
 #include "linking/nxapi_dll.h"
 #include "loader/nxengine.h"
 #include "nxapi/nxapi_errors.h"
+#include "nxapi_process.h"
 #include "platform/paths.h"
-
-ENGINE_LIST_NODE* g_pEngineListHead = nullptr;
 
 // -------------------------------------------------------------------- list
 
 namespace {
 
-// The list lock exists only while the SDK is initialized; before that the
-// list is touched by one thread alone.
-class EngineListLock {
- public:
-  EngineListLock() : section_(g_csEngineList) {
-    if (section_ != nullptr) section_->Enter();
-  }
-  ~EngineListLock() {
-    if (section_ != nullptr) section_->Leave();
-  }
-  EngineListLock(const EngineListLock&) = delete;
-  EngineListLock& operator=(const EngineListLock&) = delete;
-
- private:
-  platform::CriticalSection* section_;
-};
-
 ENGINE_LIST_NODE* LastNode() {
-  ENGINE_LIST_NODE* node = g_pEngineListHead;
+  ENGINE_LIST_NODE* node = g_Process.pEngineListHead;
   while (node != nullptr && node->pNext != nullptr) node = node->pNext;
   return node;
 }
 
 ENGINE_LIST_NODE* NodeOf(const ENGINE_INFO* record) {
-  for (ENGINE_LIST_NODE* node = g_pEngineListHead; node != nullptr; node = node->pNext) {
+  for (ENGINE_LIST_NODE* node = g_Process.pEngineListHead; node != nullptr; node = node->pNext) {
     if (node->pEngine == record) return node;
   }
   return nullptr;
@@ -74,7 +56,7 @@ void DestroyNode(ENGINE_LIST_NODE* node, bool releaseCodePage) {
   }
   if (node->pPrev != nullptr) node->pPrev->pNext = node->pNext;
   if (node->pNext != nullptr) node->pNext->pPrev = node->pPrev;
-  if (g_pEngineListHead == node) g_pEngineListHead = node->pNext;
+  if (g_Process.pEngineListHead == node) g_Process.pEngineListHead = node->pNext;
   nxengine_free_record(record);
   nx_free(node);
 }
@@ -89,7 +71,7 @@ ENGINE_LIST_NODE* AppendNode(ENGINE_INFO* record) {
   if (last != nullptr) {
     last->pNext = node;
   } else {
-    g_pEngineListHead = node;
+    g_Process.pEngineListHead = node;
   }
   return node;
 }
@@ -97,7 +79,7 @@ ENGINE_LIST_NODE* AppendNode(ENGINE_INFO* record) {
 // The slot's own view of the engine wins: its version and build date.
 void TakeSlotFacts(ENGINE_INFO* record, int slot) {
   record->nEngineID = static_cast<short>(slot);
-  const NX_ENGINE_SLOT& bound = g_EngineSlots[slot];
+  const NX_ENGINE_SLOT& bound = g_Process.EngineSlots[slot];
   if (bound.szVersion[0] != '\0' && std::strcmp(record->szVersion, bound.szVersion) != 0) {
     nx_copy_text(record->szVersion, bound.szVersion);
   }
@@ -121,7 +103,7 @@ void PrepareCodePage(const ENGINE_INFO* record) {
     std::snprintf(library, sizeof library, "%s%s%d%s", bin, stem, record->nCodePage,
                   platform::kLibrarySuffix);
     if (!platform::PathExists(library)) continue;
-    const int result = g_NXAPIDll.nxconv.initcodepage(g_szWorkPath, bin, record->nCodePage,
+    const int result = g_NXAPIDll.nxconv.initcodepage(g_Process.szWorkPath, bin, record->nCodePage,
                                                      g_fnLogCallback, g_nLogLevel);
     if (result != 0) NXLOG_W("nxconv_initcodepage (%d) [%s] : %d", record->nCodePage, bin, result);
     return;
@@ -139,7 +121,7 @@ void RegisterWithModules(ENGINE_INFO* record) {
 }
 
 ENGINE_INFO* FindExact(const char* speaker, const char* type) {
-  for (ENGINE_LIST_NODE* node = g_pEngineListHead; node != nullptr; node = node->pNext) {
+  for (ENGINE_LIST_NODE* node = g_Process.pEngineListHead; node != nullptr; node = node->pNext) {
     if (SameText(node->pEngine->szSpeaker, speaker) && SameText(node->pEngine->szType, type)) {
       return node->pEngine;
     }
@@ -165,7 +147,7 @@ ENGINE_INFO* nxengine_add_record(ENGINE_INFO* record, int* result) {
   int& outcome = result != nullptr ? *result : ignored;
   outcome = NXENGINE_INVALID_PARAM_ERROR;
   if (record == nullptr) return nullptr;
-  EngineListLock lock;
+  NxapiLock lock(NXAPI_LOCK_ENGINE_LIST);
   // Two records of one voice would share a slot, and removing either one
   // would shut the other's engine down.
   if (FindExact(record->szSpeaker, record->szType) != nullptr) {
@@ -211,9 +193,9 @@ ENGINE_INFO* nxengine_add_record(ENGINE_INFO* record, int* result) {
 ENGINE_INFO* AddEngineToList(ENGINE_INFO* record) { return nxengine_add_record(record, nullptr); }
 
 void RemoveEngineInList(ENGINE_INFO* record, int all) {
-  EngineListLock lock;
+  NxapiLock lock(NXAPI_LOCK_ENGINE_LIST);
   if (all == 1) NXLOG_I("%s : All Engines", "RemoveEngineInList");
-  ENGINE_LIST_NODE* node = all == 1 ? g_pEngineListHead : NodeOf(record);
+  ENGINE_LIST_NODE* node = all == 1 ? g_Process.pEngineListHead : NodeOf(record);
   while (node != nullptr) {
     ENGINE_LIST_NODE* next = all == 1 ? node->pNext : nullptr;
     NXLOG_I("%s (%s, %s) (%d)", "RemoveEngineInList", node->pEngine->szSpeaker,
@@ -226,8 +208,8 @@ void RemoveEngineInList(ENGINE_INFO* record, int all) {
 
 void ReleaseEngineList() {
   NXLOG_T("ReleaseEngineList");
-  EngineListLock lock;
-  while (g_pEngineListHead != nullptr) DestroyNode(g_pEngineListHead, true);
+  NxapiLock lock(NXAPI_LOCK_ENGINE_LIST);
+  while (g_Process.pEngineListHead != nullptr) DestroyNode(g_Process.pEngineListHead, true);
 }
 
 ENGINE_INFO* NXENGINE_GETINSTALLINFO(const char* speaker, const char* type) {
@@ -237,7 +219,7 @@ ENGINE_INFO* NXENGINE_GETINSTALLINFO(const char* speaker, const char* type) {
 ENGINE_INFO* NXENGINE_GETINSTALLINFO_EX(const char* speaker, const char* type,
                                         const char* libPath, const char* dataPath) {
   if (speaker == nullptr) return nullptr;
-  for (ENGINE_LIST_NODE* node = g_pEngineListHead; node != nullptr; node = node->pNext) {
+  for (ENGINE_LIST_NODE* node = g_Process.pEngineListHead; node != nullptr; node = node->pNext) {
     const ENGINE_INFO* record = node->pEngine;
     if (std::strcmp(record->szSpeaker, speaker) != 0) continue;
     if (!IsEmpty(type) && std::strcmp(record->szType, type) != 0) continue;
@@ -250,7 +232,7 @@ ENGINE_INFO* NXENGINE_GETINSTALLINFO_EX(const char* speaker, const char* type,
 
 ENGINE_INFO* nxengine_find_voice(const char* speaker, const char* type) {
   if (speaker == nullptr) return nullptr;
-  for (ENGINE_LIST_NODE* node = g_pEngineListHead; node != nullptr; node = node->pNext) {
+  for (ENGINE_LIST_NODE* node = g_Process.pEngineListHead; node != nullptr; node = node->pNext) {
     const ENGINE_INFO* record = node->pEngine;
     if (!nx_equal_ignore_case(record->szSpeaker, speaker)) continue;
     if (!IsEmpty(type) && !nx_equal_ignore_case(record->szType, type)) continue;
@@ -291,14 +273,14 @@ int ReadListFileIn(const char* folder, const char* name, const char* vendor) {
 }
 
 int ReadListFiles() {
-  if (g_szIniFile[0] != '\0') return engine_list_from_ini(g_szIniFile, "px");
-  return ReadListFileIn(g_szIniPath, "qwpath.ini", "qw") +
-         ReadListFileIn(g_szIniPath, "nxpath.ini", "px");
+  if (g_Process.szIniFile[0] != '\0') return engine_list_from_ini(g_Process.szIniFile, "px");
+  return ReadListFileIn(g_Process.szIniPath, "qwpath.ini", "qw") +
+         ReadListFileIn(g_Process.szIniPath, "nxpath.ini", "px");
 }
 
 }  // namespace
 
 int BuildEngineList() {
-  if (g_bUseIniFile) return ReadListFiles();
+  if (g_Process.bUseIniFile) return ReadListFiles();
   return ReadFirstRoot(kQwRoots, "qw") + ReadFirstRoot(kNxRoots, "px");
 }

@@ -12,8 +12,6 @@ struct ENGINE_LIST_NODE {
   ENGINE_LIST_NODE* pNext;
 };
 
-extern ENGINE_LIST_NODE* g_pEngineListHead;  // insertion order
-
 // Builds the list from the source initialization chose; returns the number
 // of voices listed.
 int BuildEngineList();

@@ -11,9 +11,9 @@
 
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
-#include "base/nxapi_state.h"
 #include "base/nxapi_string.h"
 #include "nxapi/nxapi_errors.h"
+#include "nxapi_process.h"
 #include "platform/settings_store.h"
 #include "voices/nxengine_config.h"
 
@@ -141,7 +141,7 @@ bool ReadLang(const platform::SettingsKey& key, ENGINE_INFO* record, const Voice
   if (!ReadOptionalText(key, "Lang", lang, voice)) return false;
   if (lang[0] == '\0') return true;
   nx_copy_text(record->szLang, lang);
-  nx_copy_text(g_szLangCode[record->nSpeakerID / 100], lang);
+  nx_copy_text(g_Process.szLangCode[record->nSpeakerID / 100], lang);
   return true;
 }
 
@@ -411,7 +411,7 @@ const char* SetLang(ListFileReader& reader, const char* value) {
   if (!nx_copy_text(record->szLang, value)) return "language code longer than 9 characters";
   nx_lower_in_place(record->szLang);
   // The library is named after the language: a new code moves it.
-  nx_copy_text(g_szLangCode[record->nSpeakerID / 100], record->szLang);
+  nx_copy_text(g_Process.szLangCode[record->nSpeakerID / 100], record->szLang);
   char* library = nxengine_lib_path_for(reader.vendor, record->pszDataPath, record->nSpeakerID);
   if (library == nullptr) return "engine library path cannot be built";
   nx_free(record->pszLibPath);

@@ -13,11 +13,11 @@
 #include "base/nxapi_error.h"
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
-#include "base/nxapi_state.h"
 #include "base/nxapi_string.h"
 #include "linking/nxapi_dll.h"
 #include "loader/nxengine.h"
 #include "nxapi/nxapi_errors.h"
+#include "nxapi_process.h"
 #include "platform/paths.h"
 
 namespace {
@@ -84,7 +84,7 @@ char* FormatOwnedPath(const char* format, ...) {
 // The language code the engine library of a speaker is named after.
 const char* LibraryLangCode(int speakerID) {
   if (speakerID < 0 || speakerID / 100 >= NXAPI_LANG_COUNT) return nullptr;
-  return g_szLangCode[speakerID / 100];
+  return g_Process.szLangCode[speakerID / 100];
 }
 
 
@@ -150,7 +150,7 @@ char* nxengine_lib_path_from_lib_dir(const char* libDir, int speakerID) {
 }
 
 char* nxengine_qw_wrapper_path() {
-  return FormatOwnedPath("%s%slibqwttswrapper%s", g_szWorkPath, nxengine_separator_after(g_szWorkPath),
+  return FormatOwnedPath("%s%slibqwttswrapper%s", g_Process.szWorkPath, nxengine_separator_after(g_Process.szWorkPath),
                          platform::kLibrarySuffix);
 }
 

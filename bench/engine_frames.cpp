@@ -13,6 +13,7 @@
 
 #include "engine/nx_engine.h"
 #include "loader/nxengine.h"
+#include "loader/nxengine_channel.h"
 #include "nxapi/nxapi.h"
 #include "nxapi_process.h"
 

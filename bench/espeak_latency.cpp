@@ -21,6 +21,7 @@
 #include "nxapi/nxapi.h"
 #include "request/nxapi_request.h"
 #include "synth/nxapi_synthesize.h"
+#include "synth/nxapi_synthesize_step.h"
 
 namespace {
 

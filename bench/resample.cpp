@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "audio/nxapi_resample.h"
+#include "audio/nxapi_resample_frame.h"
 #include "base/nxapi_memory.h"
 #include "handle/voice_info.h"
 

@@ -12,6 +12,7 @@
 #include "base/nxapi_string.h"
 #include "linking/nxapi_dll.h"
 #include "loader/nxengine.h"
+#include "loader/nxengine_load.h"
 #include "nxapi/nxapi.h"
 #include "nxapi_process.h"
 #include "platform/paths.h"

@@ -14,6 +14,7 @@
 #include "base/nxapi_error.h"
 #include "base/nxapi_locks.h"
 #include "loader/nxengine.h"
+#include "loader/nxengine_call.h"
 #include "loader/nxengine_call_names.h"
 #include "nxapi/nxapi_engine.h"
 #include "nxapi/nxapi_errors.h"

@@ -9,6 +9,8 @@
 
 #include "handle/voice_info.h"
 #include "loader/nxengine.h"
+#include "loader/nxengine_call.h"
+#include "loader/nxengine_channel.h"
 #include "nxapi_process.h"
 #include "sdk_test_fixture.h"
 #include "voices/nxengine_config.h"

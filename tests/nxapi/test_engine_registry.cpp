@@ -23,6 +23,8 @@
 #include "platform/settings_store.h"
 #include "sdk_test_fixture.h"
 #include "voices/nxengine_config.h"
+#include "voices/nxengine_config_sources.h"
+#include "voices/nxengine_defaults.h"
 
 namespace lorvane::test {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "../support/log_capture.h"
 #include "audio/nxapi_resample.h"
+#include "audio/nxapi_resample_frame.h"
 #include "base/nxapi_memory.h"
 #include "handle/voice_info.h"
 #include "nxapi/nxapi.h"

@@ -16,6 +16,7 @@
 #include "request/nxapi_request.h"
 #include "sdk_test_fixture.h"
 #include "synth/nxapi_synthesize.h"
+#include "synth/nxapi_synthesize_step.h"
 
 namespace lorvane::test {
 namespace {

@@ -9,11 +9,13 @@
 #include "audio/nxapi_frame_buffer.h"
 #include "audio/nxapi_inserted_audio.h"
 #include "audio/nxapi_resample.h"
+#include "audio/nxapi_resample_frame.h"
 #include "base/nxapi_error.h"
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
 #include "handle/nxapi_output_mode.h"
 #include "loader/nxengine.h"
+#include "loader/nxengine_channel.h"
 #include "nxapi_process.h"
 #include "timing/nxsync.h"
 

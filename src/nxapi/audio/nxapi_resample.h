@@ -29,8 +29,3 @@ int RATEAPI_MULTI_INIT(double inRate, double outRate);
 int RATEAPI_MULTI_PROCESS(int slot, const void* input, int inBytes, void* output, int outCapacity);
 
 void RATEAPI_MULTI_UNINIT(int slot);
-
-// Converts one piece of the handle's audio in place (the buffer is
-// reallocated through the SDK's hooks when its length changes), or drains
-// and closes the handle's slot when len <= 0. Returns the output length.
-int SetFrame_Resampling(VOICE_INFO* voice, char** buffer, int len);

@@ -1,5 +1,7 @@
 // Converting a handle's audio to its requested output rate, piece by piece,
 // and the exported setting of that rate.
+#include "audio/nxapi_resample_frame.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstring>

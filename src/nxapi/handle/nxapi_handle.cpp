@@ -14,6 +14,7 @@
 #include "lexicon/nxlex.h"
 #include "linking/nxapi_dll.h"
 #include "loader/nxengine.h"
+#include "loader/nxengine_channel.h"
 #include "nxapi/nxapi.h"
 #include "nxapi_init.h"
 #include "nxapi_process.h"

@@ -6,6 +6,7 @@
 #include "base/nxapi_log.h"
 #include "handle/voice_info.h"
 #include "loader/nxengine.h"
+#include "loader/nxengine_call.h"
 #include "nxapi/nxapi.h"
 
 namespace {

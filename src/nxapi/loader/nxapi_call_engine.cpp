@@ -10,6 +10,7 @@
 #include "base/nxapi_guard.h"
 #include "base/nxapi_log.h"
 #include "loader/nxengine.h"
+#include "loader/nxengine_call.h"
 #include "loader/nxengine_call_names.h"
 #include "nxapi/nxapi_engine.h"
 #include "nxapi/nxapi_errors.h"

@@ -8,6 +8,7 @@
 #include "base/nxapi_log.h"
 #include "base/nxapi_string.h"
 #include "loader/nxengine.h"
+#include "loader/nxengine_load.h"
 #include "nxapi/nxapi.h"
 #include "nxapi_init.h"
 #include "nxapi_process.h"

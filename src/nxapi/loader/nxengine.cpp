@@ -12,6 +12,7 @@
 #include "base/nxapi_log.h"
 #include "base/nxapi_string.h"
 #include "linking/windlfcn.h"
+#include "loader/nxengine_bind.h"
 #include "loader/nxengine_channel.h"
 #include "nxapi/nxapi_errors.h"
 #include "nxapi_process.h"

@@ -86,7 +86,6 @@ struct NX_CHANNEL {
   int nPrevEngine;         // the slot that used this channel last, -1 for none
 };
 
-
 bool IsQwVendor(const char* vendor);
 
 // The slot at `slot` when the table is set up and the slot is in use and
@@ -98,19 +97,9 @@ int NXEngine_SpeakerIndex(const NX_ENGINE_SLOT& slot);
 
 int NXEngine_Init(const ENGINE_INFO* record, const char* type, const char* libPath,
                   const char* dataPath, const char* extra);
-int InitEngine(int slot, const char* langCode);
-int NXEngine_LoadTTSUV(ENGINE_INFO* record, int option);
-int NXEngine_Load(int slot, int option, const char* extra);
-int NXEngine_UnloadTTS(const char* speaker, const char* type);
 int NXEngine_Exit(int slot);
 int NXEngine_GetTTSInfo(int slot, int id, char* data, int* out, int size);
 int NXEngine_GetVersion(int slot, char* out);  // 20 bytes
-int NXEngine_OpenTTS(int slot, const char* text, int pitch, int speed, int volume, int pause,
-                     int dictIdx, int flags, int configIdx, int startPause, int endPause);
-int NXEngine_GetFrame(VOICE_INFO* voice, int channel, void* buffer, int mode);
-int NXEngine_CloseTTS(int channel);
-int NXEngine_GetFrameSize(int channel);
-int GetThreadIdx(int slot);
 int HasNewSyncStructure(const char* vendor, const char* version);
 int NXEngine_GetSyncMaxWordNum(int slot, const char* speaker, const char* type);
 int NXEngine_GetEngineID(const char* speaker, const char* type);
@@ -121,11 +110,3 @@ int NXEngine_IsLoadedEx(const char* speaker, const char* type, const char* lang)
 
 // New engine slots start from 0 again (a new initialization).
 void NXEngine_ResetSlotCounter();
-
-// Unloads the voices of the list that were loaded on demand (bLoaded 2 or
-// 3), at exit.
-void UnloadAutoLoadEngine();
-
-// Calls any engine entry point by name ("NX_" + stem) on a slot.
-int NXEngine_CallEngine(int slot, const char* name, int* result, char* textOut, void** ptrOut,
-                        int argCount, ...);

@@ -1,5 +1,8 @@
 // Binding an engine library to a slot: every entry point by stem and
 // language suffix, in the order the engine interface lists them.
+
+#include "loader/nxengine_bind.h"
+
 #include <cstdio>
 #include <cstring>
 

@@ -4,6 +4,9 @@
 // templates over the slot's entry point, so each converts its arguments to
 // the entry point's own parameter types and fails to compile when the
 // table's argument list and the entry point's typedef disagree.
+
+#include "loader/nxengine_call.h"
+
 #include <cstdarg>
 #include <cstddef>
 #include <tuple>

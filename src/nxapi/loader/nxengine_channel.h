@@ -13,3 +13,11 @@ void nxengine_abandon_channels_of(int slot);
 // An information query of a qw voice, through the wrapper: on the slot's
 // voice handle, or on a handle made for the query when it has none.
 int nxengine_qw_tts_info(NX_ENGINE_SLOT& slot, int id, char* data, int* out, int size);
+
+// Channels: opening a text on a loaded slot, pulling its frames, closing it.
+int NXEngine_OpenTTS(int slot, const char* text, int pitch, int speed, int volume, int pause,
+                     int dictIdx, int flags, int configIdx, int startPause, int endPause);
+int NXEngine_GetFrame(VOICE_INFO* voice, int channel, void* buffer, int mode);
+int NXEngine_CloseTTS(int channel);
+int NXEngine_GetFrameSize(int channel);
+int GetThreadIdx(int slot);

@@ -1,4 +1,7 @@
 // Loading and unloading voice databases of bound engine slots.
+
+#include "loader/nxengine_load.h"
+
 #include <cstring>
 
 #include "base/nxapi_locks.h"

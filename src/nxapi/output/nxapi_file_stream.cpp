@@ -1,10 +1,12 @@
 // Streaming audio into an open output file, through the handle's
 // converter when an output rate applies.
+
 #include "output/nxapi_file_stream.h"
 
 #include <cstddef>
 
 #include "audio/nxapi_resample.h"
+#include "audio/nxapi_resample_frame.h"
 #include "base/nxapi_error.h"
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"

@@ -14,6 +14,7 @@
 #include "linking/nxapi_dll.h"
 #include "loader/nxengine.h"
 #include "nxapi/nxapi.h"
+#include "request/nxapi_request_convert.h"
 
 namespace {
 

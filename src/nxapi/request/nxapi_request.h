@@ -13,9 +13,5 @@
 
 int NXAPI_ReadySynthesize(VOICE_INFO* voice, const char* text, int len, int nTextType, int size);
 
-// Converts the handle's text to its engine's code page (see the request
-// preparation); 0, or a negative code with the handle's error set.
-int convertText(VOICE_INFO* voice);
-
 // Room a text buffer of `length` bytes gets, so conversion never grows it.
 inline long nxapi_text_room(long length) { return length * 4 + 10; }

@@ -1,5 +1,7 @@
 // Converting a request's text to the engine's code page, keeping a map from
 // every converted byte back to its position in the caller's text.
+#include "request/nxapi_request_convert.h"
+
 #include <cstdint>
 #include <cstring>
 

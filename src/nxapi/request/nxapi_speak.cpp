@@ -15,6 +15,7 @@
 #include "request/nxapi_request.h"
 #include "synth/nxapi_synth_thread.h"
 #include "synth/nxapi_synthesize.h"
+#include "synth/nxapi_synthesize_step.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "base/nxapi_memory.h"
 #include "linking/nxapi_dll.h"
 #include "loader/nxengine.h"
+#include "loader/nxengine_channel.h"
 #include "nxapi_process.h"
 #include "output/nxapi_file_stream.h"
 #include "platform/critical_section.h"

@@ -16,6 +16,7 @@
 #include "platform/critical_section.h"
 #include "platform/message_queue.h"
 #include "synth/nxapi_synthesize.h"
+#include "synth/nxapi_synthesize_step.h"
 
 namespace {
 

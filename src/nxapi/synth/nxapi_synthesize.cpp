@@ -16,6 +16,7 @@
 #include "handle/nxapi_events.h"
 #include "handle/nxapi_output_mode.h"
 #include "loader/nxengine.h"
+#include "loader/nxengine_channel.h"
 #include "nxapi_process.h"
 #include "output/nxapi_buffer_pump.h"
 #include "output/nxapi_device_output.h"

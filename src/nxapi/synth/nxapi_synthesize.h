@@ -15,13 +15,6 @@
 // Builds the voice list and the request's buffers. 0 or a negative code.
 int InitSynthesize(NXAPI_DLL* modules, VOICE_INFO* voice, int nTextType);
 
-// Produces at most one block of output: a count >= 0, -1 when the voice
-// list is empty (the normal end), another negative code on failure.
-// `thread` may be null (synchronous requests); a failure that must stop the
-// request sets its state to NX_THREAD_STOP_REQUESTED.
-struct SYNTH_THREAD_INFO;
-int Synthesize(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice);
-
 // Ends the request: the file is written or AUDIO_EVENT_SYNTH_END raised for
 // non-device output (WM_QUIT posted to `threadId` when it is >= 0), then
 // everything the request created is released.

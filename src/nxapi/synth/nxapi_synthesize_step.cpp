@@ -1,5 +1,7 @@
 // One synthesis step: at most one block of output from the head item of
 // the voice list.
+#include "synth/nxapi_synthesize_step.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -8,11 +10,13 @@
 #include "audio/nxapi_frame_buffer.h"
 #include "audio/nxapi_inserted_audio.h"
 #include "audio/nxapi_resample.h"
+#include "audio/nxapi_resample_frame.h"
 #include "base/nxapi_error.h"
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
 #include "handle/nxapi_output_mode.h"
 #include "loader/nxengine.h"
+#include "loader/nxengine_channel.h"
 #include "output/nxapi_buffer_pump.h"
 #include "output/nxapi_device_output.h"
 #include "output/nxapi_output_flush.h"

@@ -15,6 +15,8 @@
 #include "nxapi_init.h"
 #include "nxapi_process.h"
 #include "voices/nxengine_config.h"
+#include "voices/nxengine_config_sources.h"
+#include "voices/nxengine_defaults.h"
 
 namespace {
 

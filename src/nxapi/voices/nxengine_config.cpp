@@ -22,6 +22,8 @@
 #include "nxapi/nxapi_errors.h"
 #include "nxapi_process.h"
 #include "platform/paths.h"
+#include "voices/nxengine_config_sources.h"
+#include "voices/nxengine_defaults.h"
 
 // -------------------------------------------------------------------- list
 

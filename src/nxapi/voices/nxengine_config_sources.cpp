@@ -3,6 +3,9 @@
 // ("qwpath.ini", "nxpath.ini"). Both turn each voice into a record and hand
 // it to AddEngineToList; a voice with missing, malformed or over-long values
 // is skipped with an error line, never stored cut.
+
+#include "voices/nxengine_config_sources.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include "nxapi_process.h"
 #include "platform/settings_store.h"
 #include "voices/nxengine_config.h"
+#include "voices/nxengine_defaults.h"
 
 // ----------------------------------------------------------- settings store
 

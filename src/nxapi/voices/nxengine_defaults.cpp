@@ -1,5 +1,8 @@
 // What every source of voices shares: language defaults, database type
 // codes, rates, code pages, genders, numbers and the engine library paths.
+
+#include "voices/nxengine_defaults.h"
+
 #include "voices/nxengine_config.h"
 
 #include <cctype>

@@ -11,6 +11,7 @@ namespace {
 
 // Language number n (speaker id / 100) speaks kDefaultLangCodes[n]; 35 is
 // unassigned, and numbers from 58 on start empty.
+// clang-format off
 constexpr const char* kDefaultLangCodes[] = {
     "kor", "eng", "chi", "jpn", "spa", "bre", "cfr", "twn", "yue", "tha",   //  0- 9
     "bpt", "ger", "esp", "ita", "fre", "por", "swe", "dut", "rus", "aue",   // 10-19
@@ -19,6 +20,7 @@ constexpr const char* kDefaultLangCodes[] = {
     "vie", "ste", "ire", "nze", "zae", "bfr", "ell", "ukr", "isl", "fsw",   // 40-49
     "tam", "ben", "lsp", "gle", "pap", "slv", "hrv", "bul",                 // 50-57
 };
+// clang-format on
 
 }  // namespace
 

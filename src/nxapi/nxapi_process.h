@@ -29,9 +29,9 @@ struct NXAPI_PROCESS {
   char szWorkPath[NXAPI_PATH_SIZE];  // ends with a separator once set
   char szIniPath[NXAPI_PATH_SIZE];
   char szIniFile[NXAPI_PATH_SIZE];
-  int bUseIniFile;                   // 1: engines come from configuration files
+  int bUseIniFile;                     // 1: engines come from configuration files
   char szTempFolder[NXAPI_PATH_SIZE];  // stored only
-  int bInitialized;                  // set by start-up, cleared by NXAPI_Exit
+  int bInitialized;                    // set by start-up, cleared by NXAPI_Exit
   // Language number n (speaker id / 100) speaks szLangCode[n]; written at
   // start-up and by the configuration reader.
   char szLangCode[NXAPI_LANG_COUNT][NXAPI_LANG_CODE_SIZE];

@@ -4,6 +4,7 @@
 #include "output/nxapi_file_stream.h"
 
 #include <cstddef>
+#include <cstdio>
 
 #include "audio/nxapi_resample.h"
 #include "audio/nxapi_resample_frame.h"
@@ -23,6 +24,18 @@ int Write(VOICE_INFO* voice, void* file, const char* pcm, int len) {
 }
 
 }  // namespace
+
+void* nxapi_open_output_file(VOICE_INFO* voice) {
+  char rate_text[16];
+  if (nxapi_converting(voice)) {
+    std::snprintf(rate_text, sizeof rate_text, "%d", voice->nOutputSampling);
+  } else if (voice->szType[0] != '\0') {
+    std::snprintf(rate_text, sizeof rate_text, "%s", voice->szType);
+  } else {
+    std::snprintf(rate_text, sizeof rate_text, "%d", voice->audio.audiofmt.nSampling);
+  }
+  return g_NXAPIDll.nxsave.openFile(voice->szOutputFile, voice->nFileFormat, rate_text);
+}
 
 int nxapi_file_write_piece(VOICE_INFO* voice, void* file, char** piece, int len) {
   if (len <= 0) return 0;

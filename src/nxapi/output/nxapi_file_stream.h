@@ -4,6 +4,11 @@
 
 #include "handle/voice_info.h"
 
+// Opens the handle's output file through the file writer, at the output
+// rate when the audio is converted, else at the engine's type or rate;
+// null when it cannot be created.
+void* nxapi_open_output_file(VOICE_INFO* voice);
+
 // Writes `len` bytes of the handle's audio to `file`, converted to the
 // output rate when one applies; `piece` is from nx_malloc and may be
 // replaced. 0, or the writer's negative code.

@@ -12,6 +12,7 @@
 #include "handle/nxapi_output_mode.h"
 #include "linking/nxapi_dll.h"
 #include "output/nxapi_buffer_pump.h"
+#include "output/nxapi_file_stream.h"
 
 namespace {
 
@@ -21,15 +22,7 @@ int Fail(VOICE_INFO* voice, int code) { return nxapi_set_error(&voice->errorInfo
 int WriteRemainderToFile(VOICE_INFO* voice) {
   const NXSAVE_DLL& save = g_NXAPIDll.nxsave;
   if (!save.bLinked) return Fail(voice, NXAPI_DLL_NXSAVE_NOT_LINKING);
-  char rate_text[16];
-  if (nxapi_converting(voice)) {
-    std::snprintf(rate_text, sizeof rate_text, "%d", voice->nOutputSampling);
-  } else if (voice->szType[0] != '\0') {
-    std::snprintf(rate_text, sizeof rate_text, "%s", voice->szType);
-  } else {
-    std::snprintf(rate_text, sizeof rate_text, "%d", voice->audio.audiofmt.nSampling);
-  }
-  void* file = save.openFile(voice->szOutputFile, voice->nFileFormat, rate_text);
+  void* file = nxapi_open_output_file(voice);
   if (file == nullptr) {
     NXLOG_E("Can't create (%s) file", voice->szOutputFile);
     return Fail(voice, NXAPI_INVALID_PARAM_ERROR);

@@ -10,7 +10,6 @@
 #include "nxapi/nxapi.h"
 #include "nxapi_process.h"
 #include "output/nxapi_device_output.h"
-#include "platform/critical_section.h"
 #include "platform/thread.h"
 #include "request/nxapi_request.h"
 #include "synth/nxapi_synth_thread.h"

@@ -15,7 +15,6 @@
 #include "linking/nxapi_dll.h"
 #include "loader/nxengine.h"
 #include "nxapi_process.h"
-#include "platform/critical_section.h"
 #include "request/nxapi_voice_list.h"
 #include "ssml/nxapi_ssml_state.h"
 #include "timing/nxapi_sync_table.h"

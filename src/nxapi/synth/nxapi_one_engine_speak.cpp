@@ -17,7 +17,6 @@
 #include "loader/nxengine_channel.h"
 #include "nxapi_process.h"
 #include "output/nxapi_file_stream.h"
-#include "platform/critical_section.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "nxapi/nxapi.h"
 #include "nxapi_process.h"
 #include "output/nxapi_device_output.h"
-#include "platform/critical_section.h"
 #include "platform/message_queue.h"
 #include "synth/nxapi_synthesize.h"
 #include "synth/nxapi_synthesize_step.h"

@@ -1,21 +1,20 @@
 // NXAPI_TextToFile: its checks, the request's segments written one after
 // the other into one open file, and the clean-up.
-#include "base/nxapi_locks.h"
-#include "synth/nxapi_one_engine_speak.h"
-
 #include <cstdio>
 
 #include "audio/nxapi_inserted_audio.h"
 #include "base/nxapi_error.h"
 #include "base/nxapi_guard.h"
+#include "base/nxapi_locks.h"
 #include "base/nxapi_log.h"
 #include "base/nxapi_string.h"
 #include "handle/nxapi_output_mode.h"
 #include "linking/nxapi_dll.h"
 #include "nxapi/nxapi.h"
 #include "nxapi_process.h"
-#include "platform/critical_section.h"
+#include "output/nxapi_file_stream.h"
 #include "request/nxapi_request.h"
+#include "synth/nxapi_one_engine_speak.h"
 #include "synth/nxapi_synth_thread.h"
 #include "synth/nxapi_synthesize.h"
 #include "timing/nxsync_history.h"
@@ -71,18 +70,6 @@ void CopyIdentity(const From& from, To* to) {
   nx_copy_text(to->szVersion, from.szVersion);
 }
 
-void* OpenOutputFile(VOICE_INFO* voice) {
-  char rate_text[16];
-  if (nxapi_converting(voice)) {
-    std::snprintf(rate_text, sizeof rate_text, "%d", voice->nOutputSampling);
-  } else if (voice->szType[0] != '\0') {
-    std::snprintf(rate_text, sizeof rate_text, "%s", voice->szType);
-  } else {
-    std::snprintf(rate_text, sizeof rate_text, "%d", voice->audio.audiofmt.nSampling);
-  }
-  return g_NXAPIDll.nxsave.openFile(voice->szOutputFile, voice->nFileFormat, rate_text);
-}
-
 // Every segment in order into the open file; the first failure ends the
 // request. The last segment's result.
 int SpeakSegments(VOICE_INFO* voice, void* file) {
@@ -125,7 +112,7 @@ void CloseRequest(VOICE_INFO* voice) {
 int RunToFile(VOICE_INFO* voice, int nTextType) {
   int result = InitRequest(voice, nTextType);
   if (result == 0) {
-    void* file = OpenOutputFile(voice);
+    void* file = nxapi_open_output_file(voice);
     if (file == nullptr) {
       NXLOG_E("Can't create (%s) file", voice->szOutputFile);
       result = nxapi_set_error(&voice->errorInfo, NXAPI_INVALID_PARAM_ERROR);

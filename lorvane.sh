@@ -19,7 +19,7 @@ JOBS=${LORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # Everything the project builds against or runs with, including what later
 # parts of the system need, so that a fresh machine is complete after setup.
 PACKAGES=(
-  cmake ninja-build g++ gcc pkg-config
+  cmake ninja-build g++ gcc pkg-config ccache
   libspdlog-dev libfmt-dev nlohmann-json3-dev
   libpcre3-dev libspeexdsp-dev libasound2-dev libexpat1-dev libsndfile1-dev
   libespeak-ng-dev espeak-ng-data

@@ -3,8 +3,10 @@
 // it, so a definition with another signature does not compile; the required
 // ones are checked to be defined (espeak_exports_check.cpp, -z defs).
 //
-// The build defines ESPEAK_SUFFIX (_ENG, _GER, ...) and the four version
-// numbers ESPEAK_VERSION_FIRST..FOURTH.
+// The entry points are compiled once for every language, under neutral
+// names; each module's build gives them their suffixed exported names
+// (cmake/LorvaneEngineModule.cmake) and compiles its version numbers from
+// espeak_exports_module.cpp.in.
 #pragma once
 
 #include <new>
@@ -15,11 +17,10 @@
 
 #define ESPEAK_EXPORT extern "C" __attribute__((visibility("default")))
 
-#define ESPEAK_PASTE3(a, b, c) a##b##c
-#define ESPEAK_EXPAND_PASTE3(a, b, c) ESPEAK_PASTE3(a, b, c)
-// The exported name of a stem with the build's suffix: ESPEAK_NX(LOADTTS) is
-// NX_LOADTTS_ENG in the English build.
-#define ESPEAK_NX(stem) ESPEAK_EXPAND_PASTE3(NX_, stem, ESPEAK_SUFFIX)
+// The neutral name of a stem: ESPEAK_NX(LOADTTS) is espeak_nx_LOADTTS,
+// exported as NX_LOADTTS_ENG by the English module. The build's name table
+// takes every symbol with this prefix, so nothing else may carry it.
+#define ESPEAK_NX(stem) espeak_nx_##stem
 
 #define ESPEAK_NAME_NX_ENTRY_LANG_SUFFIX(stem) ESPEAK_NX(stem)
 #define ESPEAK_NAME_NX_ENTRY_NO_SUFFIX(stem) NX_##stem
@@ -28,6 +29,9 @@
   ESPEAK_EXPORT std::remove_pointer_t<NX_##stem##_##form> ESPEAK_NAME_##suffix(stem);
 NX_ENGINE_ENTRY_POINTS(ESPEAK_DECLARE_ENTRY)
 #undef ESPEAK_DECLARE_ENTRY
+
+// "First.second.third.fourth" of the module, from its version numbers.
+extern const char kEspeakVersionText[];
 
 // Runs an entry point's body; what the C++ inside throws becomes an error
 // result, since nothing may be thrown across the module's boundary.

@@ -1,16 +1,11 @@
-// Voice database, versions, information and the stored settings.
+// Voice database, version, information and the stored settings (the
+// version numbers are the module's own: espeak_exports_module.cpp.in).
 #include "espeak_exports.h"
 #include "espeak_info.h"
 #include "module_memory.h"
 #include "espeak_module.h"
 
-#define ESPEAK_STRINGIFY(x) #x
-#define ESPEAK_TEXT(x) ESPEAK_STRINGIFY(x)
-
 namespace {
-
-constexpr char kDefaultVersion[] = ESPEAK_TEXT(ESPEAK_VERSION_FIRST) "." ESPEAK_TEXT(
-    ESPEAK_VERSION_SECOND) "." ESPEAK_TEXT(ESPEAK_VERSION_THIRD) "." ESPEAK_TEXT(ESPEAK_VERSION_FOURTH);
 
 int16_t Load(const char* dbPath) {
   return EspeakGuard<int16_t>(ESPEAK_LOAD_ERR_VOICE, [dbPath] { return static_cast<int16_t>(espeak_module_load(dbPath)); });
@@ -29,11 +24,6 @@ int16_t LoadExtended(const char* dbPath, const void* dbImage, int dbImageSize) {
 
 }  // namespace
 
-ESPEAK_EXPORT const int ESPEAK_NX(gVersionFirst) = ESPEAK_VERSION_FIRST;
-ESPEAK_EXPORT const int ESPEAK_NX(gVersionSecond) = ESPEAK_VERSION_SECOND;
-ESPEAK_EXPORT const int ESPEAK_NX(gVersionThird) = ESPEAK_VERSION_THIRD;
-ESPEAK_EXPORT const int ESPEAK_NX(gVersionFourth) = ESPEAK_VERSION_FOURTH;
-
 ESPEAK_EXPORT int16_t ESPEAK_NX(LOADTTS)(int, int, const char* dbPath, const char*) { return Load(dbPath); }
 
 ESPEAK_EXPORT int16_t ESPEAK_NX(UNLOADTTS)(int) { return Unload(); }
@@ -51,7 +41,7 @@ ESPEAK_EXPORT int ESPEAK_NX(VerifyTTS)(int, const char* dbPath) {
 
 ESPEAK_EXPORT int ESPEAK_NX(GetTTSInfo)(int id, char*, int* out, int size) { return espeak_info_answer(id, out, size); }
 
-ESPEAK_EXPORT const char* ESPEAK_NX(GetDefVersion)(void) { return kDefaultVersion; }
+ESPEAK_EXPORT const char* ESPEAK_NX(GetDefVersion)(void) { return kEspeakVersionText; }
 
 ESPEAK_EXPORT const char* ESPEAK_NX(GetSpeakerName)(int) {
   return EspeakGuard<const char*>("", [] { return espeak_module_speaker_name(); });

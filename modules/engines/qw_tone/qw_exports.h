@@ -12,10 +12,3 @@
 #define QW_DECLARE_ENTRY(name) TONE_EXPORT std::remove_pointer_t<QWWRAPPER_##name##_FUNC> qwwrapper_##name;
 QW_WRAPPER_ENTRY_POINTS(QW_DECLARE_ENTRY)
 #undef QW_DECLARE_ENTRY
-
-// "Major.minor.patch.build" of the wrapper, from the build's version.
-#define QW_STRINGIFY(x) #x
-#define QW_TEXT(x) QW_STRINGIFY(x)
-#define QW_VERSION_TEXT                                                                          \
-  QW_TEXT(TONE_VERSION_FIRST) "." QW_TEXT(TONE_VERSION_SECOND) "." QW_TEXT(TONE_VERSION_THIRD) \
-      "." QW_TEXT(TONE_VERSION_FOURTH)

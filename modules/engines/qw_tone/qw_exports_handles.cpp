@@ -79,9 +79,10 @@ TONE_EXPORT int qwwrapper_CopyInfo(QW_HANDLE target, QW_HANDLE source) {
 }
 
 TONE_EXPORT int qwwrapper_GetVersion(char* version, int size) {
-  static constexpr char kVersion[] = QW_VERSION_TEXT;
-  if (version == nullptr || size < static_cast<int>(sizeof kVersion)) return TONE_ERR_BUFFER;
-  std::memcpy(version, kVersion, sizeof kVersion);
+  // "Major.minor.patch.build" of the wrapper: the module's version.
+  const size_t needed = std::strlen(kToneVersionText) + 1;
+  if (version == nullptr || size < static_cast<int>(needed)) return TONE_ERR_BUFFER;
+  std::memcpy(version, kToneVersionText, needed);
   return 0;
 }
 

@@ -4,8 +4,10 @@
 // of qw_wrapper.h), so a definition with another signature does not compile
 // and a missing one fails the link (-z defs).
 //
-// The build defines TONE_SUFFIX (_ENG, _GER, _KOR or _QW) and the four
-// version numbers TONE_VERSION_FIRST..FOURTH.
+// The entry points are compiled once for the nx modules and once for the
+// qw wrapper (TONE_QW_FAMILY), under neutral names; each module's build
+// gives them their suffixed exported names (cmake/LorvaneEngineModule.cmake)
+// and compiles its version from tone_exports_module.cpp.in.
 #pragma once
 
 #include <type_traits>
@@ -15,11 +17,10 @@
 
 #define TONE_EXPORT extern "C" __attribute__((visibility("default")))
 
-#define TONE_PASTE3(a, b, c) a##b##c
-#define TONE_EXPAND_PASTE3(a, b, c) TONE_PASTE3(a, b, c)
-// The exported name of a stem with the build's suffix: TONE_NX(LOADTTS) is
-// NX_LOADTTS_ENG in the English build.
-#define TONE_NX(stem) TONE_EXPAND_PASTE3(NX_, stem, TONE_SUFFIX)
+// The neutral name of a stem: TONE_NX(LOADTTS) is tone_nx_LOADTTS, exported
+// as NX_LOADTTS_ENG by the English module. The build's name table takes
+// every symbol with this prefix, so nothing else may carry it.
+#define TONE_NX(stem) tone_nx_##stem
 
 #define TONE_NAME_NX_ENTRY_LANG_SUFFIX(stem) TONE_NX(stem)
 #define TONE_NAME_NX_ENTRY_NO_SUFFIX(stem) NX_##stem
@@ -43,17 +44,17 @@
 NX_ENGINE_ENTRY_POINTS(TONE_DECLARE_ENTRY)
 #undef TONE_DECLARE_ENTRY
 
-// The version numbers of this build, and the sync form they call for.
-constexpr int kToneVersion[4] = {TONE_VERSION_FIRST, TONE_VERSION_SECOND, TONE_VERSION_THIRD,
-                                 TONE_VERSION_FOURTH};
-
-constexpr bool ToneVersionHasNewSync() {
+// The sync form a version calls for (ToneSyncForm): the new one from
+// 3.12.5.0 on.
+constexpr int ToneSyncFormOf(const int (&version)[4]) {
   constexpr int kFirstNew[4] = {3, 12, 5, 0};
   for (int i = 0; i < 4; ++i) {
-    if (kToneVersion[i] != kFirstNew[i]) return kToneVersion[i] > kFirstNew[i];
+    if (version[i] != kFirstNew[i]) return version[i] > kFirstNew[i] ? 0 : 1;
   }
-  return true;
+  return 0;
 }
 
-// ToneSyncForm of this build.
-constexpr int kToneSyncForm = ToneVersionHasNewSync() ? 0 : 1;
+// Defined by the module's own version source (tone_exports_module.cpp.in):
+// "first.second.third.fourth", and ToneSyncFormOf the version.
+extern const char kToneVersionText[];
+extern const int kToneSyncForm;

@@ -6,13 +6,7 @@
 #include "tone_info.h"
 #include "tone_voice.h"
 
-#define TONE_STRINGIFY(x) #x
-#define TONE_TEXT(x) TONE_STRINGIFY(x)
-
 namespace {
-
-constexpr char kDefaultVersion[] = TONE_TEXT(TONE_VERSION_FIRST) "." TONE_TEXT(TONE_VERSION_SECOND) "." TONE_TEXT(
-    TONE_VERSION_THIRD) "." TONE_TEXT(TONE_VERSION_FOURTH);
 
 int16_t LoadResult(int result) { return static_cast<int16_t>(result); }
 
@@ -25,11 +19,6 @@ int16_t LoadExtended(const char* dbPath, const void* dbImage, const char* dbImag
 }
 
 }  // namespace
-
-TONE_EXPORT const int TONE_NX(gVersionFirst) = TONE_VERSION_FIRST;
-TONE_EXPORT const int TONE_NX(gVersionSecond) = TONE_VERSION_SECOND;
-TONE_EXPORT const int TONE_NX(gVersionThird) = TONE_VERSION_THIRD;
-TONE_EXPORT const int TONE_NX(gVersionFourth) = TONE_VERSION_FOURTH;
 
 TONE_EXPORT int16_t TONE_NX(LOADTTS)(int, int, const char* dbPath, const char*) {
   return LoadResult(tone_voice_load(dbPath));
@@ -75,7 +64,7 @@ TONE_EXPORT int TONE_NX(DoesSupportEmphasis)(int) {
   return view.loaded ? view.config.emphasis : 0;
 }
 
-TONE_EXPORT const char* TONE_NX(GetDefVersion)(void) { return kDefaultVersion; }
+TONE_EXPORT const char* TONE_NX(GetDefVersion)(void) { return kToneVersionText; }
 
 TONE_EXPORT const char* TONE_NX(GetSpeakerName)(int) { return tone_voice_name(); }
 

@@ -14,6 +14,7 @@
 
 #include "engine/nx_engine.h"
 #include "engine/qw_wrapper.h"
+#include "tone_sync.h"
 
 #define TONE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -44,17 +45,16 @@
 NX_ENGINE_ENTRY_POINTS(TONE_DECLARE_ENTRY)
 #undef TONE_DECLARE_ENTRY
 
-// The sync form a version calls for (ToneSyncForm): the new one from
-// 3.12.5.0 on.
+// The sync form a version calls for: the new one from 3.12.5.0 on.
 constexpr int ToneSyncFormOf(const int (&version)[4]) {
   constexpr int kFirstNew[4] = {3, 12, 5, 0};
   for (int i = 0; i < 4; ++i) {
-    if (version[i] != kFirstNew[i]) return version[i] > kFirstNew[i] ? 0 : 1;
+    if (version[i] != kFirstNew[i]) return version[i] > kFirstNew[i] ? TONE_SYNC_FORM_NEW : TONE_SYNC_FORM_OLD;
   }
-  return 0;
+  return TONE_SYNC_FORM_NEW;
 }
 
 // Defined by the module's own version source (tone_exports_module.cpp.in):
-// "first.second.third.fourth", and ToneSyncFormOf the version.
+// "first.second.third.fourth", and the ToneSyncForm of the version.
 extern const char kToneVersionText[];
 extern const int kToneSyncForm;

@@ -124,7 +124,9 @@ function(lorvane_write_engine_names_script)
   foreach(stem IN LISTS stems)
     string(APPEND script "NX_${stem}_${SUFFIX} = ${PREFIX}${stem};\n")
   endforeach()
-  string(APPEND script "VERSION { { local: ${PREFIX}*; }; }\n")
+  # The sanitized build gives each global variable an ODR indicator named
+  # after it; those of the neutral names would be alike in every module.
+  string(APPEND script "VERSION { { local: ${PREFIX}*; __odr_asan.${PREFIX}*; }; }\n")
   file(WRITE ${OUTPUT} "${script}")
 endfunction()
 

@@ -10,6 +10,7 @@
 
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
+#include "lorvane_test_paths.h"
 #include "platform/dynamic_library.h"
 
 namespace lorvane::e2e {
@@ -51,8 +52,7 @@ class CleanupEnvironment : public testing::Environment {
     testing::AddGlobalTestEnvironment(new CleanupEnvironment);
 
 Plugin* LoadOnce() {
-  const char* test_stage = std::getenv("LORVANE_TEST_STAGE");
-  if (test_stage == nullptr) throw std::runtime_error("LORVANE_TEST_STAGE is not set");
+  const fs::path test_stage = LORVANE_E2E_STAGE;
   auto* plugin = new Plugin;
   plugin->root = test::MakeTempFolder("lorvane-e2e-");
   plugin->stage = plugin->root / "stage";

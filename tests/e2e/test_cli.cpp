@@ -44,9 +44,8 @@ long WavSamples(const fs::path& path) {
 class CliTest : public testing::Test {
  protected:
   void SetUp() override {
-    const char* stage = std::getenv("LORVANE_TEST_STAGE");
-    ASSERT_NE(stage, nullptr);
-    stage_ = stage;
+    stage_ = LORVANE_TEST_STAGE_DIR;
+    ASSERT_TRUE(fs::is_directory(stage_)) << stage_;
     plugin_ = stage_ / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
     fs::create_directories(dir_.path() / "tmp");
   }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "lorvane_test_paths.h"
 #include "queue_probe.h"
 
 namespace {

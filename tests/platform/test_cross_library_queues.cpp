@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "lorvane_test_paths.h"
 #include "platform/message_queue.h"
 #include "platform/thread.h"
 #include "queue_probe.h"

@@ -19,10 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/support/scoped_env.h"
+#include "scoped_env.h"
 #include "engine/nx_engine.h"
 #include "nxapi/nxapi.h"
 #include "platform/event.h"
+#include "lorvane_test_paths.h"
 
 namespace {
 

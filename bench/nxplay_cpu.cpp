@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/scoped_env.h"
+#include "scoped_env.h"
 #include "nxplay_exports.h"
 #include "platform/message_queue.h"
 #include "platform/thread.h"

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/support/scoped_env.h"
+#include "scoped_env.h"
 #include "nxplay_exports.h"
 #include "platform/event.h"
 #include "platform/message_queue.h"

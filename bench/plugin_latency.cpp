@@ -23,8 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/scoped_env.h"
+#include "scoped_env.h"
 #include "plugin_exports.h"
+#include "lorvane_test_paths.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #   ./lorvane.sh setup        install every package the build needs (idempotent)
 #   ./lorvane.sh build        configure, build and stage into build/stage
 #   ./lorvane.sh test         setup, build, run the suite, then run it again
-#                             under AddressSanitizer + UndefinedBehaviorSanitizer
+#                             under AddressSanitizer + UndefinedBehaviorSanitizer,
+#                             built the second time with clang
 #   ./lorvane.sh say TEXT     speak TEXT with the first installed voice (options of
 #                             build/bin/lorvane-say --help go before TEXT)
 #   ./lorvane.sh bench        build and run the benchmarks
@@ -19,7 +20,7 @@ JOBS=${LORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # Everything the project builds against or runs with, including what later
 # parts of the system need, so that a fresh machine is complete after setup.
 PACKAGES=(
-  cmake ninja-build g++ gcc pkg-config ccache
+  cmake ninja-build g++ gcc pkg-config ccache clang libclang-rt-dev
   libspdlog-dev libfmt-dev nlohmann-json3-dev
   libpcre3-dev libspeexdsp-dev libasound2-dev libexpat1-dev libsndfile1-dev
   libespeak-ng-dev espeak-ng-data
@@ -65,6 +66,18 @@ cmd_build() {
   configure_and_build "$BUILD_DIR"
 }
 
+# A build folder configured for another compiler cannot be switched in
+# place: CMake keeps the compiler in its cache.
+forget_other_compiler() {
+  local dir=$1 compiler=$2
+  local cache="$dir/CMakeCache.txt"
+  [ -f "$cache" ] || return 0
+  grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=.*/$compiler\$" "$cache" && return 0
+  grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=$compiler\$" "$cache" && return 0
+  log "reconfiguring $dir for $compiler"
+  rm -rf "$cache" "$dir/CMakeFiles"
+}
+
 run_suite() {
   local dir=$1
   ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 300
@@ -75,8 +88,12 @@ cmd_test() {
   cmd_build
   log "running the test suite"
   run_suite "$BUILD_DIR"
-  log "running the test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-  configure_and_build "$SANITIZE_DIR" -DLORVANE_SANITIZE=ON -DLORVANE_BUILD_BENCH=OFF
+  # The second pass is built with clang: besides the sanitizers, it checks
+  # that nothing leans on what only GCC does.
+  log "running the test suite under AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
+  forget_other_compiler "$SANITIZE_DIR" clang++
+  CC=clang CXX=clang++ \
+    configure_and_build "$SANITIZE_DIR" -DLORVANE_SANITIZE=ON -DLORVANE_BUILD_BENCH=OFF
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
     run_suite "$SANITIZE_DIR"

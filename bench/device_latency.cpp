@@ -19,9 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "scoped_env.h"
 #include "engine/nx_engine.h"
 #include "nxapi/nxapi.h"
 #include "platform/event.h"
+#include "lorvane_test_paths.h"
 
 namespace {
 
@@ -91,7 +93,7 @@ double EngineFirstFrameMs(NX_TextToBufferEX_UserConfig_FUNC frame, void* sync, c
 }  // namespace
 
 int main() {
-  setenv("LORVANE_AUDIO_DEVICE", "null", 1);
+  lorvane::test::SetProcessEnv("LORVANE_AUDIO_DEVICE", "null");
   const fs::path work = fs::temp_directory_path() / "lorvane-bench-device";
   fs::remove_all(work);
   fs::create_directories(work / "tone" / "bin");

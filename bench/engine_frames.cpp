@@ -16,6 +16,7 @@
 #include "loader/nxengine_channel.h"
 #include "nxapi/nxapi.h"
 #include "nxapi_process.h"
+#include "lorvane_test_paths.h"
 
 namespace {
 

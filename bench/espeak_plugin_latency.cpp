@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "scoped_env.h"
 #include "plugin_exports.h"
+#include "lorvane_test_paths.h"
 
 namespace {
 
@@ -136,9 +138,9 @@ void PrintRow(const char* name, double ms, double direct_ms, double sdk_ms) {
 int main() {
   const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "lorvane-bench-espeak-plugin";
   std::filesystem::create_directories(scratch);
-  setenv("LORVANE_AUDIO_DEVICE", "null", 0);
-  setenv("LORVANE_REGISTRY_DIR", scratch.c_str(), 0);
-  setenv("LORVANE_LOG_CONSOLE", "0", 1);
+  lorvane::test::SetProcessEnvDefault("LORVANE_AUDIO_DEVICE", "null");
+  lorvane::test::SetProcessEnvDefault("LORVANE_REGISTRY_DIR", scratch.string());
+  lorvane::test::SetProcessEnv("LORVANE_LOG_CONSOLE", "0");
   const std::string stage = LORVANE_STAGE_DIR;
   const Api api = bench::LoadPluginExports(stage + "/KSN_Lorvane/bin/libKSN_Lorvane.so");
   api.SetCallback(&OnIndex);

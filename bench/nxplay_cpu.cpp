@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "scoped_env.h"
 #include "nxplay_exports.h"
 #include "platform/message_queue.h"
 #include "platform/thread.h"
@@ -146,7 +147,7 @@ void Report(const char* name, const Usage& usage, double spinning) {
 }  // namespace
 
 int main() {
-  setenv("LORVANE_AUDIO_DEVICE", "null", 1);
+  lorvane::test::SetProcessEnv("LORVANE_AUDIO_DEVICE", "null");
   const double spinning = SpinningPeer(300);
   Report("plain", Measure(0, QueuePlain, kMeasuredMs), spinning);
   Report("synchronized", Measure(AUDIO_EVENT_WORD, QueueSynchronized, kMeasuredMs), spinning);

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "scoped_env.h"
 #include "nxplay_exports.h"
 #include "platform/event.h"
 #include "platform/message_queue.h"
@@ -137,7 +138,7 @@ Stats PlayToDevice() {
     std::perror("mkfifo");
     std::exit(1);
   }
-  setenv("LORVANE_AUDIO_DEVICE", ("wav:" + fifo + ",fast").c_str(), 1);
+  lorvane::test::SetProcessEnv("LORVANE_AUDIO_DEVICE", "wav:" + fifo + ",fast");
   std::vector<double> samples;
   {
     FifoReader reader(fifo);
@@ -185,7 +186,7 @@ void NoteWord(void* user, int32_t id, EVENT_PARAM*) {
 // blocks the player does not know are posted to it: each is counted and
 // moves the event cursor one word on, as a real notice would.
 Stats DoneToEvent() {
-  setenv("LORVANE_AUDIO_DEVICE", "null", 1);
+  lorvane::test::SetProcessEnv("LORVANE_AUDIO_DEVICE", "null");
   EventClock clock;
   int32_t error = 0;
   const int player = NXPlay_Open(&kMono16, 1, &clock, 0, AUDIO_EVENT_WORD, NoteWord, &error);

@@ -17,6 +17,7 @@
 #include "request/nxapi_request.h"
 #include "synth/nxapi_synthesize.h"
 #include "synth/nxapi_synthesize_step.h"
+#include "lorvane_test_paths.h"
 
 namespace {
 

@@ -6,6 +6,17 @@ target_compile_options(lorvane_options INTERFACE -Wall -Wextra -Werror)
 
 if(LORVANE_SANITIZE)
   set(_lorvane_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Our shared libraries are linked with -z defs and loaded into sanitized
+    # executables, so they take the sanitizer runtime from its shared
+    # library, as GCC does by default; executables find it by run path.
+    list(APPEND _lorvane_san -shared-libsan)
+    execute_process(
+      COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so
+      OUTPUT_VARIABLE _lorvane_asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(_lorvane_asan_dir ${_lorvane_asan_runtime} DIRECTORY)
+    target_link_options(lorvane_options INTERFACE "LINKER:-rpath,${_lorvane_asan_dir}")
+  endif()
   target_compile_options(lorvane_options INTERFACE ${_lorvane_san})
   target_link_options(lorvane_options INTERFACE ${_lorvane_san})
 endif()

@@ -14,10 +14,14 @@ file(MAKE_DIRECTORY
   ${LORVANE_TEST_PLUGIN_DIR}/lex)
 
 # A shared library that belongs in the plug-in directory: built into the
-# stage and copied into the test stage after every build.
+# stage and copied into the test stage after every build. It finds its
+# neighbours (liblorvane_process.so) through the run path $ORIGIN, in either
+# stage and wherever a host copies the folder.
 function(lorvane_stage_plugin_library target)
   set_target_properties(${target} PROPERTIES
-    LIBRARY_OUTPUT_DIRECTORY ${LORVANE_PLUGIN_DIR})
+    LIBRARY_OUTPUT_DIRECTORY ${LORVANE_PLUGIN_DIR}
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different
             $<TARGET_FILE:${target}> ${LORVANE_TEST_PLUGIN_DIR}/

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/scoped_env.h"
 #include "platform/dynamic_library.h"
 #include "plugin_fixture.h"
 
@@ -231,7 +232,7 @@ class EspeakPluginTest : public PluginTest {
   // runs, so nothing reads the setting while it changes.
   static void UseDevice(bool paced) {
     const std::string device = "wav:" + LoadedPlugin().device_wav.string() + (paced ? "" : ",fast");
-    setenv("LORVANE_AUDIO_DEVICE", device.c_str(), 1);
+    test::SetProcessEnv("LORVANE_AUDIO_DEVICE", device);
   }
 
   static std::vector<int16_t> DevicePcm() { return WavPcm(LoadedPlugin().device_wav); }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/scoped_env.h"
+#include "../support/temp_dir.h"
+#include "lorvane_test_paths.h"
 #include "platform/dynamic_library.h"
 
 namespace lorvane::e2e {
@@ -49,22 +52,19 @@ class CleanupEnvironment : public testing::Environment {
     testing::AddGlobalTestEnvironment(new CleanupEnvironment);
 
 Plugin* LoadOnce() {
-  const char* test_stage = std::getenv("LORVANE_TEST_STAGE");
-  if (test_stage == nullptr) throw std::runtime_error("LORVANE_TEST_STAGE is not set");
+  const fs::path test_stage = LORVANE_E2E_STAGE;
   auto* plugin = new Plugin;
-  std::string pattern = (fs::temp_directory_path() / "lorvane-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  plugin->root = pattern;
+  plugin->root = test::MakeTempFolder("lorvane-e2e-");
   plugin->stage = plugin->root / "stage";
   plugin->plugin_dir = plugin->stage / "KSN_Lorvane" / "bin";
   plugin->log_dir = plugin->root / "tmp";
   plugin->device_wav = plugin->root / "device.wav";
   CopyStage(test_stage, plugin->stage);
   fs::create_directories(plugin->log_dir);
-  setenv("TMPDIR", plugin->log_dir.c_str(), 1);
-  setenv("LORVANE_REGISTRY_DIR", (plugin->root / "registry").c_str(), 1);
-  setenv("LORVANE_AUDIO_DEVICE", ("wav:" + plugin->device_wav.string()).c_str(), 1);
-  setenv("LORVANE_LOG_CONSOLE", "0", 1);
+  test::SetProcessEnv("TMPDIR", plugin->log_dir.string());
+  test::SetProcessEnv("LORVANE_REGISTRY_DIR", (plugin->root / "registry").string());
+  test::SetProcessEnv("LORVANE_AUDIO_DEVICE", "wav:" + plugin->device_wav.string());
+  test::SetProcessEnv("LORVANE_LOG_CONSOLE", "0");
   void* library = platform::LoadLibrary((plugin->plugin_dir / "libKSN_Lorvane.so").string());
   if (library == nullptr) throw std::runtime_error("cannot load the plug-in: " + platform::LastLibraryErrorText());
   Exports& f = plugin->fn;

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "lorvane_test_paths.h"
 #include "platform/settings_store.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace {
@@ -42,9 +44,8 @@ long WavSamples(const fs::path& path) {
 class CliTest : public testing::Test {
  protected:
   void SetUp() override {
-    const char* stage = std::getenv("LORVANE_TEST_STAGE");
-    ASSERT_NE(stage, nullptr);
-    stage_ = stage;
+    stage_ = LORVANE_TEST_STAGE_DIR;
+    ASSERT_TRUE(fs::is_directory(stage_)) << stage_;
     plugin_ = stage_ / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
     fs::create_directories(dir_.path() / "tmp");
   }
@@ -78,13 +79,16 @@ class CliTest : public testing::Test {
   }
 
   void StoreLogLevel(std::uint32_t type, const void* data, std::uint32_t size) const {
-    setenv("LORVANE_REGISTRY_DIR", (dir_.path() / "registry").c_str(), 1);
+    registry_env_.Set((dir_.path() / "registry").string());
     std::unique_ptr<platform::SettingsKey> key;
     ASSERT_EQ(platform::SettingsStore::CreateKey(platform::Hive::kCurrentUser, "Software\\KESTRUNE\\Lorvane", &key), 0);
     ASSERT_EQ(key->SetValue("LogLevel", type, data, size), 0);
   }
 
   lorvane::test::TempDir dir_;
+  // StoreLogLevel writes the plug-in's settings from this process, into this
+  // test's folder; the variable is put back when the test ends.
+  lorvane::test::ScopedEnv registry_env_{"LORVANE_REGISTRY_DIR"};
   fs::path stage_;
   fs::path plugin_;
 };

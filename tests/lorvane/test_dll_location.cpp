@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../support/temp_dir.h"
+#include "lorvane_test_paths.h"
 #include "platform/dynamic_library.h"
 
 namespace {

@@ -44,11 +44,15 @@ TEST(FunctionName, CutsTheQualifiedNameOutOfTheSignature) {
       {"Lorvane::Initialize()::<lambda()>", "Lorvane::Initialize"},
       {"void Task::operator()()", "Task::operator()"},
       {"int main()", "main"},
+      // clang spells anonymous namespaces with a space and parentheses.
+      {"void (anonymous namespace)::Helper::Run(int)", "(anonymous namespace)::Helper::Run"},
   };
   for (const Case& c : cases) EXPECT_EQ(QualifiedName(c.signature), c.name) << c.signature;
 
   static constexpr lorvane_log::FunctionName anonymous("void {anonymous}::Helper::Run(int)");
   EXPECT_STREQ(anonymous.c_str(), "Helper::Run");
+  static constexpr lorvane_log::FunctionName clang_anonymous("void (anonymous namespace)::Helper::Run(int)");
+  EXPECT_STREQ(clang_anonymous.c_str(), "Helper::Run");
 }
 
 namespace sample {

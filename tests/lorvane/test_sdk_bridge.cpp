@@ -10,6 +10,7 @@
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
 #include "handle_factory.h"
+#include "lorvane_test_paths.h"
 #include "nxapi_wrapper/nxapi_wrapper.h"
 #include "spdlog_capture.h"
 
@@ -36,11 +37,7 @@ TEST(NxapiExceptionTest, NamesTheFunctionAndCarriesTheCode) {
   EXPECT_STREQ(NxapiException("NXAPI_Init", 4096).what(), "NXAPI error in NXAPI_Init: 4096");
 }
 
-fs::path TestStage() {
-  const char* stage = std::getenv("LORVANE_TEST_STAGE");
-  if (stage == nullptr) throw std::runtime_error("LORVANE_TEST_STAGE is not set");
-  return stage;
-}
+fs::path TestStage() { return LORVANE_TEST_STAGE_DIR; }
 
 // A fresh SDK working in the test stage's plug-in folder, as the plug-in's
 // does, with scratch settings and documents folders.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "espeak_engine.h"
+#include "lorvane_test_paths.h"
 #include "tone_test_support.h"
 
 namespace lorvane::test {
@@ -19,8 +20,8 @@ struct EspeakVoice {
   const char* root;
 };
 
-inline const EspeakVoice kEnglish{ESPEAK_ENG_LIB, "ENG", ESPEAK_ENG_ROOT};
-inline const EspeakVoice kGerman{ESPEAK_GER_LIB, "GER", ESPEAK_GER_ROOT};
+inline const EspeakVoice kEnglish{LORVANE_ESPEAK_ENG_LIB, "ENG", LORVANE_ESPEAK_ENG_ROOT};
+inline const EspeakVoice kGerman{LORVANE_ESPEAK_GER_LIB, "GER", LORVANE_ESPEAK_GER_ROOT};
 
 inline const ToneModule& OpenEspeak(const EspeakVoice& voice) { return ToneModule::Open(voice.library, voice.suffix); }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "espeak_engine.h"
+#include "lorvane_test_paths.h"
 #include "request/nxapi_request.h"
 #include "sdk_test_fixture.h"
 #include "synth/nxapi_synthesize.h"
@@ -49,7 +50,7 @@ class EspeakSdk : public SdkTest {
   void SetUp() override {
     fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
-    engine_ = NXAPI_AddNewEngineInfo("espeak-en", "m22", 100, ESPEAK_ENG_ROOT, "eng", "M", 65001, "en-us", "px", 0);
+    engine_ = NXAPI_AddNewEngineInfo("espeak-en", "m22", 100, LORVANE_ESPEAK_ENG_ROOT, "eng", "M", 65001, "en-us", "px", 0);
     ASSERT_NE(engine_, nullptr);
     handle_ = NXAPI_CreateHandle();
     ASSERT_EQ(NXAPI_SetEngineHandle(handle_, engine_), 0);

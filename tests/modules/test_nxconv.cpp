@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "lorvane_test_paths.h"
 #include "modules/nxconv.h"
 
 namespace {
@@ -53,7 +54,7 @@ void Bind(void* library, const char* name, Function* slot) {
 const Nxconv& Lib() {
   static const Nxconv api = [] {
     Nxconv loaded{};
-    loaded.library = dlopen(NXCONV_LIB, RTLD_NOW | RTLD_LOCAL);
+    loaded.library = dlopen(LORVANE_NXCONV_LIB, RTLD_NOW | RTLD_LOCAL);
     if (loaded.library == nullptr) {
       ADD_FAILURE() << dlerror();
       return loaded;

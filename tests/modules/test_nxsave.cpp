@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "../support/temp_dir.h"
+#include "lorvane_test_paths.h"
 #include "modules/nxsave.h"
 #include "nxsave_contract.h"
 
@@ -213,7 +215,7 @@ void HookFree(void* pointer) {
 class NXSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    library_ = dlopen(NXSAVE_LIB, RTLD_NOW | RTLD_LOCAL);
+    library_ = dlopen(LORVANE_NXSAVE_LIB, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library_, nullptr) << dlerror();
     Bind(library_, "NXSave_OpenFile", &api_.openFile);
     Bind(library_, "NXSave_WriteFile", &api_.writeFile);
@@ -228,9 +230,7 @@ class NXSaveTest : public ::testing::Test {
     Bind(library_, "NXSave_Free", &api_.release);
     Bind(library_, "NXSave_GetVersion", &api_.getVersion);
     Bind(library_, "NXSave_SetExternalMemoryFunc", &api_.setMemory);
-    char pattern[] = "/tmp/nxsave_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    ASSERT_NO_THROW(directory_ = lorvane::test::MakeTempFolder("nxsave_test_").string());
   }
 
   void TearDown() override {

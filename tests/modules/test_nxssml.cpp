@@ -10,6 +10,7 @@
 
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
+#include "lorvane_test_paths.h"
 #include "modules/nxssml.h"
 #include "nxapi/nxapi_engine.h"
 
@@ -94,7 +95,7 @@ struct Parsed {
 class NxssmlModule : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    module_.library = dlopen(NXSSML_LIB, RTLD_NOW | RTLD_LOCAL);
+    module_.library = dlopen(LORVANE_NXSSML_LIB, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module_.library, nullptr) << dlerror();
     Bind(module_.library, "px_ssml_ft_v3", &module_.v3);
     Bind(module_.library, "px_ssml_ft_v3_free", &module_.v3_free);

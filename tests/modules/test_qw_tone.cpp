@@ -3,6 +3,7 @@
 // on UTF-8 text, phonemes, settings, error texts and logging.
 #include "../support/temp_dir.h"
 #include "engine/qw_wrapper.h"
+#include "lorvane_test_paths.h"
 #include "tone_test_support.h"
 
 namespace lorvane::test {
@@ -81,14 +82,14 @@ class QwToneTest : public ::testing::Test {
     return message;
   }
 
-  const ToneModule& module_ = ToneModule::Open(QW_TONE_LIB, "QW");
+  const ToneModule& module_ = ToneModule::Open(LORVANE_QW_TONE_LIB, "QW");
   Wrapper qw_{module_};
   TempDir root_;
   QW_HANDLE voice_ = nullptr;
 };
 
 TEST(QwToneExports, EveryWrapperEntryAndEveryStemWithTheQwSuffix) {
-  const ToneModule& module = ToneModule::Open(QW_TONE_LIB, "QW");
+  const ToneModule& module = ToneModule::Open(LORVANE_QW_TONE_LIB, "QW");
   ASSERT_TRUE(module.IsOpen()) << dlerror();
 #define EXPECT_WRAPPER_ENTRY(name) EXPECT_NE(module.Symbol("qwwrapper_" #name), nullptr) << #name;
   QW_WRAPPER_ENTRY_POINTS(EXPECT_WRAPPER_ENTRY)

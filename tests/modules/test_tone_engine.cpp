@@ -1,5 +1,6 @@
 // The tone engine module, loaded by path as the SDK loads it: exports and
 // versions, loading, the rate, information ids and injected failures.
+#include "lorvane_test_paths.h"
 #include "tone_engine_fixture.h"
 
 namespace lorvane::test {
@@ -16,9 +17,9 @@ struct Build {
 };
 
 const Build kBuilds[] = {
-    {TONE_ENG_LIB, "ENG", {4, 0, 0, 0}, "4.0.0.0"},
-    {TONE_GER_LIB, "GER", {4, 0, 0, 0}, "4.0.0.0"},
-    {TONE_KOR_LIB, "KOR", {3, 12, 4, 9}, "3.12.4.9"},
+    {LORVANE_TONE_ENG_LIB, "ENG", {4, 0, 0, 0}, "4.0.0.0"},
+    {LORVANE_TONE_GER_LIB, "GER", {4, 0, 0, 0}, "4.0.0.0"},
+    {LORVANE_TONE_KOR_LIB, "KOR", {3, 12, 4, 9}, "3.12.4.9"},
 };
 
 TEST(ToneExports, EveryBuildExportsEveryStemByItsSdkName) {

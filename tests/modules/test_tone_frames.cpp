@@ -2,6 +2,7 @@
 // tags, prosody, both sync forms and several threads at once.
 #include <thread>
 
+#include "lorvane_test_paths.h"
 #include "tone_engine_fixture.h"
 
 namespace lorvane::test {
@@ -307,7 +308,7 @@ TEST_F(ToneEngineTest, StoredSettingsApplyWhereTheCallPassesMinusOne) {
 // Sync forms and threads
 
 TEST(ToneSyncForms, AnOldVersionFillsTheOldFormAndLeavesTheNewAlone) {
-  const ToneModule& kor = ToneModule::Open(TONE_KOR_LIB, "KOR");
+  const ToneModule& kor = ToneModule::Open(LORVANE_TONE_KOR_LIB, "KOR");
   ASSERT_TRUE(kor.IsOpen());
   TempDir root;
   ASSERT_EQ(TONE_ENTRY(kor, LOADTTS)(0, 0, root.str().c_str(), ""), 0);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "../support/temp_dir.h"
+#include "lorvane_test_paths.h"
 #include "tone_test_support.h"
 
 namespace lorvane::test {
@@ -34,7 +35,7 @@ class ToneServicesTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  const ToneModule& eng_ = ToneModule::Open(TONE_ENG_LIB, "ENG");
+  const ToneModule& eng_ = ToneModule::Open(LORVANE_TONE_ENG_LIB, "ENG");
   TempDir root_;
 };
 

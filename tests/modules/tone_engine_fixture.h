@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../support/temp_dir.h"
+#include "lorvane_test_paths.h"
 #include "tone_test_support.h"
 
 namespace lorvane::test {
@@ -54,7 +55,7 @@ class ToneEngineTest : public ::testing::Test {
     return result;
   }
 
-  const ToneModule& eng_ = ToneModule::Open(TONE_ENG_LIB, "ENG");
+  const ToneModule& eng_ = ToneModule::Open(LORVANE_TONE_ENG_LIB, "ENG");
   TempDir root_;
 };
 

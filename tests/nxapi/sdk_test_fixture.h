@@ -12,6 +12,7 @@
 #include "../support/temp_dir.h"
 #include "base/nxapi_memory.h"
 #include "linking/nxapi_dll.h"
+#include "lorvane_test_paths.h"
 #include "nxapi/nxapi.h"
 #include "nxapi_process.h"
 

@@ -18,7 +18,9 @@
 
 #include <sndfile.h>
 
+#include "../support/tone_voice_fixture.h"
 #include "handle/voice_info.h"
+#include "lorvane_test_paths.h"
 #include "platform/event.h"
 #include "sdk_test_fixture.h"
 
@@ -101,14 +103,8 @@ class DeviceOutput : public SdkTest {
     fs::copy_file(LORVANE_NXPLAY_LIB, work_.path() / "libnxplay.so");
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ASSERT_TRUE(g_NXAPIDll.nxplay.bLinked);
-    const fs::path root = scratch_.path() / "tone";
-    fs::create_directories(root / "bin");
-    fs::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / "nx_eng.so");
-    engine_ = NXAPI_AddNewEngineInfo("tone", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us", "px", 0);
-    ASSERT_NE(engine_, nullptr);
-    handle_ = NXAPI_CreateHandle();
-    ASSERT_NE(handle_, nullptr);
-    ASSERT_EQ(NXAPI_SetEngineHandle(handle_, engine_), 0);
+    ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine_));
+    ASSERT_TRUE(NewToneHandle(engine_, &handle_));
     ASSERT_EQ(NXAPI_SetOutputAudio(handle_, NXAPI_AUDIO_FORMAT{1, 16, kRate, -1}), 0);
     ASSERT_EQ(NXAPI_SetUserData(handle_, &recorder_), 0);
     ASSERT_EQ(NXAPI_SetEvent(handle_, Record, 0xFFFF), 0);

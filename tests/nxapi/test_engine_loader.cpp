@@ -11,6 +11,7 @@
 #include "loader/nxengine.h"
 #include "loader/nxengine_call.h"
 #include "loader/nxengine_channel.h"
+#include "lorvane_test_paths.h"
 #include "nxapi_process.h"
 #include "sdk_test_fixture.h"
 #include "voices/nxengine_config.h"
@@ -214,7 +215,7 @@ TEST_F(EngineLoader, HostReachesTheToneEngineByName) {
 }
 
 TEST_F(EngineLoader, LibraryWithoutTheLoadEntryPointIsNeverBound) {
-  const std::string root = DataRoot("broken", FAKE_MODULE_DIR "/fake_nxplay.so", "eng");
+  const std::string root = DataRoot("broken", (std::string(FAKE_MODULE_DIR) + "/fake_nxplay.so").c_str(), "eng");
   EXPECT_EQ(NXAPI_AddNewEngineInfo("broken", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us",
                                    "px", kRate),
             nullptr);

@@ -18,6 +18,7 @@
 
 #include "base/nxapi_error.h"
 #include "loader/nxengine.h"
+#include "lorvane_test_paths.h"
 #include "nxapi/nxapi_engine.h"
 #include "nxapi_process.h"
 #include "platform/settings_store.h"
@@ -151,7 +152,7 @@ class EngineRegistry : public SdkTest {
  protected:
   // A voice data root whose bin folder holds `library` as nx_<lang>.so.
   std::string VoiceRoot(const std::string& name, const std::string& lang = "eng",
-                        const std::string& library = TONE_ENG_LIB) const {
+                        const std::string& library = LORVANE_TONE_ENG_LIB) const {
     const fs::path root = roots_.path() / name;
     fs::create_directories(root / "bin");
     fs::copy_file(library, root / "bin" / ("nx_" + lang + ".so"),
@@ -269,7 +270,7 @@ TEST_F(EngineRegistry, SettingsStoreVoicesAreReadBoundAndCompleted) {
 }
 
 TEST_F(EngineRegistry, QwVoicesRunOnTheWrapperWithUtf8Text) {
-  fs::copy_file(QW_TONE_LIB, work_.path() / "libqwttswrapper.so");
+  fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / "libqwttswrapper.so");
   const std::string root = (roots_.path() / "qw").string();
   fs::create_directories(root);
   const std::string qw = "Software\\Denhollow\\QW";  // the first qw root is missing
@@ -363,7 +364,7 @@ TEST_F(EngineRegistry, SettingsStoreTextsTooLongForTheirFieldsSkipTheVoice) {
 
 TEST_F(EngineRegistry, ListFileWithTwoVoicesAddsTheSecondAtTheEnd) {
   const std::string tom = VoiceRoot("Tom");
-  const std::string john = VoiceRoot("John", "ger", TONE_GER_LIB);
+  const std::string john = VoiceRoot("John", "ger", LORVANE_TONE_GER_LIB);
   InitFromFile("; voices\r\n"
                "packname Tom_M16_setup_engine\r\n"
                "Path_100:" + tom + "\r\n"
@@ -475,7 +476,7 @@ TEST_F(EngineRegistry, AddedVoicesAreFoldedBoundAndDuplicatesRefused) {
   // The library folder form and the full library path form.
   const fs::path engines = roots_.path() / "engines";
   fs::create_directories(engines);
-  fs::copy_file(TONE_ENG_LIB, engines / "nx_eng.so");
+  fs::copy_file(LORVANE_TONE_ENG_LIB, engines / "nx_eng.so");
   ENGINE_INFO* ann = NXAPI_AddNewEngineInfoEx("ann", "l22", 101, root.c_str(), engines.c_str(),
                                               "eng", "f", 949, "en-US", "px", 0);
   ASSERT_NE(ann, nullptr);
@@ -564,7 +565,7 @@ TEST_F(EngineRegistry, InvalidAddArgumentsAreRefused) {
 
 TEST_F(EngineRegistry, VoiceWhoseLibraryIsNotItsEngineIsDropped) {
   Init();
-  const std::string wrong = VoiceRoot("wrong", "eng", TONE_GER_LIB);  // has only _GER entries
+  const std::string wrong = VoiceRoot("wrong", "eng", LORVANE_TONE_GER_LIB);  // has only _GER entries
   const std::string text = VoiceRoot("text");
   std::ofstream(text + "/bin/nx_eng.so") << "not a library\n";
   for (const std::string& root : {wrong, text, roots_.path().string() + "/missing"}) {
@@ -589,7 +590,7 @@ class EngineLookups : public EngineRegistry {
     Init();
     tom_root_ = VoiceRoot("tom");
     ann_root_ = VoiceRoot("ann");
-    hans_root_ = VoiceRoot("hans", "ger", TONE_GER_LIB);
+    hans_root_ = VoiceRoot("hans", "ger", LORVANE_TONE_GER_LIB);
     tom_ = AddEng("tom", "m16", 100, tom_root_);
     ann_ = AddEng("ann", "c22", 101, ann_root_, "F");
     hans_ = NXAPI_AddNewEngineInfo("hans", "m16", 1100, hans_root_.c_str(), "ger", "M", 1252,
@@ -625,7 +626,7 @@ TEST_F(EngineLookups, DroppedVoiceLeavesOtherVoicesBound) {
   ASSERT_EQ(NXEngine_Exit(tom_->nEngineID), 0);
   ASSERT_EQ(NXAPI_GetEngine("tom", "m16"), tom_);
   ASSERT_EQ(tom_->nEngineID, hans_->nEngineID + 1);
-  EXPECT_EQ(AddEng("bad", "m16", 102, VoiceRoot("bad", "eng", TONE_GER_LIB)), nullptr);
+  EXPECT_EQ(AddEng("bad", "m16", 102, VoiceRoot("bad", "eng", LORVANE_TONE_GER_LIB)), nullptr);
   EXPECT_TRUE(Bound(tom_));
   EXPECT_TRUE(Bound(hans_));
 }

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/tone_voice_fixture.h"
 #include "handle/voice_info.h"
+#include "lorvane_test_paths.h"
 #include "request/nxapi_request.h"
 #include "sdk_test_fixture.h"
 
@@ -16,15 +18,9 @@ class LexiconTest : public SdkTest {
   void SetUp() override {
     std::filesystem::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
-    const std::filesystem::path root = scratch_.path() / "tone";
-    std::filesystem::create_directories(root / "bin");
-    std::filesystem::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / "nx_eng.so");
-    ENGINE_INFO* engine =
-        NXAPI_AddNewEngineInfo("tone", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us", "px", 0);
-    ASSERT_NE(engine, nullptr);
-    voice_ = NXAPI_CreateHandle();
-    ASSERT_NE(voice_, nullptr);
-    ASSERT_EQ(NXAPI_SetEngineHandle(voice_, engine), 0);
+    ENGINE_INFO* engine = nullptr;
+    ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine));
+    ASSERT_TRUE(NewToneHandle(engine, &voice_));
   }
   void TearDown() override { NXAPI_ReleaseHandle(voice_); }
 

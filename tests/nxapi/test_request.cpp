@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/tone_voice_fixture.h"
 #include "handle/nxapi_events.h"
 #include "request/nxapi_request.h"
 #include "request/nxapi_voice_list.h"
@@ -26,11 +27,7 @@ class Request : public SdkTest {
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     handle_ = NXAPI_CreateHandle();
     ASSERT_NE(handle_, nullptr);
-    const fs::path root = scratch_.path() / "tone";
-    fs::create_directories(root / "bin");
-    fs::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / "nx_eng.so");
-    engine_ = NXAPI_AddNewEngineInfo("tone", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us", "px", 0);
-    ASSERT_NE(engine_, nullptr);
+    ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine_));
   }
   void TearDown() override { NXAPI_ReleaseHandle(handle_); }
 

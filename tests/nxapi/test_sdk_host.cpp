@@ -9,6 +9,7 @@
 
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
+#include "lorvane_test_paths.h"
 #include "nxapi/nxapi.h"
 
 namespace lorvane::test {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "handle/voice_info.h"
+#include "lorvane_test_paths.h"
 #include "nxapi/nxapi_sync_queries.h"
 #include "sdk_test_fixture.h"
 

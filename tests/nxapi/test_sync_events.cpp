@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/tone_voice_fixture.h"
+#include "lorvane_test_paths.h"
 #include "sdk_test_fixture.h"
 
 namespace lorvane::test {
@@ -46,14 +48,9 @@ class SyncEvents : public SdkTest {
     fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
     fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / "libnxsave.so");
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
-    const fs::path root = scratch_.path() / "tone";
-    fs::create_directories(root / "bin");
-    fs::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / "nx_eng.so");
-    ENGINE_INFO* engine =
-        NXAPI_AddNewEngineInfo("tone", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us", "px", 0);
-    ASSERT_NE(engine, nullptr);
-    handle_ = NXAPI_CreateHandle();
-    ASSERT_EQ(NXAPI_SetEngineHandle(handle_, engine), 0);
+    ENGINE_INFO* engine = nullptr;
+    ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine));
+    ASSERT_TRUE(NewToneHandle(engine, &handle_));
     g_listener = &listener_;
   }
   void TearDown() override {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/tone_voice_fixture.h"
+#include "lorvane_test_paths.h"
 #include "request/nxapi_request.h"
 #include "sdk_test_fixture.h"
 #include "synth/nxapi_synthesize.h"
@@ -24,14 +26,9 @@ class SyncWords : public SdkTest {
   void SetUp() override {
     fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
-    const fs::path root = scratch_.path() / "tone";
-    fs::create_directories(root / "bin");
-    fs::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / "nx_eng.so");
-    ENGINE_INFO* engine =
-        NXAPI_AddNewEngineInfo("tone", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us", "px", 0);
-    ASSERT_NE(engine, nullptr);
-    handle_ = NXAPI_CreateHandle();
-    ASSERT_EQ(NXAPI_SetEngineHandle(handle_, engine), 0);
+    ENGINE_INFO* engine = nullptr;
+    ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine));
+    ASSERT_TRUE(NewToneHandle(engine, &handle_));
     ASSERT_EQ(NXAPI_SetOutputBufferEx(handle_, 0, 3200), 0);
   }
   void TearDown() override {

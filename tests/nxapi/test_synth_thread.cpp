@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "../support/tone_voice_fixture.h"
 #include "handle/voice_info.h"
+#include "lorvane_test_paths.h"
 #include "platform/event.h"
 #include "platform/thread.h"
 #include "sdk_test_fixture.h"
@@ -79,11 +81,7 @@ class SynthThread : public SdkTest {
   void SetUp() override {
     fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
-    const fs::path root = scratch_.path() / "tone";
-    fs::create_directories(root / "bin");
-    fs::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / "nx_eng.so");
-    engine_ = NXAPI_AddNewEngineInfo("tone", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us", "px", 0);
-    ASSERT_NE(engine_, nullptr);
+    ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine_));
     handle_ = NewHandle(&recorder_);
     ASSERT_NE(handle_, nullptr);
   }

@@ -11,7 +11,9 @@
 
 #include <sndfile.h>
 
+#include "../support/tone_voice_fixture.h"
 #include "audio/nxapi_frame_buffer.h"
+#include "lorvane_test_paths.h"
 #include "output/nxapi_pull_save.h"
 #include "request/nxapi_request.h"
 #include "sdk_test_fixture.h"
@@ -52,14 +54,8 @@ class SynthesizeSteps : public SdkTest {
     fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
     fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / "libnxsave.so");
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
-    const fs::path root = scratch_.path() / "tone";
-    fs::create_directories(root / "bin");
-    fs::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / "nx_eng.so");
-    engine_ = NXAPI_AddNewEngineInfo("tone", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us", "px", 0);
-    ASSERT_NE(engine_, nullptr);
-    handle_ = NXAPI_CreateHandle();
-    ASSERT_NE(handle_, nullptr);
-    ASSERT_EQ(NXAPI_SetEngineHandle(handle_, engine_), 0);
+    ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine_));
+    ASSERT_TRUE(NewToneHandle(engine_, &handle_));
     g_captured = &captured_;
     ASSERT_EQ(NXAPI_SetEvent(handle_, Capture, 0xFFFF), 0);
   }

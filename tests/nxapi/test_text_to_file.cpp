@@ -13,7 +13,9 @@
 
 #include <sndfile.h>
 
+#include "../support/tone_voice_fixture.h"
 #include "handle/voice_info.h"
+#include "lorvane_test_paths.h"
 #include "sdk_test_fixture.h"
 
 namespace lorvane::test {
@@ -52,11 +54,9 @@ class TextToFile : public SdkTest {
 
   // A tone voice under its own data root; `ini` becomes its tone.ini.
   ENGINE_INFO* AddTone(const char* speaker, const std::string& ini) {
-    const fs::path root = scratch_.path() / speaker;
-    fs::create_directories(root / "bin");
-    fs::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / "nx_eng.so");
+    const fs::path root = InstallToneEngine(scratch_.path(), speaker);
     if (!ini.empty()) scratch_.Write(std::string(speaker) + "/tone.ini", ini);
-    return NXAPI_AddNewEngineInfo(speaker, "f22", 100, root.c_str(), "eng", "F", 1252, "en-us", "px", 0);
+    return AddToneEngineInfo(speaker, root);
   }
 
   // The same text through the whole-request path and through TextToFile,

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/tone_voice_fixture.h"
 #include "base/nxapi_error.h"
 #include "engine/nx_engine.h"
 #include "handle/nxapi_handle_engine.h"
@@ -26,11 +27,7 @@ class VoiceHandle : public SdkTest {
   }
 
   ENGINE_INFO* AddToneVoice(const std::string& speaker, const char* type = "f22") {
-    const fs::path root = scratch_.path() / speaker;
-    fs::create_directories(root / "bin");
-    fs::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / "nx_eng.so");
-    return NXAPI_AddNewEngineInfo(speaker.c_str(), type, 100, root.c_str(), "eng", "F", 1252,
-                                  "en-us", "px", 0);
+    return AddToneEngineInfo(speaker, InstallToneEngine(scratch_.path(), speaker), type);
   }
 
   VOICE_INFO* BoundHandle() {

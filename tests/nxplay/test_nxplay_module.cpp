@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lorvane_test_paths.h"
 #include "nxapi/nxapi_errors.h"
 #include "nxplay/nxplay.h"
 
@@ -28,7 +29,7 @@ void RecordLog(const char* header, const char* message, int level, void* user) {
 class NxplayModule : public ::testing::Test {
  protected:
   void SetUp() override {
-    handle_ = dlopen(NXPLAY_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(LORVANE_NXPLAY_LIB, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle_, nullptr) << dlerror();
   }
   void TearDown() override {

@@ -2,42 +2,18 @@
 // library links its own copy of the platform layer: the SDK gives its thread
 // id to the playback library, which posts to it from its own copy.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
+#include "lorvane_test_paths.h"
 #include "platform/message_queue.h"
 #include "platform/thread.h"
+#include "queue_probe.h"
 
 namespace {
 
-struct Probe {
-  void* library = nullptr;
-  std::uint32_t (*current_thread_id)() = nullptr;
-  int (*post)(std::uint32_t, std::uint32_t, std::uintptr_t) = nullptr;
-  std::uint32_t (*wait_message)(std::uint32_t, std::uintptr_t*) = nullptr;
-  std::uint32_t (*thread_waiting)(std::uint32_t*, std::uintptr_t*, void**) = nullptr;
-  void (*join)(void*) = nullptr;
-
-  explicit Probe(const char* path) {
-    library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return;
-    Bind(current_thread_id, "probe_current_thread_id");
-    Bind(post, "probe_post");
-    Bind(wait_message, "probe_wait_message");
-    Bind(thread_waiting, "probe_thread_waiting_for_message");
-    Bind(join, "probe_join");
-  }
-  ~Probe() {
-    if (library != nullptr) dlclose(library);
-  }
-  template <typename F>
-  void Bind(F& function, const char* name) {
-    function = reinterpret_cast<F>(dlsym(library, name));
-  }
-  bool Ready() const { return library != nullptr && current_thread_id && post && wait_message && thread_waiting && join; }
-};
+using lorvane::test::Probe;
 
 constexpr std::uint32_t kPing = platform::WM_USER + 7;
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "lorvane_test_paths.h"
 #include "platform/dynamic_library.h"
 #include "platform/system_calls.h"
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../support/scoped_env.h"
+#include "../support/temp_dir.h"
 #include "platform/system_calls.h"
 
 namespace platform {
@@ -27,6 +28,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+using lorvane::test::MakeTempFolder;
 using lorvane::test::ScopedEnv;
 
 struct QueryResult {
@@ -77,9 +79,7 @@ std::vector<std::string> FolderEntries(const fs::path& folder) {
 class SettingsStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lorvane-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    ASSERT_NO_THROW(root_ = MakeTempFolder("lorvane-settings-"));
     registry_dir_.Set(root_.string());
   }
 

@@ -1,11 +1,32 @@
 // Sets an environment variable for one scope and puts the old value back.
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace lorvane::test {
+
+// Sets a variable for the rest of the process, with nothing put back. Only
+// for what no scope can hold: the end-to-end suites and the benchmarks load
+// the plug-in or the player once per process and keep it until exit, and it
+// reads its settings (device, log folder, registry) whenever a request
+// starts, so every test must see them and none may restore them.
+inline void SetProcessEnv(const char* name, const std::string& value) {
+  if (setenv(name, value.c_str(), 1) != 0) {
+    throw std::system_error(errno, std::generic_category(), std::string("setenv ") + name);
+  }
+}
+
+// The same, except that a value the process was started with wins: a
+// benchmark run may be pointed at a device or settings folder of its own.
+inline void SetProcessEnvDefault(const char* name, const std::string& value) {
+  if (setenv(name, value.c_str(), 0) != 0) {
+    throw std::system_error(errno, std::generic_category(), std::string("setenv ") + name);
+  }
+}
 
 class ScopedEnv {
  public:

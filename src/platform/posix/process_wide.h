@@ -5,13 +5,16 @@
 // must mean the same thing in all of them: the SDK hands its synthesis
 // thread's id to the playback library, which posts WM_QUIT to it, just as
 // Windows thread messages cross module boundaries. So the id counter, the
-// key that holds each thread's id and the queue directory live here.
+// key that holds each thread's id and the queue directory live in one small
+// shared library, liblorvane_process.so, that every copy of the layer
+// links: the dynamic loader maps it once per process, whichever toolchain
+// built the libraries and however they were opened. (Relying on the
+// toolchain to merge a static local across RTLD_LOCAL libraries does not
+// hold: GCC marks it a unique symbol, clang a weak one that each library
+// binds to its own copy.)
 //
-// The static local of an inline function with default visibility is a
-// unique symbol: the dynamic linker binds every copy to the first one
-// loaded, even across libraries opened with RTLD_LOCAL. The name carries a
-// version because all copies must agree on the layout; change the layout,
-// bump the version.
+// All copies of the layer read this record, so they must agree on its
+// layout: change the layout, bump the version in the name.
 #pragma once
 
 #include <pthread.h>
@@ -32,11 +35,8 @@ struct ProcessWideV1 {
   QueueDirectory queues;
 };
 
-[[gnu::visibility("default")]] inline ProcessWideV1& ProcessWide() {
-  // Never destroyed: threads may end (and unregister) during static
-  // destruction of the process.
-  static ProcessWideV1* state = new ProcessWideV1;
-  return *state;
-}
+// The process's one record, made on first use and never destroyed (threads
+// may end, and unregister their queues, during static destruction).
+[[gnu::visibility("default")]] ProcessWideV1& ProcessWide();
 
 }  // namespace platform::posix_detail

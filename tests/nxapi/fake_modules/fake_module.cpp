@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fake_module_report.h"
+#include "modules/nxconv.h"
 #include "nxapi/nxapi_platform.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -80,16 +81,19 @@ FAKE_EXPORT void NXSave_SetExternalMemoryFunc(NXAPI_MALLOC_FUNC m, NXAPI_CALLOC_
 #endif
 
 #if defined(FAKE_NXCONV)
-REFUSE(nxconv_utf8toucs)
-REFUSE(nxconv_utf8tomcs)
-REFUSE(nxconv_utf8tomcs4sync)
-REFUSE(nxconv_ucstomcs)
-REFUSE(nxconv_ucstomcs4sync)
-REFUSE(nxconv_mcstoucs)
-REFUSE(nxconv_mcstomcs)
-REFUSE(nxconv_mcstomcs4sync)
-REFUSE(nxconv_utf8_convert_to_ucs)
-REFUSE(nxconv_getisostr)
+// The converters are called by the tests' requests, so they carry the
+// types the SDK calls them through (a call through another type is
+// undefined).
+FAKE_EXPORT int nxconv_utf8toucs(const char*, int, uint16_t*) { return -1; }
+FAKE_EXPORT int nxconv_utf8tomcs(int, const char*, int, char*) { return -1; }
+FAKE_EXPORT int nxconv_utf8tomcs4sync(int, const char*, int, char*, int*) { return -1; }
+FAKE_EXPORT int nxconv_ucstomcs(int, const uint16_t*, int, char*) { return -1; }
+FAKE_EXPORT int nxconv_ucstomcs4sync(int, const uint16_t*, int, char*, int*) { return -1; }
+FAKE_EXPORT int nxconv_mcstoucs(int, const char*, int, uint16_t*) { return -1; }
+FAKE_EXPORT int nxconv_mcstomcs(int, int, const char*, int, char*) { return -1; }
+FAKE_EXPORT int nxconv_mcstomcs4sync(int, int, const char*, int, char*, int*) { return -1; }
+FAKE_EXPORT int nxconv_utf8_convert_to_ucs(const char*, int, uint16_t*) { return -1; }
+FAKE_EXPORT int nxconv_getisostr(int, char*) { return -1; }
 FAKE_EXPORT int nxconv_getversion(char* out) { return WriteVersion(out); }
 FAKE_EXPORT void nxconv_initlogger(NXAPI_LOG_CALLBACK cb, int level, void* user) { RecordLogger(cb, level, user); }
 FAKE_EXPORT void nxconv_initlibrarypath(const char* work_dir) {
@@ -114,10 +118,18 @@ REFUSE(px_ssml_ft_update_speaker)
 FAKE_EXPORT void px_ssml_ft_init_logger(NXAPI_LOG_CALLBACK cb, int level, void* user) { RecordLogger(cb, level, user); }
 FAKE_EXPORT int px_ssml_ft_init() { return ++g_report.init_calls; }
 FAKE_EXPORT int px_ssml_ft_exit() { return ++g_report.exit_calls; }
-FAKE_EXPORT void set_px_iconv_utf8tomcs(void* f) { g_report.iconv_utf8tomcs = f; }
-FAKE_EXPORT void set_px_iconv_utf8tomcs4sync(void* f) { g_report.iconv_utf8tomcs4sync = f; }
-FAKE_EXPORT void set_px_iconv_utf8toucs(void* f) { g_report.iconv_utf8toucs = f; }
-FAKE_EXPORT void set_px_iconv_getisostr(void* f) { g_report.iconv_getisostr = f; }
+FAKE_EXPORT void set_px_iconv_utf8tomcs(NXCONV_UTF8TOMCS_FUNC f) {
+  g_report.iconv_utf8tomcs = reinterpret_cast<void*>(f);
+}
+FAKE_EXPORT void set_px_iconv_utf8tomcs4sync(NXCONV_UTF8TOMCS4SYNC_FUNC f) {
+  g_report.iconv_utf8tomcs4sync = reinterpret_cast<void*>(f);
+}
+FAKE_EXPORT void set_px_iconv_utf8toucs(NXCONV_UTF8_CONVERT_TO_UCS_FUNC f) {
+  g_report.iconv_utf8toucs = reinterpret_cast<void*>(f);
+}
+FAKE_EXPORT void set_px_iconv_getisostr(NXCONV_GETISOSTR_FUNC f) {
+  g_report.iconv_getisostr = reinterpret_cast<void*>(f);
+}
 FAKE_EXPORT void px_ssml_ft_SetExternalMemoryFunc(NXAPI_MALLOC_FUNC m, NXAPI_CALLOC_FUNC c,
                                                   NXAPI_REALLOC_FUNC r, NXAPI_FREE_FUNC f) {
   RecordMemory(m, c, r, f);

@@ -125,8 +125,9 @@ function(lorvane_write_engine_names_script)
     string(APPEND script "NX_${stem}_${SUFFIX} = ${PREFIX}${stem};\n")
   endforeach()
   # The sanitized build gives each global variable an ODR indicator named
-  # after it; those of the neutral names would be alike in every module.
-  string(APPEND script "VERSION { { local: ${PREFIX}*; __odr_asan.${PREFIX}*; }; }\n")
+  # after it (__odr_asan.<name> from GCC, __odr_asan_gen_<name> from clang);
+  # those of the neutral names would be alike in every module.
+  string(APPEND script "VERSION { { local: ${PREFIX}*; __odr_asan*${PREFIX}*; }; }\n")
   file(WRITE ${OUTPUT} "${script}")
 endfunction()
 

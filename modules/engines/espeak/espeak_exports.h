@@ -13,7 +13,8 @@
 #include "engine/nx_engine.h"
 #include "espeak_engine.h"
 
-#define ESPEAK_EXPORT extern "C" __attribute__((visibility("default")))
+#include "lrt_attributes.h"
+#define ESPEAK_EXPORT LRT_EXPORT
 
 #define ESPEAK_PASTE3(a, b, c) a##b##c
 #define ESPEAK_EXPAND_PASTE3(a, b, c) ESPEAK_PASTE3(a, b, c)

@@ -13,7 +13,8 @@
 #include "engine/nx_engine.h"
 #include "engine/qw_wrapper.h"
 
-#define TONE_EXPORT extern "C" __attribute__((visibility("default")))
+#include "lrt_attributes.h"
+#define TONE_EXPORT LRT_EXPORT
 
 #define TONE_PASTE3(a, b, c) a##b##c
 #define TONE_EXPAND_PASTE3(a, b, c) TONE_PASTE3(a, b, c)

@@ -1,0 +1,223 @@
+// Allocation hooks: every block goes back to the functions of the hook set
+// that made it, however the hooks change while it lives.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "lrt_memory.h"
+
+namespace {
+
+// A hook set that knows which blocks it made, and counts the blocks it is
+// asked to free without having made them.
+struct Ledger {
+  std::mutex lock;
+  std::set<void*> live;
+  int allocations = 0;
+  int resizes = 0;
+  int frees = 0;
+  int strangers = 0;  // frees of blocks another allocator made
+
+  void Made(void* pointer) {
+    std::lock_guard<std::mutex> hold(lock);
+    live.insert(pointer);
+    ++allocations;
+  }
+  void Freed(void* pointer) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (live.erase(pointer) == 0) ++strangers;
+    ++frees;
+  }
+  // A resize reports the block it takes before the C library sees it, and
+  // the block it returns after.
+  void Resizing(void* from) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (from != nullptr && live.erase(from) == 0) ++strangers;
+    ++resizes;
+  }
+  void Resized(void* to) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (to != nullptr) live.insert(to);
+  }
+};
+
+Ledger g_a;
+Ledger g_b;
+
+template <Ledger& ledger>
+void* Allocate(std::size_t size) {
+  void* pointer = std::malloc(size);
+  ledger.Made(pointer);
+  return pointer;
+}
+template <Ledger& ledger>
+void* AllocateZeroed(std::size_t count, std::size_t size) {
+  void* pointer = std::calloc(count, size);
+  ledger.Made(pointer);
+  return pointer;
+}
+template <Ledger& ledger>
+void* Resize(void* pointer, std::size_t size) {
+  ledger.Resizing(pointer);
+  void* resized = std::realloc(pointer, size);
+  ledger.Resized(resized);
+  return resized;
+}
+template <Ledger& ledger>
+void Release(void* pointer) {
+  ledger.Freed(pointer);
+  std::free(pointer);
+}
+
+template <Ledger& ledger>
+LrtHooks HooksOf() {
+  return {Allocate<ledger>, AllocateZeroed<ledger>, Resize<ledger>, Release<ledger>};
+}
+
+class LrtMemoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (Ledger* ledger : {&g_a, &g_b}) {
+      std::lock_guard<std::mutex> hold(ledger->lock);
+      ledger->live.clear();
+      ledger->allocations = ledger->resizes = ledger->frees = ledger->strangers = 0;
+    }
+    memory_ = lrt_memory_new();
+    ASSERT_NE(memory_, nullptr);
+  }
+
+  LrtMemory* memory_ = nullptr;  // never destroyed, as in the libraries
+};
+
+TEST_F(LrtMemoryTest, EachBlockGoesBackToTheHooksThatMadeItWhateverIsInstalledSince) {
+  const LrtHooks a = HooksOf<g_a>();
+  const LrtHooks b = HooksOf<g_b>();
+  lrt_memory_set_hooks(memory_, &a);
+  void* fromA = lrt_memory_allocate(memory_, 24);
+  void* zeroedFromA = lrt_memory_allocate_zeroed(memory_, 4, 8);
+  lrt_memory_set_hooks(memory_, &b);
+  void* fromB = lrt_memory_allocate(memory_, 24);
+  lrt_memory_set_hooks(memory_, nullptr);
+  void* plain = lrt_memory_allocate(memory_, 24);
+  lrt_memory_set_hooks(memory_, &a);
+  ASSERT_TRUE(fromA && zeroedFromA && fromB && plain);
+
+  // Resizing goes to the maker's resize, and the moved block stays its own.
+  void* grownFromB = lrt_memory_resize(memory_, fromB, 4096);
+  ASSERT_NE(grownFromB, nullptr);
+  lrt_memory_release(memory_, grownFromB);
+  lrt_memory_release(memory_, plain);
+  lrt_memory_release(memory_, zeroedFromA);
+  lrt_memory_release(memory_, fromA);
+
+  EXPECT_EQ(g_a.allocations, 2);
+  EXPECT_EQ(g_a.frees, 2);
+  EXPECT_EQ(g_a.resizes, 0);
+  EXPECT_EQ(g_b.allocations, 1);
+  EXPECT_EQ(g_b.resizes, 1);
+  EXPECT_EQ(g_b.frees, 1);
+  EXPECT_EQ(g_a.strangers + g_b.strangers, 0);
+  EXPECT_TRUE(g_a.live.empty());
+  EXPECT_TRUE(g_b.live.empty());
+  lrt_memory_set_hooks(memory_, nullptr);
+}
+
+std::vector<void*> g_freedByHook;
+void RecordingFree(void* pointer) {
+  g_freedByHook.push_back(pointer);
+  std::free(pointer);
+}
+
+TEST_F(LrtMemoryTest, AMissingHookMeansTheCLibraryForTheBlocksMadeMeanwhile) {
+  // Only a free hook: blocks made now come from the C library and still go
+  // to that hook, since it is what the host installed for them.
+  g_freedByHook.clear();
+  const LrtHooks freeOnly = {nullptr, nullptr, nullptr, RecordingFree};
+  lrt_memory_set_hooks(memory_, &freeOnly);
+  void* underFreeHook = lrt_memory_allocate(memory_, 16);
+  lrt_memory_set_hooks(memory_, nullptr);
+  void* underNothing = lrt_memory_allocate(memory_, 16);
+  lrt_memory_set_hooks(memory_, &freeOnly);
+  lrt_memory_release(memory_, underNothing);
+  lrt_memory_release(memory_, underFreeHook);
+  lrt_memory_set_hooks(memory_, nullptr);
+  EXPECT_EQ(g_freedByHook, std::vector<void*>{underFreeHook});
+}
+
+TEST_F(LrtMemoryTest, ResizingNullMakesABlockUnderTheCurrentHooksAndZeroFreesIt) {
+  const LrtHooks a = HooksOf<g_a>();
+  lrt_memory_set_hooks(memory_, &a);
+  void* made = lrt_memory_resize(memory_, nullptr, 32);
+  ASSERT_NE(made, nullptr);
+  std::memset(made, 0x5a, 32);
+  lrt_memory_set_hooks(memory_, nullptr);
+  void* grown = lrt_memory_resize(memory_, made, 64);
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(static_cast<unsigned char*>(grown)[31], 0x5a);
+  lrt_memory_release(memory_, grown);
+  EXPECT_EQ(g_a.resizes, 2);
+  EXPECT_EQ(g_a.frees, 1);
+  EXPECT_EQ(g_a.strangers, 0);
+  EXPECT_TRUE(g_a.live.empty());
+}
+
+TEST_F(LrtMemoryTest, NullIsReleasedAsNothingAndANullMemoryUsesTheCLibrary) {
+  const LrtHooks a = HooksOf<g_a>();
+  lrt_memory_set_hooks(memory_, &a);
+  lrt_memory_release(memory_, nullptr);
+  EXPECT_EQ(g_a.frees, 0);
+  lrt_memory_set_hooks(memory_, nullptr);
+
+  lrt_memory_set_hooks(nullptr, &a);
+  void* plain = lrt_memory_allocate(nullptr, 8);
+  ASSERT_NE(plain, nullptr);
+  plain = lrt_memory_resize(nullptr, plain, 16);
+  lrt_memory_release(nullptr, plain);
+  EXPECT_EQ(g_a.allocations + g_a.resizes + g_a.frees, 0);
+}
+
+TEST_F(LrtMemoryTest, ThreadsAllocatingWhileTheHooksChangeFreeEveryBlockWithItsMaker) {
+  const LrtHooks a = HooksOf<g_a>();
+  const LrtHooks b = HooksOf<g_b>();
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 4; ++t) {
+    workers.emplace_back([&] {
+      std::vector<void*> held;
+      for (int round = 0; round < 4000; ++round) {
+        held.push_back(round % 3 == 0 ? lrt_memory_allocate_zeroed(memory_, 2, 16) : lrt_memory_allocate(memory_, 32));
+        if (round % 5 == 0) held.back() = lrt_memory_resize(memory_, held.back(), 96);
+        // Blocks live across several hook changes before they go.
+        if (held.size() > 16) {
+          lrt_memory_release(memory_, held.front());
+          held.erase(held.begin());
+        }
+      }
+      for (void* pointer : held) lrt_memory_release(memory_, pointer);
+    });
+  }
+  std::thread switcher([&] {
+    const LrtHooks* sets[] = {&a, &b, nullptr};
+    for (int i = 0; !stop.load(); ++i) lrt_memory_set_hooks(memory_, sets[i % 3]);
+  });
+  for (std::thread& worker : workers) worker.join();
+  stop = true;
+  switcher.join();
+  lrt_memory_set_hooks(memory_, nullptr);
+
+  EXPECT_EQ(g_a.strangers, 0);
+  EXPECT_EQ(g_b.strangers, 0);
+  EXPECT_TRUE(g_a.live.empty()) << g_a.live.size() << " blocks of A never came back";
+  EXPECT_TRUE(g_b.live.empty()) << g_b.live.size() << " blocks of B never came back";
+  EXPECT_EQ(g_a.frees, g_a.allocations);
+  EXPECT_EQ(g_b.frees, g_b.allocations);
+}
+
+}  // namespace

@@ -1,12 +1,16 @@
-// The table of hooked blocks is split into shards, each with its own lock,
-// so that threads allocating at once rarely meet; the current hook set is
-// one atomic pointer, so an allocation never waits for the setter.
+// Every block made here is entered in a table by address, with the hook set
+// that made it and its size. The table is split into shards, each with its
+// own lock, so that threads allocating at once rarely meet; the installed
+// hook set is one atomic pointer, so an allocation never waits for the
+// setter.
 #include "lrt_memory.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <list>
 #include <mutex>
 #include <new>
@@ -16,9 +20,14 @@ namespace {
 
 constexpr std::size_t kShardCount = 32;
 
+struct Block {
+  const LrtHooks* maker;  // null: the C library
+  std::size_t size;       // as asked for, so a block can move to another allocator
+};
+
 struct Shard {
   std::mutex lock;
-  std::unordered_map<void*, const LrtHooks*> blocks;  // address -> the set that made it
+  std::unordered_map<void*, Block> blocks;
 };
 
 bool IsEmpty(const LrtHooks& hooks) {
@@ -39,8 +48,6 @@ struct LrtMemory {
   std::atomic<const LrtHooks*> current{nullptr};
   std::mutex sets_lock;
   std::list<LrtHooks> sets;  // each distinct combination once
-  // Hooked blocks alive; while zero a release needs no table look-up.
-  std::atomic<std::size_t> recorded{0};
   std::array<Shard, kShardCount> shards;
 };
 
@@ -52,42 +59,45 @@ Shard& ShardOf(LrtMemory& memory, const void* pointer) {
   return memory.shards[((address >> 4) ^ (address >> 12)) % kShardCount];
 }
 
-// Enters a new block; false when the table cannot grow.
-bool Record(LrtMemory& memory, void* pointer, const LrtHooks* set) {
+// Enters or updates a block; false when the table cannot grow.
+bool Record(LrtMemory& memory, void* pointer, Block block) {
   Shard& shard = ShardOf(memory, pointer);
   try {
     std::lock_guard<std::mutex> hold(shard.lock);
-    shard.blocks.insert_or_assign(pointer, set);
+    shard.blocks.insert_or_assign(pointer, block);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  memory.recorded.fetch_add(1);
   return true;
 }
 
-// The set that made `pointer`, or null for the C library's blocks.
-const LrtHooks* Find(LrtMemory& memory, void* pointer) {
-  if (memory.recorded.load() == 0) return nullptr;
+// The record of a block; false for an address this memory never made.
+bool Find(LrtMemory& memory, void* pointer, Block* block) {
   Shard& shard = ShardOf(memory, pointer);
   std::lock_guard<std::mutex> hold(shard.lock);
   const auto found = shard.blocks.find(pointer);
-  return found != shard.blocks.end() ? found->second : nullptr;
+  if (found == shard.blocks.end()) return false;
+  *block = found->second;
+  return true;
 }
 
-// Removes a block's record and returns its set (null when it had none).
+// Removes a block's record and returns its maker (null when unknown).
 const LrtHooks* Forget(LrtMemory& memory, void* pointer) {
-  if (memory.recorded.load() == 0) return nullptr;
   Shard& shard = ShardOf(memory, pointer);
-  const LrtHooks* set = nullptr;
-  {
-    std::lock_guard<std::mutex> hold(shard.lock);
-    const auto found = shard.blocks.find(pointer);
-    if (found == shard.blocks.end()) return nullptr;
-    set = found->second;
-    shard.blocks.erase(found);
-  }
-  memory.recorded.fetch_sub(1);
-  return set;
+  std::lock_guard<std::mutex> hold(shard.lock);
+  const auto found = shard.blocks.find(pointer);
+  if (found == shard.blocks.end()) return nullptr;
+  const LrtHooks* maker = found->second.maker;
+  shard.blocks.erase(found);
+  return maker;
+}
+
+void* AllocateWith(const LrtHooks* set, std::size_t size) {
+  return set != nullptr && set->allocate != nullptr ? set->allocate(size) : std::malloc(size);
+}
+
+void* ResizeWith(const LrtHooks* set, void* pointer, std::size_t size) {
+  return set != nullptr && set->resize != nullptr ? set->resize(pointer, size) : std::realloc(pointer, size);
 }
 
 void ReleaseWith(const LrtHooks* set, void* pointer) {
@@ -98,12 +108,45 @@ void ReleaseWith(const LrtHooks* set, void* pointer) {
   }
 }
 
-// A block just made under `set` is entered; if it cannot be, it goes back at
-// once and the caller sees an ordinary allocation failure.
-void* Adopt(LrtMemory& memory, void* pointer, const LrtHooks* set) {
-  if (pointer == nullptr || set == nullptr || Record(memory, pointer, set)) return pointer;
-  ReleaseWith(set, pointer);
+// A block just made is entered; if it cannot be, it goes back at once and
+// the caller sees an ordinary allocation failure.
+void* Adopt(LrtMemory& memory, void* pointer, Block block) {
+  if (pointer == nullptr || Record(memory, pointer, block)) return pointer;
+  ReleaseWith(block.maker, pointer);
   return nullptr;
+}
+
+// Resizing with the functions that made the block.
+void* ResizeInPlace(LrtMemory& memory, void* pointer, Block block, std::size_t size) {
+  void* resized = ResizeWith(block.maker, pointer, size);
+  // Null with a size leaves the block as it was; null for size zero means
+  // the block was freed.
+  if (resized == nullptr) {
+    if (size == 0) Forget(memory, pointer);
+    return nullptr;
+  }
+  if (resized != pointer) Forget(memory, pointer);
+  // The resized block is already the caller's; should the table fail to
+  // take it (the process is out of memory), freeing it falls to the C
+  // library.
+  Record(memory, resized, {block.maker, size});
+  return resized;
+}
+
+// Other hooks are installed than made the block: it moves to them, and the
+// old block goes back to its maker. On failure the old block is untouched.
+void* Move(LrtMemory& memory, void* pointer, Block block, const LrtHooks* installed, std::size_t size) {
+  if (size == 0) {
+    Forget(memory, pointer);
+    ReleaseWith(block.maker, pointer);
+    return nullptr;
+  }
+  void* moved = Adopt(memory, AllocateWith(installed, size), {installed, size});
+  if (moved == nullptr) return nullptr;
+  std::memcpy(moved, pointer, std::min(block.size, size));
+  Forget(memory, pointer);
+  ReleaseWith(block.maker, pointer);
+  return moved;
 }
 
 }  // namespace
@@ -136,8 +179,7 @@ void lrt_memory_set_hooks(LrtMemory* memory, const LrtHooks* hooks) {
 void* lrt_memory_allocate(LrtMemory* memory, std::size_t size) {
   if (memory == nullptr) return std::malloc(size);
   const LrtHooks* set = memory->current.load();
-  void* pointer = set != nullptr && set->allocate != nullptr ? set->allocate(size) : std::malloc(size);
-  return Adopt(*memory, pointer, set);
+  return Adopt(*memory, AllocateWith(set, size), {set, size});
 }
 
 void* lrt_memory_allocate_zeroed(LrtMemory* memory, std::size_t count, std::size_t size) {
@@ -145,25 +187,21 @@ void* lrt_memory_allocate_zeroed(LrtMemory* memory, std::size_t count, std::size
   const LrtHooks* set = memory->current.load();
   void* pointer =
       set != nullptr && set->allocate_zeroed != nullptr ? set->allocate_zeroed(count, size) : std::calloc(count, size);
-  return Adopt(*memory, pointer, set);
+  // A product that overflows was refused above, so it is never recorded.
+  return Adopt(*memory, pointer, {set, count * size});
 }
 
 void* lrt_memory_resize(LrtMemory* memory, void* pointer, std::size_t size) {
   if (memory == nullptr) return std::realloc(pointer, size);
-  // A null block is a new one, made by the resize function now installed.
-  const LrtHooks* set = pointer != nullptr ? Find(*memory, pointer) : memory->current.load();
-  void* resized = set != nullptr && set->resize != nullptr ? set->resize(pointer, size) : std::realloc(pointer, size);
-  if (pointer == nullptr) return Adopt(*memory, resized, set);
-  // Null with a size leaves the block where it was; null for size zero
-  // means the block was freed.
-  if (resized == nullptr && size != 0) return nullptr;
-  if (resized != pointer && set != nullptr) {
-    Forget(*memory, pointer);
-    // The moved block is already the caller's; should the table fail to
-    // take it, it is still returned, and freeing it falls to the C library.
-    if (resized != nullptr) Record(*memory, resized, set);
+  const LrtHooks* installed = memory->current.load();
+  // A null block is a new one, made by the resize function installed now.
+  if (pointer == nullptr) {
+    return Adopt(*memory, ResizeWith(installed, nullptr, size), {installed, size});
   }
-  return resized;
+  Block block;
+  if (!Find(*memory, pointer, &block)) return std::realloc(pointer, size);
+  if (block.maker == installed) return ResizeInPlace(*memory, pointer, block, size);
+  return Move(*memory, pointer, block, installed, size);
 }
 
 void lrt_memory_release(LrtMemory* memory, void* pointer) {

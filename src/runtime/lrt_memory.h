@@ -1,14 +1,16 @@
 // Allocation through a host's hooks, with one rule for every library: a
-// block is resized and released by the functions of the hook set that made
-// it, even when the hooks have been replaced or removed since. Hosts may
-// install hooks selectively; a missing hook means the C library's function.
+// block is released by the free function of the hook set that made it, even
+// when the hooks have been replaced or removed since. Resizing uses the
+// maker's resize while its hooks are still installed; otherwise the block
+// moves to the hooks installed now (a new block, the bytes copied, the old
+// block back to its maker). Hosts may install hooks selectively; a missing
+// hook means the C library's function.
 //
-// Each library owns one LrtMemory (its own hooks, its own blocks). The
-// hooks reach the blocks through a table keyed by address rather than a
-// header in front of the payload, so the hooks see exactly the sizes asked
-// for and the payload is aligned as the hook aligns it. Blocks made while no
-// hooks are installed are not entered in the table: an address the table
-// does not know is the C library's.
+// Each library owns one LrtMemory (its own hooks, its own blocks). Blocks
+// are known by address in a table rather than by a header in front of the
+// payload, so the hooks see exactly the sizes asked for and the payload is
+// aligned as the allocator aligns it. An address the table does not know
+// is taken for the C library's.
 #pragma once
 
 #include <cstddef>

@@ -109,24 +109,90 @@ TEST_F(LrtMemoryTest, EachBlockGoesBackToTheHooksThatMadeItWhateverIsInstalledSi
   lrt_memory_set_hooks(memory_, &a);
   ASSERT_TRUE(fromA && zeroedFromA && fromB && plain);
 
-  // Resizing goes to the maker's resize, and the moved block stays its own.
-  void* grownFromB = lrt_memory_resize(memory_, fromB, 4096);
-  ASSERT_NE(grownFromB, nullptr);
-  lrt_memory_release(memory_, grownFromB);
   lrt_memory_release(memory_, plain);
   lrt_memory_release(memory_, zeroedFromA);
   lrt_memory_release(memory_, fromA);
+  lrt_memory_release(memory_, fromB);
 
   EXPECT_EQ(g_a.allocations, 2);
   EXPECT_EQ(g_a.frees, 2);
-  EXPECT_EQ(g_a.resizes, 0);
   EXPECT_EQ(g_b.allocations, 1);
-  EXPECT_EQ(g_b.resizes, 1);
   EXPECT_EQ(g_b.frees, 1);
   EXPECT_EQ(g_a.strangers + g_b.strangers, 0);
   EXPECT_TRUE(g_a.live.empty());
   EXPECT_TRUE(g_b.live.empty());
   lrt_memory_set_hooks(memory_, nullptr);
+}
+
+TEST_F(LrtMemoryTest, ABlockIsResizedByItsMakerOrMovesToTheHooksInstalledNow) {
+  const LrtHooks a = HooksOf<g_a>();
+  const LrtHooks b = HooksOf<g_b>();
+  lrt_memory_set_hooks(memory_, &a);
+  auto* block = static_cast<unsigned char*>(lrt_memory_allocate(memory_, 32));
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 32; ++i) block[i] = static_cast<unsigned char>(i);
+  block = static_cast<unsigned char*>(lrt_memory_resize(memory_, block, 64));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(g_a.resizes, 1) << "still A's hooks: A's resize";
+
+  // B installed: the block moves to B whole, and A gets its block back.
+  lrt_memory_set_hooks(memory_, &b);
+  block = static_cast<unsigned char*>(lrt_memory_resize(memory_, block, 4096));
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(block[i], i);
+  EXPECT_EQ(g_a.frees, 1);
+  EXPECT_EQ(g_b.allocations, 1);
+  EXPECT_EQ(g_b.resizes, 0);
+
+  // Shrinking while nothing is installed moves it to the C library.
+  lrt_memory_set_hooks(memory_, nullptr);
+  block = static_cast<unsigned char*>(lrt_memory_resize(memory_, block, 8));
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(block[i], i);
+  EXPECT_EQ(g_b.frees, 1);
+  lrt_memory_release(memory_, block);
+
+  EXPECT_EQ(g_a.strangers + g_b.strangers, 0);
+  EXPECT_TRUE(g_a.live.empty());
+  EXPECT_TRUE(g_b.live.empty());
+}
+
+void* RefusingAllocate(std::size_t) { return nullptr; }
+void* RefusingResize(void*, std::size_t) { return nullptr; }
+
+TEST_F(LrtMemoryTest, AResizeThatCannotBeDoneLeavesTheBlockAsItWas) {
+  const LrtHooks a = HooksOf<g_a>();
+  const LrtHooks refusing = {RefusingAllocate, nullptr, RefusingResize, Release<g_b>};
+  const struct {
+    const char* what;
+    const LrtHooks* maker;
+  } cases[] = {{"made by the C library", nullptr}, {"made by other hooks", &a}};
+  for (const auto& c : cases) {
+    lrt_memory_set_hooks(memory_, c.maker);
+    auto* block = static_cast<char*>(lrt_memory_allocate(memory_, 16));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, "kept", 5);
+    lrt_memory_set_hooks(memory_, &refusing);
+    EXPECT_EQ(lrt_memory_resize(memory_, block, 1 << 20), nullptr) << c.what;
+    EXPECT_STREQ(block, "kept") << c.what;
+    lrt_memory_release(memory_, block);
+  }
+  lrt_memory_set_hooks(memory_, nullptr);
+  EXPECT_EQ(g_b.frees, 0) << "the refusing hooks were handed a block they never made";
+  EXPECT_TRUE(g_a.live.empty());
+
+  // Refused by its own maker's resize, the block stays too.
+  const LrtHooks cannotGrow = {Allocate<g_b>, nullptr, RefusingResize, Release<g_b>};
+  lrt_memory_set_hooks(memory_, &cannotGrow);
+  auto* block = static_cast<char*>(lrt_memory_allocate(memory_, 16));
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, "kept", 5);
+  EXPECT_EQ(lrt_memory_resize(memory_, block, 1 << 20), nullptr);
+  EXPECT_STREQ(block, "kept");
+  lrt_memory_set_hooks(memory_, nullptr);
+  lrt_memory_release(memory_, block);
+  EXPECT_EQ(g_b.frees, 1);
+  EXPECT_TRUE(g_b.live.empty());
 }
 
 std::vector<void*> g_freedByHook;
@@ -151,21 +217,16 @@ TEST_F(LrtMemoryTest, AMissingHookMeansTheCLibraryForTheBlocksMadeMeanwhile) {
   EXPECT_EQ(g_freedByHook, std::vector<void*>{underFreeHook});
 }
 
-TEST_F(LrtMemoryTest, ResizingNullMakesABlockUnderTheCurrentHooksAndZeroFreesIt) {
+TEST_F(LrtMemoryTest, ResizingNullMakesABlockWithTheInstalledResize) {
   const LrtHooks a = HooksOf<g_a>();
   lrt_memory_set_hooks(memory_, &a);
   void* made = lrt_memory_resize(memory_, nullptr, 32);
   ASSERT_NE(made, nullptr);
-  std::memset(made, 0x5a, 32);
   lrt_memory_set_hooks(memory_, nullptr);
-  void* grown = lrt_memory_resize(memory_, made, 64);
-  ASSERT_NE(grown, nullptr);
-  EXPECT_EQ(static_cast<unsigned char*>(grown)[31], 0x5a);
-  lrt_memory_release(memory_, grown);
-  EXPECT_EQ(g_a.resizes, 2);
+  lrt_memory_release(memory_, made);
+  EXPECT_EQ(g_a.resizes, 1);
   EXPECT_EQ(g_a.frees, 1);
   EXPECT_EQ(g_a.strangers, 0);
-  EXPECT_TRUE(g_a.live.empty());
 }
 
 TEST_F(LrtMemoryTest, NullIsReleasedAsNothingAndANullMemoryUsesTheCLibrary) {

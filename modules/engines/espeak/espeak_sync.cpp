@@ -36,7 +36,7 @@ void espeak_sync_clear(NX_SYNC_INFO_NEW* sync) { lrt_sync_clear(sync); }
 
 void espeak_sync_report_new(NX_SYNC_INFO_NEW* sync, const std::vector<SyncEntry>& entries, int32_t entriesBefore) {
   const auto count = static_cast<int32_t>(entries.size());
-  // A host's structure without a ring still learns the word count.
+  // A structure without a ring still learns the word count.
   if (sync->pWords == nullptr || sync->nMaxWordNum <= 0) {
     lrt_sync_place(sync, 0, entriesBefore + count);
     return;

@@ -153,6 +153,8 @@ void* Move(LrtMemory& memory, void* pointer, Block block, const LrtHooks* instal
 
 LrtMemory* lrt_memory_new(void) { return new (std::nothrow) LrtMemory(); }
 
+void lrt_memory_delete(LrtMemory* memory) { delete memory; }
+
 void lrt_memory_set_hooks(LrtMemory* memory, const LrtHooks* hooks) {
   if (memory == nullptr) return;
   if (hooks == nullptr || IsEmpty(*hooks)) {

@@ -32,6 +32,9 @@ struct LrtMemory;
 // null memory as one that never has hooks (the C library's functions only).
 LrtMemory* lrt_memory_new(void);
 
+// Destroys a memory whose blocks have all been released (nothing for null).
+void lrt_memory_delete(LrtMemory* memory);
+
 // Installs `hooks` (copied; null or all four null means none). Blocks
 // already made keep the set that made them.
 void lrt_memory_set_hooks(LrtMemory* memory, const LrtHooks* hooks);

@@ -92,8 +92,9 @@ class LrtMemoryTest : public ::testing::Test {
     memory_ = lrt_memory_new();
     ASSERT_NE(memory_, nullptr);
   }
+  void TearDown() override { lrt_memory_delete(memory_); }
 
-  LrtMemory* memory_ = nullptr;  // never destroyed, as in the libraries
+  LrtMemory* memory_ = nullptr;
 };
 
 TEST_F(LrtMemoryTest, EachBlockGoesBackToTheHooksThatMadeItWhateverIsInstalledSince) {

@@ -36,6 +36,7 @@ class LrtSync : public ::testing::Test {
     const LrtHooks hooks = {CountingAllocate, nullptr, nullptr, CountingRelease};
     lrt_memory_set_hooks(memory_, &hooks);
   }
+  void TearDown() override { lrt_memory_delete(memory_); }
 
   LrtMemory* memory_ = nullptr;
 };

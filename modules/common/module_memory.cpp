@@ -4,16 +4,14 @@
 
 namespace {
 
+std::atomic<LrtMemory*> g_memory{nullptr};
+const LrtMemoryOwner g_memoryOwner(&g_memory);
+
 void ReleaseToModuleMemory(void* pointer) { lrt_memory_release(module_memory(), pointer); }
 
 }  // namespace
 
-LrtMemory* module_memory(void) {
-  // Built on first use and never destroyed; a module that cannot get even
-  // this record cannot do anything.
-  static LrtMemory* const memory = lrt_memory_new();
-  return memory;
-}
+LrtMemory* module_memory(void) { return g_memory.load(); }
 
 void module_memory_set_hooks(NXAPI_MALLOC_FUNC allocate, NXAPI_FREE_FUNC release, NXAPI_REALLOC_FUNC resize) {
   // Handed-out objects are zeroed here, so the SDK's zeroing hook is never

@@ -8,10 +8,10 @@
 
 namespace {
 
-LrtMemory* SaveMemory() {
-  static LrtMemory* const memory = lrt_memory_new();
-  return memory;
-}
+std::atomic<LrtMemory*> g_memory{nullptr};
+const LrtMemoryOwner g_memoryOwner(&g_memory);
+
+LrtMemory* SaveMemory() { return g_memory.load(); }
 
 }  // namespace
 

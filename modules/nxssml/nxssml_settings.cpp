@@ -11,10 +11,10 @@ std::mutex g_settingsLock;
 Converter g_converter;
 StructurePauses g_pauses;
 
-LrtMemory* ParserMemory() {
-  static LrtMemory* const memory = lrt_memory_new();
-  return memory;
-}
+std::atomic<LrtMemory*> g_memory{nullptr};
+const LrtMemoryOwner g_memoryOwner(&g_memory);
+
+LrtMemory* ParserMemory() { return g_memory.load(); }
 
 }  // namespace
 

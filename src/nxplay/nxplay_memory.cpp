@@ -5,10 +5,10 @@
 
 namespace {
 
-LrtMemory* PlayerMemory() {
-  static LrtMemory* const memory = lrt_memory_new();
-  return memory;
-}
+std::atomic<LrtMemory*> g_memory{nullptr};
+const LrtMemoryOwner g_memoryOwner(&g_memory);
+
+LrtMemory* PlayerMemory() { return g_memory.load(); }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 // is taken for the C library's.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "nxapi/nxapi_callbacks.h"
@@ -26,14 +27,31 @@ struct LrtHooks {
 
 struct LrtMemory;
 
-// A library's allocator state. It is never destroyed: blocks may still be
-// released while the process exits, after static objects are gone. Null
-// when even this small record cannot be had; the functions below take a
-// null memory as one that never has hooks (the C library's functions only).
+// A library's allocator state; null when even this small record cannot be
+// had. The functions below take a null memory as one that never has hooks
+// (the C library's functions only).
 LrtMemory* lrt_memory_new(void);
 
-// Destroys a memory whose blocks have all been released (nothing for null).
+// Destroys a memory (nothing for null). Blocks it still knows of are
+// forgotten, so later releases of them fall to the C library.
 void lrt_memory_delete(LrtMemory* memory);
+
+// A library's memory for as long as the library is loaded: made when the
+// library's statics are, destroyed with them (at unload or process exit), so
+// an unloaded library leaves nothing behind. Outside that span the slot is
+// null and the library allocates with the C library alone.
+//   std::atomic<LrtMemory*> g_memory{nullptr};
+//   const LrtMemoryOwner g_memoryOwner(&g_memory);
+class LrtMemoryOwner {
+ public:
+  explicit LrtMemoryOwner(std::atomic<LrtMemory*>* slot) : slot_(slot) { slot_->store(lrt_memory_new()); }
+  ~LrtMemoryOwner() { lrt_memory_delete(slot_->exchange(nullptr)); }
+  LrtMemoryOwner(const LrtMemoryOwner&) = delete;
+  LrtMemoryOwner& operator=(const LrtMemoryOwner&) = delete;
+
+ private:
+  std::atomic<LrtMemory*>* slot_;
+};
 
 // Installs `hooks` (copied; null or all four null means none). Blocks
 // already made keep the set that made them.

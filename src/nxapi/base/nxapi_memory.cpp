@@ -15,10 +15,10 @@ NXAPI_FREE_FUNC g_fnFree = nullptr;
 
 namespace {
 
-LrtMemory* SdkMemory() {
-  static LrtMemory* const memory = lrt_memory_new();
-  return memory;
-}
+std::atomic<LrtMemory*> g_memory{nullptr};
+const LrtMemoryOwner g_memoryOwner(&g_memory);
+
+LrtMemory* SdkMemory() { return g_memory.load(); }
 
 }  // namespace
 

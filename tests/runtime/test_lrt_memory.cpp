@@ -245,6 +245,21 @@ TEST_F(LrtMemoryTest, NullIsReleasedAsNothingAndANullMemoryUsesTheCLibrary) {
   EXPECT_EQ(g_a.allocations + g_a.resizes + g_a.frees, 0);
 }
 
+TEST(LrtMemoryOwner, TheSlotHoldsAMemoryOnlyWhileTheOwnerLives) {
+  std::atomic<LrtMemory*> slot{nullptr};
+  const LrtHooks a = HooksOf<g_a>();
+  {
+    const LrtMemoryOwner owner(&slot);
+    ASSERT_NE(slot.load(), nullptr);
+    lrt_memory_set_hooks(slot.load(), &a);
+    lrt_memory_release(slot.load(), lrt_memory_allocate(slot.load(), 8));
+  }
+  // Gone with its owner: what comes later is the C library's alone.
+  EXPECT_EQ(slot.load(), nullptr);
+  lrt_memory_release(slot.load(), lrt_memory_allocate(slot.load(), 8));
+  EXPECT_TRUE(g_a.live.empty());
+}
+
 TEST_F(LrtMemoryTest, ThreadsAllocatingWhileTheHooksChangeFreeEveryBlockWithItsMaker) {
   const LrtHooks a = HooksOf<g_a>();
   const LrtHooks b = HooksOf<g_b>();

@@ -4,15 +4,14 @@
 // nothing). Each module links its own copy, so each has its own settings.
 #pragma once
 
+#include "lrt_attributes.h"
 #include "nxapi/nxapi_callbacks.h"
 
 void module_log_install(NXAPI_LOG_CALLBACK callback, int threshold, void* user);
 
 // A line through the installed callback.
-__attribute__((format(printf, 4, 5))) void module_log(int level, const char* file, int line,
-                                                      const char* format, ...);
+void module_log(int level, const char* file, int line, const char* format, ...) LRT_PRINTF(4, 5);
 
 // A line through a callback handed to a single call.
-__attribute__((format(printf, 6, 7))) void module_log_to(NXAPI_LOG_CALLBACK callback, int threshold,
-                                                         int level, const char* file, int line,
-                                                         const char* format, ...);
+void module_log_to(NXAPI_LOG_CALLBACK callback, int threshold, int level, const char* file, int line,
+                   const char* format, ...) LRT_PRINTF(6, 7);

@@ -1,40 +1,28 @@
 #include "module_memory.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
-std::mutex g_hooks_lock;
-NXAPI_MALLOC_FUNC g_allocate = nullptr;
-NXAPI_FREE_FUNC g_release = nullptr;
+std::atomic<LrtMemory*> g_memory{nullptr};
+const LrtMemoryOwner g_memoryOwner(&g_memory);
 
-void ReleaseWithLibrary(void* pointer) { std::free(pointer); }
+void ReleaseToModuleMemory(void* pointer) { lrt_memory_release(module_memory(), pointer); }
 
 }  // namespace
 
-void module_memory_set_hooks(NXAPI_MALLOC_FUNC allocate, NXAPI_FREE_FUNC release,
-                           NXAPI_REALLOC_FUNC resize) {
+LrtMemory* module_memory(void) { return g_memory.load(); }
+
+void module_memory_set_hooks(NXAPI_MALLOC_FUNC allocate, NXAPI_FREE_FUNC release, NXAPI_REALLOC_FUNC resize) {
+  // Handed-out objects are zeroed here, so the SDK's zeroing hook is never
+  // asked for.
   const bool complete = allocate != nullptr && release != nullptr && resize != nullptr;
-  std::lock_guard<std::mutex> hold(g_hooks_lock);
-  g_allocate = complete ? allocate : nullptr;
-  g_release = complete ? release : nullptr;
+  const LrtHooks hooks = {allocate, nullptr, resize, release};
+  lrt_memory_set_hooks(module_memory(), complete ? &hooks : nullptr);
 }
 
 ModuleBlock module_memory_allocate(size_t size) {
-  NXAPI_MALLOC_FUNC allocate;
-  NXAPI_FREE_FUNC release;
-  {
-    std::lock_guard<std::mutex> hold(g_hooks_lock);
-    allocate = g_allocate;
-    release = g_release;
-  }
-  if (allocate == nullptr) {
-    allocate = std::malloc;
-    release = ReleaseWithLibrary;
-  }
-  ModuleBlock block{allocate(size), release};
+  ModuleBlock block{lrt_memory_allocate(module_memory(), size), ReleaseToModuleMemory};
   if (block.pointer != nullptr) std::memset(block.pointer, 0, size);
   return block;
 }

@@ -5,9 +5,10 @@
 
 #include <type_traits>
 
+#include "lrt_attributes.h"
 #include "modules/nxconv.h"
 
-#define NXCONV_EXPORT extern "C" __attribute__((visibility("default")))
+#define NXCONV_EXPORT LRT_EXPORT
 #define NXCONV_DECLARE(type, name) NXCONV_EXPORT std::remove_pointer_t<type> name
 
 NXCONV_DECLARE(NXCONV_UTF8TOUCS_FUNC, nxconv_utf8toucs);

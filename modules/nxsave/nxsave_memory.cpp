@@ -1,46 +1,36 @@
 #include "nxsave_memory.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 
+#include "lrt_memory.h"
 #include "nxapi/nxapi_platform.h"
 #include "nxsave_contract.h"
 
 namespace {
 
-// Atomics rather than a lock: the hooks are set once after linking and read
-// on every allocation from any thread.
-std::atomic<NXAPI_MALLOC_FUNC> g_allocate{nullptr};
-std::atomic<NXAPI_FREE_FUNC> g_release{nullptr};
+std::atomic<LrtMemory*> g_memory{nullptr};
+const LrtMemoryOwner g_memoryOwner(&g_memory);
+
+LrtMemory* SaveMemory() { return g_memory.load(); }
 
 }  // namespace
 
-void nxsave_memory_set_hooks(NXAPI_MALLOC_FUNC allocate, NXAPI_CALLOC_FUNC allocateZeroed,
-                             NXAPI_REALLOC_FUNC resize, NXAPI_FREE_FUNC release) {
+void nxsave_memory_set_hooks(NXAPI_MALLOC_FUNC allocate, NXAPI_CALLOC_FUNC allocateZeroed, NXAPI_REALLOC_FUNC resize,
+                             NXAPI_FREE_FUNC release) {
   // Every buffer is built whole in working memory and copied out once, so
   // the zeroing and resizing hooks are never needed.
+  const LrtHooks hooks = {allocate, nullptr, nullptr, release};
   (void)allocateZeroed;
   (void)resize;
-  g_allocate.store(allocate);
-  g_release.store(release);
+  lrt_memory_set_hooks(SaveMemory(), &hooks);
 }
 
 void* nxsave_memory_allocate(size_t size) {
   if (size == 0) size = 1;
-  NXAPI_MALLOC_FUNC allocate = g_allocate.load();
-  return allocate != nullptr ? allocate(size) : std::malloc(size);
+  return lrt_memory_allocate(SaveMemory(), size);
 }
 
-void nxsave_memory_release(void* pointer) {
-  if (pointer == nullptr) return;
-  NXAPI_FREE_FUNC release = g_release.load();
-  if (release != nullptr) {
-    release(pointer);
-  } else {
-    std::free(pointer);
-  }
-}
+void nxsave_memory_release(void* pointer) { lrt_memory_release(SaveMemory(), pointer); }
 
 int nxsave_memory_hand_out(const void* bytes, int64_t count, char** out) {
   if (count == 0) {
@@ -54,10 +44,8 @@ int nxsave_memory_hand_out(const void* bytes, int64_t count, char** out) {
   return static_cast<int>(count);
 }
 
-NXAPI_EXPORT void NXSave_SetExternalMemoryFunc(NXAPI_MALLOC_FUNC allocate,
-                                               NXAPI_CALLOC_FUNC allocateZeroed,
-                                               NXAPI_REALLOC_FUNC resize,
-                                               NXAPI_FREE_FUNC release) {
+NXAPI_EXPORT void NXSave_SetExternalMemoryFunc(NXAPI_MALLOC_FUNC allocate, NXAPI_CALLOC_FUNC allocateZeroed,
+                                               NXAPI_REALLOC_FUNC resize, NXAPI_FREE_FUNC release) {
   nxsave_memory_set_hooks(allocate, allocateZeroed, resize, release);
 }
 

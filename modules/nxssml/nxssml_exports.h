@@ -5,9 +5,10 @@
 
 #include <type_traits>
 
+#include "lrt_attributes.h"
 #include "modules/nxssml.h"
 
-#define NXSSML_EXPORT extern "C" __attribute__((visibility("default")))
+#define NXSSML_EXPORT LRT_EXPORT
 #define NXSSML_DECLARE(type, name) NXSSML_EXPORT std::remove_pointer_t<type> name
 
 NXSSML_DECLARE(PX_SSML_FT_V3_FUNC, px_ssml_ft_v3);

@@ -1,7 +1,8 @@
 #include "nxssml_settings.h"
 
-#include <cstdlib>
 #include <mutex>
+
+#include "lrt_memory.h"
 
 namespace nxssml {
 namespace {
@@ -9,8 +10,11 @@ namespace {
 std::mutex g_settingsLock;
 Converter g_converter;
 StructurePauses g_pauses;
-NXAPI_CALLOC_FUNC g_calloc = nullptr;
-NXAPI_FREE_FUNC g_free = nullptr;
+
+std::atomic<LrtMemory*> g_memory{nullptr};
+const LrtMemoryOwner g_memoryOwner(&g_memory);
+
+LrtMemory* ParserMemory() { return g_memory.load(); }
 
 }  // namespace
 
@@ -41,30 +45,17 @@ StructurePauses CurrentStructurePauses() {
 
 void SetMemoryHooks(NXAPI_MALLOC_FUNC, NXAPI_CALLOC_FUNC allocate_zeroed, NXAPI_REALLOC_FUNC,
                     NXAPI_FREE_FUNC release) {
-  std::lock_guard<std::mutex> hold(g_settingsLock);
-  // Both or neither: memory from one allocator must go back to it.
+  // Results are only ever made zeroed, so the zeroing and freeing hooks are
+  // all the parser takes, both or neither.
   const bool both = allocate_zeroed != nullptr && release != nullptr;
-  g_calloc = both ? allocate_zeroed : nullptr;
-  g_free = both ? release : nullptr;
+  const LrtHooks hooks = {nullptr, allocate_zeroed, nullptr, release};
+  lrt_memory_set_hooks(ParserMemory(), both ? &hooks : nullptr);
 }
 
 void* AllocateZeroed(std::size_t count, std::size_t size) {
-  NXAPI_CALLOC_FUNC hook;
-  {
-    std::lock_guard<std::mutex> hold(g_settingsLock);
-    hook = g_calloc;
-  }
-  return hook != nullptr ? hook(count, size) : std::calloc(count, size);
+  return lrt_memory_allocate_zeroed(ParserMemory(), count, size);
 }
 
-void Release(void* pointer) {
-  NXAPI_FREE_FUNC hook;
-  {
-    std::lock_guard<std::mutex> hold(g_settingsLock);
-    hook = g_free;
-  }
-  if (hook != nullptr) hook(pointer);
-  else std::free(pointer);
-}
+void Release(void* pointer) { lrt_memory_release(ParserMemory(), pointer); }
 
 }  // namespace nxssml

@@ -5,9 +5,10 @@
 
 #include <type_traits>
 
+#include "lrt_attributes.h"
 #include "nxplay/nxplay.h"
 
-#define NXPLAY_EXPORT extern "C" __attribute__((visibility("default")))
+#define NXPLAY_EXPORT LRT_EXPORT
 #define NXPLAY_DECLARE(type, name) NXPLAY_EXPORT std::remove_pointer_t<type> name
 
 NXPLAY_DECLARE(NXPLAY_OPEN_FUNC, NXPlay_Open);

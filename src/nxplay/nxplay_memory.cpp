@@ -1,40 +1,28 @@
-// The caller's memory functions; a null hook means the run-time's own.
-#include <cstdlib>
-
+// The caller's memory functions; a null hook means the run-time's own. Each
+// block goes back to the allocator that made it (lrt_memory.h).
+#include "lrt_memory.h"
 #include "nxplay_internal.h"
 
 namespace {
 
-NXAPI_MALLOC_FUNC g_allocate = nullptr;
-NXAPI_CALLOC_FUNC g_allocateZeroed = nullptr;
-NXAPI_REALLOC_FUNC g_resize = nullptr;  // kept for the interface, never called
-NXAPI_FREE_FUNC g_release = nullptr;
+std::atomic<LrtMemory*> g_memory{nullptr};
+const LrtMemoryOwner g_memoryOwner(&g_memory);
+
+LrtMemory* PlayerMemory() { return g_memory.load(); }
 
 }  // namespace
 
-void nxplay_memory_install(NXAPI_MALLOC_FUNC allocate, NXAPI_CALLOC_FUNC allocateZeroed,
-                           NXAPI_REALLOC_FUNC resize, NXAPI_FREE_FUNC release) {
-  g_allocate = allocate;
-  g_allocateZeroed = allocateZeroed;
-  g_resize = resize;
-  g_release = release;
+void nxplay_memory_install(NXAPI_MALLOC_FUNC allocate, NXAPI_CALLOC_FUNC allocateZeroed, NXAPI_REALLOC_FUNC resize,
+                           NXAPI_FREE_FUNC release) {
+  // The resize hook is kept with the others although nothing here resizes.
+  const LrtHooks hooks = {allocate, allocateZeroed, resize, release};
+  lrt_memory_set_hooks(PlayerMemory(), &hooks);
 }
 
-void* nxplay_alloc(std::size_t size) {
-  return g_allocate != nullptr ? g_allocate(size) : std::malloc(size);
-}
+void* nxplay_alloc(std::size_t size) { return lrt_memory_allocate(PlayerMemory(), size); }
 
 void* nxplay_alloc_zeroed(std::size_t count, std::size_t size) {
-  return g_allocateZeroed != nullptr ? g_allocateZeroed(count, size) : std::calloc(count, size);
+  return lrt_memory_allocate_zeroed(PlayerMemory(), count, size);
 }
 
-void nxplay_free(void* pointer) {
-  if (pointer == nullptr) {
-    return;
-  }
-  if (g_release != nullptr) {
-    g_release(pointer);
-  } else {
-    std::free(pointer);
-  }
-}
+void nxplay_free(void* pointer) { lrt_memory_release(PlayerMemory(), pointer); }

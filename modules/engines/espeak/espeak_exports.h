@@ -15,7 +15,8 @@
 #include "engine/nx_engine.h"
 #include "espeak_engine.h"
 
-#define ESPEAK_EXPORT extern "C" __attribute__((visibility("default")))
+#include "lrt_attributes.h"
+#define ESPEAK_EXPORT LRT_EXPORT
 
 // The neutral name of a stem: ESPEAK_NX(LOADTTS) is espeak_nx_LOADTTS,
 // exported as NX_LOADTTS_ENG by the English module. The build's name table

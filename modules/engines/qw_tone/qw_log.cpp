@@ -1,30 +1,21 @@
 #include "qw_log.h"
 
-#include <mutex>
+#include "lrt_log.h"
 
 namespace {
 
+// The wrapper's lines carry this header instead of a source position.
 constexpr char kHeader[] = "qwwrapper";
 
-std::mutex g_log_lock;
-NXAPI_LOG_CALLBACK g_callback = nullptr;
-int g_threshold = NXAPI_LOG_NONE;
+LrtLogSettings g_logSettings;
 
 }  // namespace
 
 void qw_log_install(NXAPI_LOG_CALLBACK callback, int threshold) {
-  std::lock_guard<std::mutex> hold(g_log_lock);
-  g_callback = callback;
-  g_threshold = threshold;
+  lrt_log_install(&g_logSettings, callback, threshold, nullptr);
 }
 
 void qw_log(int level, const char* message) {
-  NXAPI_LOG_CALLBACK callback;
-  int threshold;
-  {
-    std::lock_guard<std::mutex> hold(g_log_lock);
-    callback = g_callback;
-    threshold = g_threshold;
-  }
-  if (callback != nullptr && level >= threshold) callback(kHeader, message, level, nullptr);
+  const LrtLogTarget target = lrt_log_target(&g_logSettings);
+  if (lrt_log_wanted(target, level)) target.callback(kHeader, message, level, nullptr);
 }

@@ -16,7 +16,8 @@
 #include "engine/qw_wrapper.h"
 #include "tone_sync.h"
 
-#define TONE_EXPORT extern "C" __attribute__((visibility("default")))
+#include "lrt_attributes.h"
+#define TONE_EXPORT LRT_EXPORT
 
 // The neutral name of a stem: TONE_NX(LOADTTS) is tone_nx_LOADTTS, exported
 // as NX_LOADTTS_ENG by the English module. The build's name table takes

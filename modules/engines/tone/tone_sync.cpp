@@ -2,21 +2,13 @@
 
 #include <cstring>
 
-#include "tone_engine.h"
+#include "lrt_sync.h"
 #include "module_memory.h"
+#include "tone_engine.h"
 
 namespace {
 
 constexpr uint32_t kSyncMagic = 0x544F4E53;  // "TONS"
-
-// One allocation, so that the structure is whole whichever free reaches it.
-struct ToneSyncBlock {
-  NX_SYNC_INFO_NEW info;  // first: the block's address is the structure's
-  uint32_t magic;
-  NXAPI_FREE_FUNC release;
-  NX_SYNC_WORD words[TONE_SYNC_MAX_WORDS];
-  PHONEME_ITEM phonemes[TONE_SYNC_MAX_WORDS][NXAPI_MAX_PHONEMES_PER_WORD];
-};
 
 int16_t PhonemeCode(unsigned char byte) { return static_cast<int16_t>(byte); }
 
@@ -26,44 +18,28 @@ int16_t SampaCode(unsigned char byte) {
 
 int16_t VisemeCode(unsigned char byte) { return static_cast<int16_t>(byte % 16); }
 
+NX_SYNC_WORD_OLD TimingOf(const ToneEntry& entry) {
+  return NX_SYNC_WORD_OLD{entry.totalSamples, entry.wordStart, entry.wordEnd, entry.sentenceStart, entry.sentenceEnd};
+}
+
 void FillWord(NX_SYNC_WORD* word, const TonePlan* plan, const ToneEntry* entry) {
   word->nPhonemeNum = word->pPhonemes != nullptr ? tone_sync_phonemes(plan, entry, word->pPhonemes) : 0;
-  word->nSamples = entry->totalSamples;
-  word->nWordStart = entry->wordStart;
-  word->nWordEnd = entry->wordEnd;
-  word->nSentenceStart = entry->sentenceStart;
-  word->nSentenceEnd = entry->sentenceEnd;
-  word->nSegment = 0;
-  word->nReserved = 0;
+  lrt_sync_set_timing(word, TimingOf(*entry));
 }
 
 }  // namespace
 
 NX_SYNC_INFO_NEW* tone_sync_allocate(void) {
-  const ModuleBlock block = module_memory_allocate(sizeof(ToneSyncBlock));
-  if (block.pointer == nullptr) return nullptr;
-  ToneSyncBlock* sync = static_cast<ToneSyncBlock*>(block.pointer);
-  sync->magic = kSyncMagic;
-  sync->release = block.release;
-  sync->info.pWords = sync->words;
-  sync->info.nMaxWordNum = TONE_SYNC_MAX_WORDS;
-  for (int32_t i = 0; i < TONE_SYNC_MAX_WORDS; ++i) sync->words[i].pPhonemes = sync->phonemes[i];
-  tone_sync_clear(&sync->info);
-  return &sync->info;
+  return lrt_sync_allocate(module_memory(), TONE_SYNC_MAX_WORDS, kSyncMagic);
 }
 
-void tone_sync_release(void* sync) {
-  ToneSyncBlock* block = static_cast<ToneSyncBlock*>(sync);
-  if (block == nullptr || block->magic != kSyncMagic) return;
-  block->magic = 0;
-  module_memory_release(block, block->release);
-}
+void tone_sync_release(void* sync) { lrt_sync_release(module_memory(), sync, kSyncMagic); }
 
 void tone_sync_clear(NX_SYNC_INFO_NEW* sync) {
   if (sync == nullptr) return;
-  sync->nWordNum = 0;
-  sync->nFirstWord = -1;
-  sync->nLastWord = -1;
+  lrt_sync_clear(sync);
+  // This engine also empties the words of the last text, keeping their
+  // phoneme rooms.
   if (sync->pWords == nullptr) return;
   for (int32_t i = 0; i < sync->nMaxWordNum; ++i) {
     PHONEME_ITEM* phonemes = sync->pWords[i].pPhonemes;
@@ -94,28 +70,15 @@ int16_t tone_sync_phonemes(const TonePlan* plan, const ToneEntry* entry, PHONEME
   return static_cast<int16_t>(count);
 }
 
-void tone_sync_report_new(NX_SYNC_INFO_NEW* sync, const TonePlan* plan, int32_t first,
-                          int32_t count, int32_t entriesBefore) {
-  sync->nWordNum = entriesBefore + count;
-  if (count == 0) {
-    sync->nFirstWord = -1;
-    sync->nLastWord = -1;
-    return;
-  }
-  const int32_t capacity = sync->nMaxWordNum;
+void tone_sync_report_new(NX_SYNC_INFO_NEW* sync, const TonePlan* plan, int32_t first, int32_t count,
+                          int32_t entriesBefore) {
   for (int32_t i = 0; i < count; ++i) {
-    FillWord(&sync->pWords[(entriesBefore + i) % capacity], plan, &plan->entries[first + i]);
+    FillWord(lrt_sync_slot(sync, entriesBefore, i), plan, &plan->entries[first + i]);
   }
-  sync->nFirstWord = entriesBefore % capacity;
-  sync->nLastWord = (entriesBefore + count - 1) % capacity;
+  lrt_sync_place(sync, count, entriesBefore);
 }
 
-void tone_sync_report_old(NX_SYNC_INFO_OLD* sync, const TonePlan* plan, int32_t first,
-                          int32_t count) {
+void tone_sync_report_old(NX_SYNC_INFO_OLD* sync, const TonePlan* plan, int32_t first, int32_t count) {
   sync->nWordNum = count;
-  for (int32_t i = 0; i < count; ++i) {
-    const ToneEntry& entry = plan->entries[first + i];
-    sync->words[i] = NX_SYNC_WORD_OLD{entry.totalSamples, entry.wordStart, entry.wordEnd,
-                                      entry.sentenceStart, entry.sentenceEnd};
-  }
+  for (int32_t i = 0; i < count; ++i) sync->words[i] = TimingOf(plan->entries[first + i]);
 }

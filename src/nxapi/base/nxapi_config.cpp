@@ -8,6 +8,7 @@
 
 #include "base/nxapi_log.h"
 #include "base/nxapi_string.h"
+#include "lrt_line.h"
 #include "nxapi_process.h"
 #include "platform/paths.h"
 
@@ -23,19 +24,6 @@ bool JoinPath(char (&out)[NXAPI_PATH_SIZE], const char* folder, const char* name
   const int written = std::snprintf(out, sizeof out, "%s%s%s", folder,
                                     nx_ends_with_separator(folder) ? "" : separator, name);
   return written > 0 && static_cast<std::size_t>(written) < sizeof out;
-}
-
-// Reads one line; a line longer than the buffer is consumed whole and
-// reported as too long.
-enum class LineResult { kLine, kTooLong, kEnd };
-
-LineResult ReadLine(std::FILE* file, char (&line)[kLineSize]) {
-  if (std::fgets(line, sizeof line, file) == nullptr) return LineResult::kEnd;
-  if (std::strchr(line, '\n') != nullptr || std::feof(file)) return LineResult::kLine;
-  int c;
-  while ((c = std::fgetc(file)) != EOF && c != '\n') {
-  }
-  return LineResult::kTooLong;
 }
 
 // The first token: the text up to the first tab, carriage return or line feed.
@@ -75,9 +63,9 @@ bool nxapi_read_lang_config(const char* path) {
   char line[kLineSize];
   bool in_lang_section = false;
   int line_number = 0;
-  for (LineResult result; (result = ReadLine(file, line)) != LineResult::kEnd;) {
+  for (LrtLineResult result; (result = lrt_read_line(file, line, sizeof line)) != LRT_LINE_END;) {
     ++line_number;
-    if (result == LineResult::kTooLong) {
+    if (result == LRT_LINE_LONG) {
       NXLOG_E("%s:%d : line longer than %zu characters is skipped", kConfigFileName, line_number,
               kLineSize - 1);
       continue;

@@ -8,11 +8,11 @@
 #include "base/nxapi_log.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "base/nxapi_guard.h"
 #include "linking/nxapi_dll.h"
+#include "lrt_log.h"
 #include "nxapi/nxapi.h"
 #include "platform/memory_status.h"
 
@@ -24,8 +24,6 @@ NXAPI_MEMORY_CALLBACK g_fnMemoryCallback = nullptr;
 int g_bMemoryCallback = 0;
 
 namespace {
-
-constexpr std::size_t kLogBufferSize = 512;  // the message keeps at most 511 characters
 
 // The memory callback receives the platform's figures under the SDK's record
 // types, so both must agree byte for byte.
@@ -41,34 +39,11 @@ static_assert(offsetof(NXAPI_PROCESS_MEMORY_COUNTERS, PrivateUsage) ==
 NXAPI_MEMORY_STATUS g_MemoryStatus;
 NXAPI_PROCESS_MEMORY_COUNTERS g_ProcessMemoryCounters;
 
-// The level names as they open each header, indexed by level.
-constexpr const char* kLevelTags[] = {"INF", "TRC", "DBG", "WARN", "ERROR", "FATAL"};
-
-// Source paths may come from either path convention: keep what follows the
-// last backslash, then what follows the last slash in that.
-const char* FileNameOf(const char* path) {
-  if (path == nullptr) return "";
-  const char* name = path;
-  if (const char* backslash = std::strrchr(name, '\\')) name = backslash + 1;
-  if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
-  return name;
-}
-
-// "[TAG] file:line" into `header`.
-void FormatHeader(char (&header)[kLogBufferSize], const char* tag, const char* file, int line) {
-  std::snprintf(header, sizeof(header), "[%s] %s:%d", tag, FileNameOf(file), line);
-}
-
-__attribute__((format(printf, 6, 0))) void DeliverLevelLine(int level, NXAPI_LOG_CALLBACK callback,
-                                                            void* user, const char* file, int line,
-                                                            const char* format, va_list arguments) {
+LRT_PRINTF(6, 0) void DeliverLevelLine(int level, NXAPI_LOG_CALLBACK callback, void* user, const char* file,
+                      int line, const char* format, va_list arguments) {
   // Without a listener, or below the threshold, the line costs no formatting.
   if (callback == nullptr || level < g_nLogLevel) return;
-  char header[kLogBufferSize];
-  FormatHeader(header, kLevelTags[level], file, line);
-  char message[kLogBufferSize] = "";
-  if (format != nullptr) std::vsnprintf(message, sizeof(message), format, arguments);
-  callback(header, message, level, user);
+  lrt_log_deliver(callback, user, level, file, line, format, arguments);
 }
 
 }  // namespace
@@ -96,8 +71,8 @@ void nxlog_engine(NXAPI_LOG_CALLBACK callback, void* user, const char* file, int
   // The engine text is passed on whole: it is what the engine really got, so
   // it is neither formatted nor cut to the message buffer.
   if (!g_bEngineCallback || callback == nullptr || text == nullptr) return;
-  char header[kLogBufferSize];
-  FormatHeader(header, "ENGINE", file, line);
+  char header[LRT_LOG_LINE_SIZE];
+  lrt_log_header(header, sizeof header, "ENGINE", file, line);
   callback(header, text, NXAPI_LOG_FATAL, user);
 }
 
@@ -113,8 +88,8 @@ void nxlog_memory(NXAPI_MEMORY_CALLBACK callback, void* /*ignored*/, const char*
   std::memcpy(&g_MemoryStatus, &system, sizeof(g_MemoryStatus));
   std::memcpy(&g_ProcessMemoryCounters, &process, sizeof(g_ProcessMemoryCounters));
 
-  char header[kLogBufferSize];
-  FormatHeader(header, "MEMORY", file, line);
+  char header[LRT_LOG_LINE_SIZE];
+  lrt_log_header(header, sizeof header, "MEMORY", file, line);
   callback(header, text != nullptr ? text : "", &g_MemoryStatus, &g_ProcessMemoryCounters);
 }
 

@@ -6,6 +6,7 @@
 // process-wide callback and the call site.
 #pragma once
 
+#include "lrt_attributes.h"
 #include "nxapi/nxapi_callbacks.h"
 
 extern int g_nLogLevel;                        // threshold; 6 delivers nothing
@@ -15,7 +16,7 @@ extern int g_bEngineCallback;
 extern NXAPI_MEMORY_CALLBACK g_fnMemoryCallback;
 extern int g_bMemoryCallback;
 
-#define NXLOG_PRINTF(fmt_index) __attribute__((format(printf, fmt_index, fmt_index + 1)))
+#define NXLOG_PRINTF(fmt_index) LRT_PRINTF(fmt_index, fmt_index + 1)
 
 void nxlog_info(NXAPI_LOG_CALLBACK callback, void* user, const char* file, int line,
                 const char* format, ...) NXLOG_PRINTF(5);

@@ -3,9 +3,9 @@
 
 #include "base/nxapi_memory.h"
 
-#include <cstdlib>
 #include <cstring>
 
+#include "lrt_memory.h"
 #include "nxapi/nxapi.h"
 
 NXAPI_MALLOC_FUNC g_fnMalloc = nullptr;
@@ -13,27 +13,25 @@ NXAPI_CALLOC_FUNC g_fnCalloc = nullptr;
 NXAPI_REALLOC_FUNC g_fnRealloc = nullptr;
 NXAPI_FREE_FUNC g_fnFree = nullptr;
 
-// Each wrapper checks only its own hook: a host may replace, say, just the
-// allocator and leave the rest to the run-time.
-void* nx_malloc(std::size_t size) {
-  return g_fnMalloc != nullptr ? g_fnMalloc(size) : std::malloc(size);
-}
+namespace {
 
-void* nx_calloc(std::size_t count, std::size_t size) {
-  return g_fnCalloc != nullptr ? g_fnCalloc(count, size) : std::calloc(count, size);
-}
+std::atomic<LrtMemory*> g_memory{nullptr};
+const LrtMemoryOwner g_memoryOwner(&g_memory);
 
-void* nx_realloc(void* pointer, std::size_t size) {
-  return g_fnRealloc != nullptr ? g_fnRealloc(pointer, size) : std::realloc(pointer, size);
-}
+LrtMemory* SdkMemory() { return g_memory.load(); }
 
-void nx_free(void* pointer) {
-  if (g_fnFree != nullptr) {
-    g_fnFree(pointer);
-  } else {
-    std::free(pointer);
-  }
-}
+}  // namespace
+
+// Each wrapper uses only its own hook: a host may replace, say, just the
+// allocator and leave the rest to the run-time. A block is resized and
+// freed by the hooks that were installed when it was made.
+void* nx_malloc(std::size_t size) { return lrt_memory_allocate(SdkMemory(), size); }
+
+void* nx_calloc(std::size_t count, std::size_t size) { return lrt_memory_allocate_zeroed(SdkMemory(), count, size); }
+
+void* nx_realloc(void* pointer, std::size_t size) { return lrt_memory_resize(SdkMemory(), pointer, size); }
+
+void nx_free(void* pointer) { lrt_memory_release(SdkMemory(), pointer); }
 
 char* nx_strdup(const char* text) {
   if (text == nullptr) return nullptr;
@@ -51,4 +49,6 @@ void NXAPI_SetCallback4ExternalMemory(NXAPI_MALLOC_FUNC allocate, NXAPI_CALLOC_F
   g_fnCalloc = allocateZeroed;
   g_fnRealloc = resize;
   g_fnFree = release;
+  const LrtHooks hooks = {allocate, allocateZeroed, resize, release};
+  lrt_memory_set_hooks(SdkMemory(), &hooks);
 }

@@ -1,6 +1,7 @@
 // Every SDK allocation goes through these wrappers, so a host's hooks see
 // all of it. Each wrapper falls back on the run-time's own function when its
-// hook is not installed, so hooks may be installed selectively.
+// hook is not installed, so hooks may be installed selectively; blocks go
+// back to the hooks that made them, whatever was installed since.
 #pragma once
 
 #include <cstddef>

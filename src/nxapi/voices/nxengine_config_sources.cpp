@@ -15,6 +15,7 @@
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
 #include "base/nxapi_string.h"
+#include "lrt_line.h"
 #include "nxapi/nxapi_errors.h"
 #include "nxapi_process.h"
 #include "platform/settings_store.h"
@@ -490,18 +491,6 @@ bool HandleLine(ListFileReader& reader, const char* line) {
   return true;
 }
 
-enum class LineResult { kLine, kTooLong, kEnd };
-
-// A line longer than the buffer is consumed whole and reported as too long.
-LineResult ReadLine(std::FILE* file, char (&line)[kLineSize]) {
-  if (std::fgets(line, sizeof line, file) == nullptr) return LineResult::kEnd;
-  if (std::strchr(line, '\n') != nullptr || std::feof(file)) return LineResult::kLine;
-  int c;
-  while ((c = std::fgetc(file)) != EOF && c != '\n') {
-  }
-  return LineResult::kTooLong;
-}
-
 }  // namespace
 
 int engine_list_from_ini(const char* file, const char* vendor) {
@@ -513,9 +502,9 @@ int engine_list_from_ini(const char* file, const char* vendor) {
   }
   ListFileReader reader{file, vendor, 0, "", "", false, nullptr, 0};
   char line[kLineSize];
-  for (LineResult result; (result = ReadLine(stream, line)) != LineResult::kEnd;) {
+  for (LrtLineResult result; (result = lrt_read_line(stream, line, sizeof line)) != LRT_LINE_END;) {
     ++reader.line;
-    if (result == LineResult::kTooLong) {
+    if (result == LRT_LINE_LONG) {
       // A cut keyword line would give the voice wrong values; a new voice's
       // line still closes the previous one, which is complete.
       if (StartsWith(line, kPackKeyword)) HandOver(reader);

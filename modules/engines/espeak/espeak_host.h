@@ -14,11 +14,13 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include "lrt_attributes.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#define NXESPEAK_API __attribute__((visibility("default")))
+#define NXESPEAK_API LRT_EXPORT
 
 /* Results. */
 #define NXESPEAK_OK 0

@@ -35,6 +35,7 @@ void SetDefaults(VOICE_INFO& voice) {
   voice.OutputType = NXAPI_OUTPUT_NONE;
   voice.audio.audiofmt = AUDIO_FORMAT{1, 16, 16000, 0};
   voice.nDictSlot = -1;
+  voice.nOutputBlockSize = -1;
   voice.nUserSize = -1;
   voice.nEndPause = 200;
   voice.nConfigIdx = -1;

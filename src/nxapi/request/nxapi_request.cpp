@@ -15,6 +15,7 @@
 #include "loader/nxengine.h"
 #include "nxapi/nxapi.h"
 #include "request/nxapi_request_convert.h"
+#include "request/nxapi_text_pieces.h"
 
 namespace {
 
@@ -127,6 +128,24 @@ void Preprocess(VOICE_INFO* voice) {
   if (output != nullptr) preprocessor.free(output);
 }
 
+// A plain text reaches the engine in pieces (the voice list cuts them); a
+// text that cannot be cut so is refused here rather than failing midway.
+int CheckPieces(VOICE_INFO* voice) {
+  if (voice->nTextType & NXAPI_TEXT_SSML) return 0;
+  int unbroken_at = 0;
+  const int pieces = nxapi_count_text_pieces(voice->pText, voice->nTextLen, &unbroken_at);
+  if (pieces < 0) {
+    NXLOG_E("Invalid param text has %d bytes from byte %d without a space or punctuation to cut it at",
+            NXAPI_TEXT_PIECE_BYTES, unbroken_at);
+    return nxapi_set_error(&voice->errorInfo, NXAPI_INVALID_PARAM_ERROR);
+  }
+  if (pieces > SHRT_MAX) {
+    NXLOG_E("Invalid param text needs %d pieces, at most %d", pieces, SHRT_MAX);
+    return nxapi_set_error(&voice->errorInfo, NXAPI_INVALID_PARAM_ERROR);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int NXAPI_ReadySynthesize(VOICE_INFO* voice, const char* text, int len, int nTextType, int size) {
@@ -172,5 +191,5 @@ int NXAPI_ReadySynthesize(VOICE_INFO* voice, const char* text, int len, int nTex
   if (const int lexicon = nxlex_apply_to_request(voice); lexicon < 0) return lexicon;
   if (const int converted = convertText(voice); converted != 0) return converted;
   Preprocess(voice);
-  return 0;
+  return CheckPieces(voice);
 }

@@ -1,0 +1,121 @@
+// A text far longer than an engine takes in one piece: the request speaks it
+// to its last word, with word positions in the caller's own text, and ends
+// as any other request does.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../support/tone_voice_fixture.h"
+#include "lorvane_test_paths.h"
+#include "sdk_test_fixture.h"
+
+namespace lorvane::test {
+namespace {
+
+constexpr int kSpeedAttribute = 1;
+constexpr int kFastestToneSpeed = 400;  // keeps a megabyte's audio small enough to run quickly
+
+struct Heard {
+  int text_length = 0;
+  std::vector<int> word_starts;
+  std::vector<int> word_ends;
+  long audio_bytes = 0;
+  int synth_ends = 0;
+  int failures = 0;
+  int failure_code = 0;
+};
+Heard* g_heard = nullptr;
+
+void Listen(VOICE_INFO*, int id, EVENT_PARAM* param) {
+  switch (id) {
+    case AUDIO_EVENT_AUDIO_BUFFER:
+      g_heard->audio_bytes += param->nBufferSize;
+      break;
+    case AUDIO_EVENT_WORD:
+      // The pauses around the text come as words outside it.
+      if (param->nTextStartOffset < 0 || param->nTextEndOffset > g_heard->text_length) break;
+      g_heard->word_starts.push_back(param->nTextStartOffset);
+      g_heard->word_ends.push_back(param->nTextEndOffset);
+      break;
+    case AUDIO_EVENT_SYNTH_END:
+      ++g_heard->synth_ends;
+      break;
+    case AUDIO_EVENT_FAILURE:
+      ++g_heard->failures;
+      g_heard->failure_code = param->nError;
+      break;
+    default:
+      break;
+  }
+}
+
+// `count` bytes of a repeated sentence; cut so that it ends on a whole word.
+std::string RepeatedSentences(std::size_t count) {
+  const std::string sentence = "Speaking words on and on. ";
+  std::string text;
+  text.reserve(count + sentence.size());
+  while (text.size() < count) text += sentence;
+  text.resize(count);
+  return text;
+}
+
+// The words of `text` as the tone engine cuts them: runs between spaces.
+std::vector<std::pair<int, int>> WordsOf(const std::string& text) {
+  std::vector<std::pair<int, int>> words;
+  std::size_t at = 0;
+  while ((at = text.find_first_not_of(' ', at)) != std::string::npos) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    words.emplace_back(static_cast<int>(at), static_cast<int>(end));
+    at = end;
+  }
+  return words;
+}
+
+class LongText : public SdkTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
+    ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
+    ENGINE_INFO* engine = nullptr;
+    ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine));
+    ASSERT_TRUE(NewToneHandle(engine, &handle_));
+    ASSERT_EQ(NXAPI_SetAttr(handle_, kSpeedAttribute, kFastestToneSpeed), 0);
+    g_heard = &heard_;
+  }
+  void TearDown() override {
+    NXAPI_ReleaseHandle(handle_);
+    g_heard = nullptr;
+  }
+
+  Heard heard_;
+  VOICE_INFO* handle_ = nullptr;
+};
+
+TEST_F(LongText, AMegabyteOfTextIsSpokenToItsLastWordOnBufferOutput) {
+  const std::string text = RepeatedSentences(1000000);
+  ASSERT_EQ(text.substr(text.size() - 6), " words");
+  ASSERT_EQ(NXAPI_SetOutputBufferEx(handle_, 0, 32000), 0);
+  ASSERT_EQ(NXAPI_SetEvent(handle_, Listen, 0xFFFF), 0);
+  heard_.text_length = static_cast<int>(text.size());
+
+  ASSERT_EQ(NXAPI_Synthesize(handle_, text.c_str(), -1, 0, 0), 0);
+  EXPECT_EQ(NXAPI_GetLastErrorInfo(handle_)->nErrorCode, 0);
+  EXPECT_EQ(heard_.failures, 0) << "failure code " << heard_.failure_code;
+  EXPECT_EQ(heard_.synth_ends, 1);
+
+  // Every word once, in order, pointing at its own bytes of the whole text.
+  const std::vector<std::pair<int, int>> expected = WordsOf(text);
+  ASSERT_EQ(heard_.word_starts.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(heard_.word_starts[i], expected[i].first) << "word " << i;
+    ASSERT_EQ(heard_.word_ends[i], expected[i].second) << "word " << i;
+  }
+  // At the fastest speed the tone voice gives 55 samples a byte, pauses aside.
+  EXPECT_GE(heard_.audio_bytes, 2L * 55 * static_cast<long>(text.size()));
+}
+
+}  // namespace
+}  // namespace lorvane::test

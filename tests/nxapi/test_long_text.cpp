@@ -9,6 +9,7 @@
 
 #include "../support/tone_voice_fixture.h"
 #include "lorvane_test_paths.h"
+#include "request/nxapi_text_pieces.h"
 #include "sdk_test_fixture.h"
 
 namespace lorvane::test {
@@ -115,6 +116,77 @@ TEST_F(LongText, AMegabyteOfTextIsSpokenToItsLastWordOnBufferOutput) {
   }
   // At the fastest speed the tone voice gives 55 samples a byte, pauses aside.
   EXPECT_GE(heard_.audio_bytes, 2L * 55 * static_cast<long>(text.size()));
+}
+
+TEST_F(LongText, ATextThatCannotBeCutIsRefusedWhenTheRequestIsMade) {
+  const std::string text(NXAPI_TEXT_PIECE_BYTES + 1, 'x');
+  ASSERT_EQ(NXAPI_SetOutputBufferEx(handle_, 0, 32000), 0);
+  ASSERT_EQ(NXAPI_SetEvent(handle_, Listen, 0xFFFF), 0);
+  EXPECT_EQ(NXAPI_Synthesize(handle_, text.c_str(), -1, 0, 0), NXAPI_INVALID_PARAM_ERROR);
+  EXPECT_EQ(NXAPI_SynthesizeAsync(handle_, text.c_str(), -1, 0, 0), NXAPI_INVALID_PARAM_ERROR);
+  EXPECT_EQ(NXAPI_GetLastErrorInfo(handle_)->nErrorCode, NXAPI_INVALID_PARAM_ERROR);
+  EXPECT_EQ(log_.Matching("without a space or punctuation", NXAPI_LOG_ERROR).size(), 2u);
+  EXPECT_EQ(heard_.audio_bytes, 0);
+  EXPECT_EQ(heard_.failures, 0) << "refused before anything started";
+  EXPECT_EQ(heard_.synth_ends, 0);
+}
+
+// Where a piece of a long text ends: the whole of a short rest; else the
+// best break within the bound, never inside markup or a multibyte character.
+TEST(TextPieces, EachPieceEndsAtItsBestBreakWithinTheBound) {
+  constexpr int kBound = NXAPI_TEXT_PIECE_BYTES;
+  auto filled = [](int length, const std::string& unit) {
+    std::string text;
+    while (static_cast<int>(text.size()) < length) text += unit;
+    text.resize(length);
+    return text;
+  };
+  const std::string spaced = filled(kBound + 100, "abc ");  // a space every fourth byte
+  std::string late_sentence = spaced;
+  late_sentence.replace(kBound * 3 / 4 - 2, 1, ".");  // ". " ending at kBound * 3 / 4
+  std::string early_sentence = spaced;
+  early_sentence.replace(kBound / 4 - 2, 1, ".");
+  std::string markup_at_end = spaced;
+  markup_at_end.replace(kBound - 48, 60, "<tag " + std::string(54, ' ') + ">");
+  struct Case {
+    const char* name;
+    std::string text;
+    int end;
+  };
+  const std::vector<Case> cases = {
+      {"a short text is one piece", "Hello there. Bye.", 17},
+      {"a sentence end in the second half wins", late_sentence, kBound * 3 / 4},
+      {"else the last space", early_sentence, kBound},
+      {"else the last punctuation", filled(kBound + 100, "abc,"), kBound},
+      {"never inside markup", markup_at_end, kBound - 48},
+      {"no break at all", std::string(kBound + 1, 'x'), -1},
+      {"nor inside a multibyte character", filled(kBound + 2, "\xc3\xa9"), -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(nxapi_text_piece_end(c.text.data(), static_cast<int>(c.text.size()), 0), c.end) << c.name;
+  }
+}
+
+TEST(TextPieces, PiecesCoverTheTextAndAnUncuttableRunIsFound) {
+  std::string text;
+  while (text.size() < 5u * NXAPI_TEXT_PIECE_BYTES) text += "Speaking words on and on. ";
+  int unbroken_at = -1;
+  const int length = static_cast<int>(text.size());
+  const int count = nxapi_count_text_pieces(text.data(), length, &unbroken_at);
+  EXPECT_GE(count, 5);
+  int pieces = 0;
+  for (int start = 0; start < length; ++pieces) {
+    const int end = nxapi_text_piece_end(text.data(), length, start);
+    ASSERT_GT(end, start);
+    ASSERT_LE(end - start, NXAPI_TEXT_PIECE_BYTES);
+    start = end;
+  }
+  EXPECT_EQ(pieces, count);
+
+  text.insert(3 * NXAPI_TEXT_PIECE_BYTES, std::string(NXAPI_TEXT_PIECE_BYTES + 1, 'x'));
+  EXPECT_EQ(nxapi_count_text_pieces(text.data(), static_cast<int>(text.size()), &unbroken_at), -1);
+  EXPECT_GT(unbroken_at, 2 * NXAPI_TEXT_PIECE_BYTES);
+  EXPECT_LE(unbroken_at, 3 * NXAPI_TEXT_PIECE_BYTES);
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ constexpr int kSpeedAttribute = 1;
 constexpr int kFastestToneSpeed = 400;  // keeps a megabyte's audio small enough to run quickly
 
 struct Heard {
-  int text_length = 0;
+  int body_start = 0;  // where the words to hear lie in the request
+  int body_end = 0;
   std::vector<int> word_starts;
   std::vector<int> word_ends;
   long audio_bytes = 0;
@@ -35,8 +36,11 @@ void Listen(VOICE_INFO*, int id, EVENT_PARAM* param) {
       g_heard->audio_bytes += param->nBufferSize;
       break;
     case AUDIO_EVENT_WORD:
-      // The pauses around the text come as words outside it.
-      if (param->nTextStartOffset < 0 || param->nTextEndOffset > g_heard->text_length) break;
+      // The pauses around the text come as words outside it, or empty.
+      if (param->nTextStartOffset < g_heard->body_start || param->nTextEndOffset > g_heard->body_end ||
+          param->nTextEndOffset <= param->nTextStartOffset) {
+        break;
+      }
       g_heard->word_starts.push_back(param->nTextStartOffset);
       g_heard->word_ends.push_back(param->nTextEndOffset);
       break;
@@ -79,6 +83,7 @@ class LongText : public SdkTest {
  protected:
   void SetUp() override {
     std::filesystem::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
+    std::filesystem::copy_file(LORVANE_NXSSML_LIB, work_.path() / "libnxssml.so");
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ENGINE_INFO* engine = nullptr;
     ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine));
@@ -91,31 +96,45 @@ class LongText : public SdkTest {
     g_heard = nullptr;
   }
 
+  // Speaks `request`, whose words are those of `body` standing at
+  // `body_start`, to its end on buffer output; checks that every word was
+  // heard once, in order, at its own bytes, with all its audio.
+  void SpeaksToTheEnd(const std::string& request, int type, const std::string& body, int body_start) {
+    ASSERT_EQ(NXAPI_SetOutputBufferEx(handle_, 0, 32000), 0);
+    ASSERT_EQ(NXAPI_SetEvent(handle_, Listen, 0xFFFF), 0);
+    heard_.body_start = body_start;
+    heard_.body_end = body_start + static_cast<int>(body.size());
+
+    ASSERT_EQ(NXAPI_Synthesize(handle_, request.c_str(), -1, type, 0), 0);
+    EXPECT_EQ(NXAPI_GetLastErrorInfo(handle_)->nErrorCode, 0);
+    EXPECT_EQ(heard_.failures, 0) << "failure code " << heard_.failure_code;
+    EXPECT_EQ(heard_.synth_ends, 1);
+
+    const std::vector<std::pair<int, int>> expected = WordsOf(body);
+    ASSERT_EQ(heard_.word_starts.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(heard_.word_starts[i], body_start + expected[i].first) << "word " << i;
+      ASSERT_EQ(heard_.word_ends[i], body_start + expected[i].second) << "word " << i;
+    }
+    // At the fastest speed the tone voice gives 55 samples a byte, pauses aside.
+    EXPECT_GE(heard_.audio_bytes, 2L * 55 * static_cast<long>(body.size()));
+  }
+
   Heard heard_;
   VOICE_INFO* handle_ = nullptr;
 };
 
-TEST_F(LongText, AMegabyteOfTextIsSpokenToItsLastWordOnBufferOutput) {
+TEST_F(LongText, AMegabyteOfPlainTextIsSpokenToItsLastWord) {
   const std::string text = RepeatedSentences(1000000);
   ASSERT_EQ(text.substr(text.size() - 6), " words");
-  ASSERT_EQ(NXAPI_SetOutputBufferEx(handle_, 0, 32000), 0);
-  ASSERT_EQ(NXAPI_SetEvent(handle_, Listen, 0xFFFF), 0);
-  heard_.text_length = static_cast<int>(text.size());
+  SpeaksToTheEnd(text, 0, text, 0);
+}
 
-  ASSERT_EQ(NXAPI_Synthesize(handle_, text.c_str(), -1, 0, 0), 0);
-  EXPECT_EQ(NXAPI_GetLastErrorInfo(handle_)->nErrorCode, 0);
-  EXPECT_EQ(heard_.failures, 0) << "failure code " << heard_.failure_code;
-  EXPECT_EQ(heard_.synth_ends, 1);
-
-  // Every word once, in order, pointing at its own bytes of the whole text.
-  const std::vector<std::pair<int, int>> expected = WordsOf(text);
-  ASSERT_EQ(heard_.word_starts.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    ASSERT_EQ(heard_.word_starts[i], expected[i].first) << "word " << i;
-    ASSERT_EQ(heard_.word_ends[i], expected[i].second) << "word " << i;
-  }
-  // At the fastest speed the tone voice gives 55 samples a byte, pauses aside.
-  EXPECT_GE(heard_.audio_bytes, 2L * 55 * static_cast<long>(text.size()));
+// The plug-in speaks SSML: the parser's one long voice segment is cut too.
+TEST_F(LongText, AMegabyteOfSsmlIsSpokenToItsLastWord) {
+  const std::string body = RepeatedSentences(1000000);
+  const std::string open = "<speak>";
+  SpeaksToTheEnd(open + body + "</speak>", NXAPI_TEXT_UTF8 | NXAPI_TEXT_SSML, body, static_cast<int>(open.size()));
 }
 
 TEST_F(LongText, ATextThatCannotBeCutIsRefusedWhenTheRequestIsMade) {

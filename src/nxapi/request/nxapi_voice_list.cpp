@@ -1,11 +1,14 @@
 
 #include "request/nxapi_voice_list.h"
 
+#include <climits>
 #include <cstring>
 
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
 #include "base/nxapi_string.h"
+#include "nxapi/nxapi_errors.h"
+#include "request/nxapi_text_pieces.h"
 
 void AddVoiceToVoiceList(VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
   item->pNext = nullptr;
@@ -63,4 +66,92 @@ VOICE_LIST_ITEM* nxapi_new_text_item(const VOICE_INFO* voice, const char* text, 
   item->nKind = NX_ITEM_TEXT;
   item->nOpenState = NX_ITEM_NOT_OPENED;
   return item;
+}
+
+namespace {
+
+bool SpeaksText(const VOICE_LIST_ITEM& item) {
+  return item.nKind == NX_ITEM_TEXT || item.nKind == NX_ITEM_EFFECT_TEXT || item.nKind == NX_ITEM_SILENT_TEXT;
+}
+
+void FreeChain(VOICE_LIST_ITEM* chain) {
+  while (chain != nullptr) {
+    VOICE_LIST_ITEM* next = chain->pNext;
+    nx_free(chain->pText);
+    nx_free(chain);
+    chain = next;
+  }
+}
+
+// A copy of `item` (all but its place in the list) holding text[start..end)
+// of the item's text; null when out of memory.
+VOICE_LIST_ITEM* NewPiece(const VOICE_LIST_ITEM& item, int start, int end) {
+  auto* piece = static_cast<VOICE_LIST_ITEM*>(nx_calloc(1, sizeof(VOICE_LIST_ITEM)));
+  if (piece == nullptr) return nullptr;
+  *piece = item;
+  piece->pNext = nullptr;
+  piece->nTextOffset = item.nTextOffset + start;
+  piece->pText = static_cast<char*>(nx_calloc(static_cast<std::size_t>(end - start) + 1, 1));
+  if (piece->pText == nullptr) {
+    nx_free(piece);
+    return nullptr;
+  }
+  std::memcpy(piece->pText, item.pText + start, static_cast<std::size_t>(end - start));
+  return piece;
+}
+
+// Replaces `item` by its pieces in place; the item itself keeps the first.
+// Returns the number of items added, or a negative code.
+int CutItem(VOICE_LIST_ITEM* item) {
+  const int length = static_cast<int>(std::strlen(item->pText));
+  int unbroken_at = 0;
+  const int count = nxapi_count_text_pieces(item->pText, length, &unbroken_at);
+  if (count < 0) {
+    NXLOG_E("Invalid param text has %d bytes from byte %d without a space or punctuation to cut it at",
+            NXAPI_TEXT_PIECE_BYTES, item->nTextOffset + unbroken_at);
+    return NXAPI_INVALID_PARAM_ERROR;
+  }
+  if (count <= 1) return 0;
+  // Built aside first, so a failure leaves the item whole.
+  VOICE_LIST_ITEM* pieces = nullptr;
+  VOICE_LIST_ITEM** tail = &pieces;
+  const int first_end = nxapi_text_piece_end(item->pText, length, 0);
+  char* first_text = static_cast<char*>(nx_calloc(static_cast<std::size_t>(first_end) + 1, 1));
+  if (first_text == nullptr) return NXAPI_MEMORY_ALLOC_ERROR;
+  std::memcpy(first_text, item->pText, static_cast<std::size_t>(first_end));
+  for (int start = first_end; start < length;) {
+    const int end = nxapi_text_piece_end(item->pText, length, start);
+    *tail = NewPiece(*item, start, end);
+    if (*tail == nullptr) {
+      FreeChain(pieces);
+      nx_free(first_text);
+      return NXAPI_MEMORY_ALLOC_ERROR;
+    }
+    (*tail)->nNextTextOffset = end < length ? item->nTextOffset + end : item->nNextTextOffset;
+    tail = &(*tail)->pNext;
+    start = end;
+  }
+  *tail = item->pNext;
+  item->pNext = pieces;
+  nx_free(item->pText);
+  item->pText = first_text;
+  item->nNextTextOffset = item->nTextOffset + first_end;
+  return count - 1;
+}
+
+}  // namespace
+
+int nxapi_cut_long_items(VOICE_INFO* voice) {
+  for (VOICE_LIST_ITEM* item = voice->pVoiceList; item != nullptr; item = item->pNext) {
+    if (!SpeaksText(*item) || item->pText == nullptr) continue;
+    const int added = CutItem(item);
+    if (added < 0) return added;
+    if (voice->nSegmentCount > SHRT_MAX - added) {
+      NXLOG_E("Invalid param text needs more than %d pieces", SHRT_MAX);
+      return NXAPI_INVALID_PARAM_ERROR;
+    }
+    voice->nSegmentCount = static_cast<short>(voice->nSegmentCount + added);
+    for (int i = 0; i < added; ++i) item = item->pNext;
+  }
+  return 0;
 }

@@ -55,3 +55,11 @@ int CheckLevelProcess(int index, int count, const char* elementName, int typeCod
 // A new zeroed item with a copy of `text` and the handle's engine identity;
 // null when out of memory.
 VOICE_LIST_ITEM* nxapi_new_text_item(const VOICE_INFO* voice, const char* text, int length);
+
+// Cuts every text item longer than an engine channel is given into items of
+// one piece each (nxapi_text_piece_end), each knowing its place in the whole
+// text; the handle's segment count grows by the items added. 0, or
+// NXAPI_INVALID_PARAM_ERROR for a text with a run that cannot be cut, or
+// NXAPI_MEMORY_ALLOC_ERROR; on failure the list is as it was up to the item
+// being cut.
+int nxapi_cut_long_items(VOICE_INFO* voice);

@@ -21,7 +21,6 @@
 #include "output/nxapi_buffer_pump.h"
 #include "output/nxapi_device_output.h"
 #include "platform/message_queue.h"
-#include "request/nxapi_text_pieces.h"
 #include "request/nxapi_voice_list.h"
 #include "ssml/nxapi_ssml_request.h"
 #include "ssml/nxapi_ssml_state.h"
@@ -43,38 +42,13 @@ int CreateSyncTable(VOICE_INFO* voice) {
   return voice->pSyncInfo != nullptr ? 0 : Fail(voice, NXAPI_MEMORY_ALLOC_ERROR);
 }
 
-// Appends text[start..end) of the request as the next item, knowing where
-// it stands in the whole so word positions still point into the caller's
-// text. False when out of memory.
-bool AddPiece(VOICE_INFO* voice, int start, int end) {
-  VOICE_LIST_ITEM* item = nxapi_new_text_item(voice, voice->pText + start, end - start);
-  if (item == nullptr) return false;
-  item->nTextOffset = start;
-  item->nNextTextOffset = end < voice->nTextLen ? end : -1;
-  AddVoiceToVoiceList(voice, item);
-  ++voice->nSegmentCount;
-  return true;
-}
-
-int FailList(VOICE_INFO* voice, int code) {
-  nxapi_clear_voice_list(voice);
-  return Fail(voice, code);
-}
-
-// One item per piece of the text (an empty text still gets its one item).
-// Preparation has refused texts that cannot be cut into pieces.
 int BuildPlainVoiceList(VOICE_INFO* voice) {
   voice->nSegmentIndex = 0;
-  voice->nSegmentCount = 0;
+  voice->nSegmentCount = 1;
   if (const int created = CreateSyncTable(voice); created != 0) return created;
-  int start = 0;
-  do {
-    const int end = nxapi_text_piece_end(voice->pText, voice->nTextLen, start);
-    const bool cut = end > start || voice->nTextLen == 0;
-    if (!cut || voice->nSegmentCount == SHRT_MAX) return FailList(voice, NXAPI_INVALID_PARAM_ERROR);
-    if (!AddPiece(voice, start, end)) return FailList(voice, NXAPI_MEMORY_ALLOC_ERROR);
-    start = end;
-  } while (start < voice->nTextLen);
+  VOICE_LIST_ITEM* item = nxapi_new_text_item(voice, voice->pText, voice->nTextLen);
+  if (item == nullptr) return Fail(voice, NXAPI_MEMORY_ALLOC_ERROR);
+  AddVoiceToVoiceList(voice, item);
   return 0;
 }
 
@@ -86,6 +60,11 @@ int InitSynthesize(NXAPI_DLL* /*modules*/, VOICE_INFO* voice, int nTextType) {
     return built;
   }
   if (voice->pVoiceList == nullptr) return Fail(voice, NXAPI_INVALID_VALUE_ERROR);
+  // Engines get long texts in bounded pieces.
+  if (const int cut = nxapi_cut_long_items(voice); cut != 0) {
+    nxapi_clear_voice_list(voice);
+    return Fail(voice, cut);
+  }
   nxapi_buffer_info_free(voice->pBufferInfo);
   voice->pBufferInfo = nxapi_buffer_info_new(voice->nUserSize);
   if (voice->pBufferInfo == nullptr) return Fail(voice, NXAPI_MEMORY_ALLOC_ERROR);

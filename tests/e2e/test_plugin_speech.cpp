@@ -168,5 +168,20 @@ TEST_F(PluginTest, ChangeVoiceSwitchesTheNextRequestAndIgnoresUnknownNames) {
   EXPECT_TRUE(DeviceAudio() == english);
 }
 
+// A megabyte of text, more than an engine takes at once, is spoken rather
+// than failing at once: its marks arrive, and stopped it ends once.
+TEST_F(PluginTest, AMegabyteOfTextIsSpokenNotRefusedByTheEngine) {
+  std::string text = "alpha <mark name=\"1\"/> bravo <mark name=\"2\"/>";
+  while (text.size() < 1000000) text += " Speaking words on and on.";
+  const std::size_t log_before = ReadLogFile().size();
+  Indexes().Clear();
+  ASSERT_EQ(fn_.Speak(text.c_str()), 0);
+  ASSERT_TRUE(Indexes().WaitFor(2)) << "ended without speaking";
+  EXPECT_EQ(fn_.Stop(), 0);
+  ASSERT_TRUE(Indexes().WaitFor(-1));
+  EXPECT_EQ(Count(Indexes().Values(), -1), 1);
+  EXPECT_EQ(ReadLogFile().find("AUDIO_EVENT_FAILURE", log_before), std::string::npos);
+}
+
 }  // namespace
 }  // namespace lorvane::e2e

@@ -135,8 +135,7 @@ int CheckPieces(VOICE_INFO* voice) {
   int unbroken_at = 0;
   const int pieces = nxapi_count_text_pieces(voice->pText, voice->nTextLen, &unbroken_at);
   if (pieces < 0) {
-    NXLOG_E("Invalid param text has %d bytes from byte %d without a space or punctuation to cut it at",
-            NXAPI_TEXT_PIECE_BYTES, unbroken_at);
+    nxapi_log_uncut_run(unbroken_at);
     return nxapi_set_error(&voice->errorInfo, NXAPI_INVALID_PARAM_ERROR);
   }
   if (pieces > SHRT_MAX) {

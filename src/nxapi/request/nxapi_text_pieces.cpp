@@ -1,5 +1,7 @@
 #include "request/nxapi_text_pieces.h"
 
+#include "base/nxapi_log.h"
+
 namespace {
 
 // Breaks by preference: a later break of a better kind wins over any
@@ -60,4 +62,9 @@ int nxapi_count_text_pieces(const char* text, int length, int* unbroken_at) {
     start = end;
   }
   return count;
+}
+
+void nxapi_log_uncut_run(int at) {
+  NXLOG_E("Invalid param text has %d bytes from byte %d without a space or punctuation to cut it at",
+          NXAPI_TEXT_PIECE_BYTES, at);
 }

@@ -20,3 +20,7 @@ int nxapi_text_piece_end(const char* text, int length, int start);
 // holds no break (a run of NXAPI_TEXT_PIECE_BYTES bytes that cannot be cut);
 // then *unbroken_at is where that run starts.
 int nxapi_count_text_pieces(const char* text, int length, int* unbroken_at);
+
+// Logs, as the reason a request is refused, that the text has a run from
+// byte `at` that cannot be cut.
+void nxapi_log_uncut_run(int at);

@@ -107,8 +107,7 @@ int CutItem(VOICE_LIST_ITEM* item) {
   int unbroken_at = 0;
   const int count = nxapi_count_text_pieces(item->pText, length, &unbroken_at);
   if (count < 0) {
-    NXLOG_E("Invalid param text has %d bytes from byte %d without a space or punctuation to cut it at",
-            NXAPI_TEXT_PIECE_BYTES, item->nTextOffset + unbroken_at);
+    nxapi_log_uncut_run(item->nTextOffset + unbroken_at);
     return NXAPI_INVALID_PARAM_ERROR;
   }
   if (count <= 1) return 0;

@@ -265,7 +265,9 @@ int NXEngine_GetVersion(int slot_index, char* out) {
 int NXEngine_CopyVersionInfo(const char (&version)[NXAPI_ENGINE_VERSION_SIZE], int* out, int size) {
   if (out == nullptr) return NXENGINE_INVALID_PARAM_ERROR;
   auto* bytes = reinterpret_cast<char*>(out);
-  const std::size_t length = strnlen(version, sizeof version - 1);
+  const void* end = std::memchr(version, '\0', sizeof version - 1);
+  const std::size_t length =
+      end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - version) : sizeof version - 1;
   const int needed = static_cast<int>(length) + 1;
   if (size >= needed) {
     // Callers have always been given the whole zero-filled field when they

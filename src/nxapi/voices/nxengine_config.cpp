@@ -238,27 +238,31 @@ bool nxengine_same_family(const char* vendor, const char* other) {
   return IsQwVendor(vendor) == IsQwVendor(other);
 }
 
-ENGINE_INFO* nxengine_find_family_voice(const char* speaker, const char* type, const char* vendor) {
+namespace {
+
+// The first listed voice with `speaker` and, when `type` is non-empty,
+// `type`, both compared without regard to case; with a vendor, only voices
+// of its family.
+ENGINE_INFO* FindVoice(const char* speaker, const char* type, const char* vendor) {
   if (speaker == nullptr) return nullptr;
   for (ENGINE_LIST_NODE* node = g_Process.pEngineListHead; node != nullptr; node = node->pNext) {
     const ENGINE_INFO* record = node->pEngine;
     if (!nx_equal_ignore_case(record->szSpeaker, speaker)) continue;
     if (!IsEmpty(type) && !nx_equal_ignore_case(record->szType, type)) continue;
-    if (!nxengine_same_family(record->szVendor, vendor)) continue;
+    if (vendor != nullptr && !nxengine_same_family(record->szVendor, vendor)) continue;
     return node->pEngine;
   }
   return nullptr;
 }
 
+}  // namespace
+
+ENGINE_INFO* nxengine_find_family_voice(const char* speaker, const char* type, const char* vendor) {
+  return FindVoice(speaker, type, vendor != nullptr ? vendor : "");
+}
+
 ENGINE_INFO* nxengine_find_voice(const char* speaker, const char* type) {
-  if (speaker == nullptr) return nullptr;
-  for (ENGINE_LIST_NODE* node = g_Process.pEngineListHead; node != nullptr; node = node->pNext) {
-    const ENGINE_INFO* record = node->pEngine;
-    if (!nx_equal_ignore_case(record->szSpeaker, speaker)) continue;
-    if (!IsEmpty(type) && !nx_equal_ignore_case(record->szType, type)) continue;
-    return node->pEngine;
-  }
-  return nullptr;
+  return FindVoice(speaker, type, nullptr);
 }
 
 // ------------------------------------------------------------------- build

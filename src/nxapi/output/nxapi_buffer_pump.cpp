@@ -105,12 +105,14 @@ void ReportWord(VOICE_INFO* voice, const SYNC_ENTRY& word, int samples) {
   Deliver(voice, AUDIO_EVENT_WORD, &param);
 }
 
-// An empty entry at the end of a word is that word's trailing silence (the
-// pause the SDK appends after a text is recorded so): its samples count,
-// but it is not a word of its own.
-bool ContinuesWordBefore(const SYNC_ENTRY& word, const SYNC_ENTRY* before) {
-  return before != nullptr && word.nWordStart == word.nWordEnd && before->nWordStart < before->nWordEnd &&
-         word.nWordStart == before->nWordEnd;
+// Empty entries that stand for silence, not for a word: the request's
+// leading pause (no entry before it), and an empty entry at the end of a
+// word, that word's trailing silence (the pause the SDK appends after a
+// text is recorded so). Their samples count all the same.
+bool IsSilence(const SYNC_ENTRY& word, const SYNC_ENTRY* before) {
+  if (word.nWordStart != word.nWordEnd) return false;
+  if (before == nullptr) return true;
+  return before->nWordStart < before->nWordEnd && word.nWordStart == before->nWordEnd;
 }
 
 // Entry `index` of the request: from the ring while it still holds it, else
@@ -130,7 +132,7 @@ bool PumpWord(VOICE_INFO* voice, const SYNC_ENTRY& word, const SYNC_ENTRY* befor
   if (MarkDue(voice, before_limit)) DeliverMarksBefore(voice, before_limit);
   const int samples = Scale(voice, word.nSamples);
   if (!ending && 2 * (voice->nSamplesReported + samples) > voice->nBytesDelivered) return false;
-  if (!ContinuesWordBefore(word, before)) ReportWord(voice, word, samples);
+  if (!IsSilence(word, before)) ReportWord(voice, word, samples);
   voice->nSamplesReported += samples;
   voice->nLastSegment = word.nSegment;
   ++voice->nWordCursor;

@@ -119,10 +119,10 @@ TEST_F(Request, OutputFileIsCheckedWithoutHarmingAnExistingFile) {
 TEST_F(Request, BufferOutputStoresFormatAndBlockSize) {
   EXPECT_EQ(NXAPI_SetOutputBufferEx(handle_, 0, 3200), 0);
   EXPECT_EQ(handle_->OutputType, NXAPI_OUTPUT_BUFFER);
-  EXPECT_EQ(handle_->nUserSize, 3200);
+  EXPECT_EQ(handle_->nOutputBlockSize, 3200);
   EXPECT_EQ(NXAPI_SetOutputBufferEx(handle_, 9, 3200), NXAPI_INVALID_PARAM_ERROR);
   EXPECT_EQ(handle_->OutputType, NXAPI_OUTPUT_NONE);
-  EXPECT_EQ(handle_->nUserSize, -1);
+  EXPECT_EQ(handle_->nOutputBlockSize, -1);
   EXPECT_EQ(NXAPI_SetOutputBuffer(nullptr, 0), NXAPI_INVALID_PARAM_ERROR);
 }
 

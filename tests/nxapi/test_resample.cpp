@@ -18,6 +18,7 @@
 #include "base/nxapi_memory.h"
 #include "handle/voice_info.h"
 #include "nxapi/nxapi.h"
+#include "timing/nxsync_history.h"
 
 namespace {
 
@@ -141,6 +142,20 @@ TEST_F(ResampleTest, ConversionScalesLengthAndKeepsTheTone) {
     EXPECT_NEAR(RisingZeroCrossings(out), 440, 2);
     EXPECT_EQ(voice_.nResamplerSlot, -1);
   }
+}
+
+// Word positions handed out by the history are scaled by the ratio of the
+// audio they belong to, so each converted piece brings the history up to
+// the handle's ratio.
+TEST_F(ResampleTest, ConversionCopiesTheRatioIntoTheWordHistory) {
+  voice_.pSyncHistory = nxsync_history_new(1.0);
+  ASSERT_NE(voice_.pSyncHistory, nullptr);
+  ASSERT_EQ(NXAPI_SetOutputSampling(&voice_, 8000), 0);
+  ConvertAndDrain(Sine(440, kEngineRate, kEngineRate / 10));
+  EXPECT_DOUBLE_EQ(voice_.pSyncHistory->dOutputRatio, voice_.dOutputRatio);
+  EXPECT_DOUBLE_EQ(voice_.pSyncHistory->dOutputRatio, 8000.0 / kEngineRate);
+  nxsync_history_free(voice_.pSyncHistory);
+  voice_.pSyncHistory = nullptr;
 }
 
 TEST_F(ResampleTest, BlocksConvertLikeOnePiece) {

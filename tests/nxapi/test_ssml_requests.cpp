@@ -199,6 +199,21 @@ TEST_F(SsmlRequests, MalformedSsmlFailsWithReadableErrorLinesAndSpeaksNothing) {
   EXPECT_TRUE(listener_.audio.empty());
 }
 
+// The error lines belong to the request that made them: a later request
+// that succeeds leaves none behind, SSML or plain text.
+TEST_F(SsmlRequests, ErrorLinesGoWhenALaterRequestSucceeds) {
+  for (int type : {kSsmlUtf8, static_cast<int>(NXAPI_TEXT_UTF8)}) {
+    SCOPED_TRACE(type);
+    ASSERT_EQ(Speak("<speak>\n<voice name=\"tone\">Hello</speak>"), NXAPI_SSML_PARSE_ERROR);
+    ASSERT_NE(std::string(NXAPI_GetLastErrorInfo(handle_)->szErrorMessage).find("line:2"), std::string::npos);
+
+    EXPECT_EQ(Speak("Hello world.", type), 0);
+    EXPECT_FALSE(listener_.audio.empty());
+    const std::string message = NXAPI_GetLastErrorInfo(handle_)->szErrorMessage;
+    EXPECT_EQ(message.find("line:"), std::string::npos) << message;
+  }
+}
+
 TEST_F(SsmlRequests, ARecoverableWarningStillSpeaksAndLeavesItsLine) {
   const std::string text = "<speak>Hello <foo>world</foo></speak>";
   EXPECT_EQ(Speak(text), 0);

@@ -33,6 +33,7 @@ class SyncWords : public SdkTest {
     ASSERT_EQ(NXAPI_SetOutputBufferEx(handle_, 0, 3200), 0);
   }
   void TearDown() override {
+    if (handle_ == nullptr) return;
     CloseSynthesize(&g_NXAPIDll, handle_, -1);
     NXAPI_ReleaseHandle(handle_);
   }
@@ -69,6 +70,15 @@ TEST_F(SyncWords, Utf8WordsPointIntoTheCallersOwnBytes) {
   Speak(text, NXAPI_TEXT_UTF8);
   EXPECT_EQ(SpokenWords(text),
             (std::vector<std::string>{"Gr\xc3\xbc\xc3\x9f" "e", "an", "caf\xc3\xa9", "Welt."}));
+}
+
+// A request left open (as a pulled request may be) still owns its word
+// history; the sanitized run reports it if the handle's release forgets it.
+TEST_F(SyncWords, ReleasingAHandleWithAnOpenRequestFreesItsHistory) {
+  Speak("Words kept open.", 0);
+  ASSERT_NE(handle_->pSyncHistory, nullptr);
+  NXAPI_ReleaseHandle(handle_);
+  handle_ = nullptr;
 }
 
 TEST_F(SyncWords, CodePageTextNeedsNoMap) {

@@ -32,6 +32,7 @@ struct Recorder {
   std::mutex mutex;
   std::vector<int> ids;
   std::vector<char> audio;
+  std::vector<int> block_sizes;
   std::vector<platform::ThreadId> threads;
   platform::Event first_block;
   platform::Event ready;
@@ -44,10 +45,15 @@ struct Recorder {
     std::lock_guard lock(mutex);
     return audio;
   }
+  std::vector<int> BlockSizes() {
+    std::lock_guard lock(mutex);
+    return block_sizes;
+  }
   void Clear() {
     std::lock_guard lock(mutex);
     ids.clear();
     audio.clear();
+    block_sizes.clear();
     threads.clear();
     first_block.Reset();
     ready.Reset();
@@ -63,6 +69,7 @@ void Record(VOICE_INFO* handle, int id, EVENT_PARAM* param) {
     if (id == AUDIO_EVENT_AUDIO_BUFFER) {
       const char* bytes = static_cast<const char*>(param->pAudioBuffer);
       recorder->audio.insert(recorder->audio.end(), bytes, bytes + param->nBufferSize);
+      recorder->block_sizes.push_back(param->nBufferSize);
     }
   }
   if (id == AUDIO_EVENT_AUDIO_BUFFER) recorder->first_block.Set();
@@ -250,6 +257,21 @@ TEST_F(SynthThread, SpeakOnBufferOutputRunsAsynchronouslyInTheStoredBlockSize) {
   ASSERT_EQ(recorder_.ready.Wait(kPatienceMs), platform::WaitResult::kSignalled);
   ExpectCompleteRequest(recorder_.Ids());
   EXPECT_EQ(handle_->nUserSize, kBlock);
+  EXPECT_EQ(NXAPI_StopSynthesize(handle_), 0);
+}
+
+// A request's own block size (here one block for the whole text) is not
+// the size SetOutputBufferEx stored for Speak.
+TEST_F(SynthThread, SpeakAfterASynchronousRequestKeepsTheStoredBlockSize) {
+  ASSERT_EQ(NXAPI_Synthesize(handle_, "Speaking words on and on.", -1, 0, 0), 0);
+  recorder_.Clear();
+
+  ASSERT_EQ(NXAPI_Speak(handle_, "Speaking words on and on.", -1, 0), 0);
+  ASSERT_EQ(recorder_.ready.Wait(kPatienceMs), platform::WaitResult::kSignalled);
+  ExpectCompleteRequest(recorder_.Ids());
+  const std::vector<int> sizes = recorder_.BlockSizes();
+  ASSERT_GE(sizes.size(), 2u) << "the whole request came as one block";
+  for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], kBlock) << "block " << i;
   EXPECT_EQ(NXAPI_StopSynthesize(handle_), 0);
 }
 

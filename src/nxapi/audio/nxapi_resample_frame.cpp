@@ -13,6 +13,7 @@
 #include "base/nxapi_memory.h"
 #include "handle/voice_info.h"
 #include "nxapi/nxapi.h"
+#include "timing/nxsync_history.h"
 
 namespace {
 
@@ -41,10 +42,10 @@ bool ConversionApplies(const VOICE_INFO* voice) {
 }
 
 // The word-timing history scales the positions it hands out by the output
-// ratio, so it needs the ratio of the piece being converted. SYNC_HISTORY is
-// still an incomplete type: when it gets its fields, the copy of
-// voice->dOutputRatio goes here, and every converted piece already calls it.
-void CopyRatioToSyncHistory(VOICE_INFO* voice) { static_cast<void>(voice); }
+// ratio, so it needs the ratio of the piece being converted.
+void CopyRatioToSyncHistory(VOICE_INFO* voice) {
+  if (voice->pSyncHistory != nullptr) voice->pSyncHistory->dOutputRatio = voice->dOutputRatio;
+}
 
 int MemoryAllocError(VOICE_INFO* voice) {
   NXLOG_E("memory alloc error");

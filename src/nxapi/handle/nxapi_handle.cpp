@@ -22,6 +22,7 @@
 #include "ssml/nxapi_ssml_state.h"
 #include "synth/nxapi_synth_thread.h"
 #include "timing/nxapi_sync_table.h"
+#include "timing/nxsync_history.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void SetDefaults(VOICE_INFO& voice) {
   voice.OutputType = NXAPI_OUTPUT_NONE;
   voice.audio.audiofmt = AUDIO_FORMAT{1, 16, 16000, 0};
   voice.nDictSlot = -1;
+  voice.nOutputBlockSize = -1;
   voice.nUserSize = -1;
   voice.nEndPause = 200;
   voice.nConfigIdx = -1;
@@ -117,6 +119,7 @@ void FreeOwnedFields(VOICE_INFO* voice) {
   if (voice->nResamplerSlot >= 0) RATEAPI_MULTI_UNINIT(voice->nResamplerSlot);
   nx_free(voice->pPosMap);
   nxapi_sync_table_free(voice->pSyncInfo);
+  nxsync_history_free(voice->pSyncHistory);
   nxapi_mark_table_free(voice->pMarkTable);
   if (voice->pBackground != nullptr && g_NXAPIDll.nxsave.bLinked) g_NXAPIDll.nxsave.free(voice->pBackground);
   nx_free(voice->pText);

@@ -88,7 +88,10 @@ struct VOICE_INFO {
   void* pUserDictHandle;                      // attached user dictionary, not owned
   void* pUserDictCopy;                        // its private copy, owned
   short nDictSlot;                            // per-request user dictionary slot; -1 none
-  int nUserSize;                              // requested block size; -1 the engine frame size
+  int nOutputBlockSize;                       // block size NXAPI_SetOutputBufferEx stored for Speak;
+                                              //   -1 the engine frame size
+  int nUserSize;                              // block size of the current request; -1 the engine
+                                              //   frame size, 0 one block for the whole request
   int64_t nBytesDelivered;                    // pull API and buffer pump counters
   int64_t nSamplesReported;
   int nWordCursor;

@@ -97,9 +97,9 @@ int NXAPI_SetOutputBufferEx(VOICE_INFO* handle, int format, int size) {
   const int result = NXAPI_SetOutputBuffer(handle, format);
   if (result != 0) {
     handle->OutputType = NXAPI_OUTPUT_NONE;
-    handle->nUserSize = -1;
+    handle->nOutputBlockSize = -1;
     return result;
   }
-  handle->nUserSize = size;
+  handle->nOutputBlockSize = size;
   return 0;
 }

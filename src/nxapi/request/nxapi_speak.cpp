@@ -142,7 +142,7 @@ int NXAPI_Speak(VOICE_INFO* voice, const char* text, int len, int nTextType) {
       case NXAPI_OUTPUT_FILE:
         return NXAPI_Synthesize(voice, text, len, nTextType, 0);
       case NXAPI_OUTPUT_BUFFER:
-        return NXAPI_SynthesizeAsync(voice, text, len, nTextType, voice->nUserSize);
+        return NXAPI_SynthesizeAsync(voice, text, len, nTextType, voice->nOutputBlockSize);
       default:
         return FailOutputType(voice);
     }

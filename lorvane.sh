@@ -8,12 +8,15 @@
 #                             built the second time with clang
 #   ./lorvane.sh say TEXT     speak TEXT with the first installed voice (options of
 #                             build/bin/lorvane-say --help go before TEXT)
+#   ./lorvane.sh tsan [REGEX] build under ThreadSanitizer and run the suite (or
+#                             the tests whose names match REGEX)
 #   ./lorvane.sh bench        build and run the benchmarks
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 BUILD_DIR="$ROOT/build"
 SANITIZE_DIR="$ROOT/build/sanitize"
+TSAN_DIR="$ROOT/build/tsan"
 STAGE_DIR="$BUILD_DIR/stage"
 JOBS=${LORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
@@ -99,6 +102,16 @@ cmd_test() {
     run_suite "$SANITIZE_DIR"
 }
 
+cmd_tsan() {
+  cmd_setup
+  configure_and_build "$TSAN_DIR" -DLORVANE_TSAN=ON -DLORVANE_BUILD_BENCH=OFF
+  log "running the test suite under ThreadSanitizer"
+  local filter=()
+  [ $# -gt 0 ] && filter=(-R "$1")
+  TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+    ctest --test-dir "$TSAN_DIR" --output-on-failure -j "$JOBS" --timeout 600 "${filter[@]}"
+}
+
 TEST_STAGE_DIR="$BUILD_DIR/test-stage"
 
 has_voices() {
@@ -171,9 +184,10 @@ main() {
     build) cmd_build ;;
     test) cmd_test ;;
     say) cmd_say "$@" ;;
+    tsan) cmd_tsan "$@" ;;
     bench) cmd_bench ;;
     *)
-      sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
       [ -z "$command" ] || return 1
       ;;
   esac

@@ -20,3 +20,14 @@ if(LORVANE_SANITIZE)
   target_compile_options(lorvane_options INTERFACE ${_lorvane_san})
   target_link_options(lorvane_options INTERFACE ${_lorvane_san})
 endif()
+
+# ThreadSanitizer cannot share a build with AddressSanitizer; it gets a build
+# folder of its own (./lorvane.sh tsan).
+if(LORVANE_TSAN)
+  if(LORVANE_SANITIZE)
+    message(FATAL_ERROR "LORVANE_TSAN and LORVANE_SANITIZE cannot be combined")
+  endif()
+  set(_lorvane_tsan -fsanitize=thread -fno-omit-frame-pointer)
+  target_compile_options(lorvane_options INTERFACE ${_lorvane_tsan})
+  target_link_options(lorvane_options INTERFACE ${_lorvane_tsan})
+endif()

@@ -1,6 +1,11 @@
 // Speech through the exports on the paced WAV device: marks, the end of a
 // request, replacing and stopping requests, pause, attributes and voices.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "plugin_fixture.h"
@@ -166,6 +171,38 @@ TEST_F(PluginTest, ChangeVoiceSwitchesTheNextRequestAndIgnoresUnknownNames) {
   fn_.ChangeVoice("tone");
   SpeakAndWait(kTwoMarks);
   EXPECT_TRUE(DeviceAudio() == english);
+}
+
+// A 16-bit mono WAV file of `count` samples of `value`.
+void WriteClip(const fs::path& path, int count, int16_t value) {
+  const uint32_t data = static_cast<uint32_t>(count) * 2;
+  std::ofstream out(path, std::ios::binary);
+  auto put32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto put16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4);
+  put32(36 + data);
+  out.write("WAVEfmt ", 8);
+  put32(16);
+  put16(1);
+  put16(1);
+  put32(22050);
+  put32(22050 * 2);
+  put16(2);
+  put16(16);
+  out.write("data", 4);
+  put32(data);
+  for (int i = 0; i < count; ++i) out.write(reinterpret_cast<const char*>(&value), 2);
+}
+
+// A request whose last item brings no audio of its own still ends, after
+// its marks.
+TEST_F(PluginTest, TextEndingInABackgroundPromptEnds) {
+  const fs::path clip = fs::temp_directory_path() / ("lorvane_background_" + std::to_string(::getpid()) + ".wav");
+  WriteClip(clip, 2000, 1234);
+  const std::string text = "one <mark name=\"1\"/> two <mark name=\"2\"/><prompt src=\"" + clip.string() +
+                           "\" type=\"background\"/>";
+  EXPECT_EQ(SpeakAndWait(text), (std::vector<int>{1, 2, -1}));
+  fs::remove(clip);
 }
 
 // A megabyte of text, more than an engine takes at once, is spoken rather

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,48 @@ TEST_F(EngineLoader, ReportsInformationAndVersion) {
   EXPECT_EQ(g_Process.EngineSlots[voice->nEngineID].bNewSyncStructure, 1);
 }
 
+// The version text goes into the caller's bytes only as far as they reach;
+// a short output gets a terminated prefix and the result says how many bytes
+// the whole text needs.
+TEST_F(EngineLoader, VersionInformationStaysWithinTheCallersSize) {
+  ENGINE_INFO* voice = AddToneVoice("tone");
+  ASSERT_NE(voice, nullptr);
+  ASSERT_EQ(NXAPI_LoadEngine(voice), 0);
+  constexpr char kCanary = '#';
+  const int needed = static_cast<int>(sizeof "4.0.0.0");
+  const std::function<int(char*, int)> paths[] = {
+      [&](char* out, int size) {
+        return NXAPI_GetTTSInfo(voice, 99, nullptr, reinterpret_cast<int*>(out), size);
+      },
+      [&](char* out, int size) {
+        int result = 0;
+        return NXAPI_CallEngineInternal(voice, "NX_GetTTSInfo", &result, nullptr, nullptr, 4, 99,
+                                        nullptr, reinterpret_cast<int*>(out), size);
+      },
+  };
+  struct Case {
+    int size;
+    int result;
+    const char* text;
+  };
+  const Case cases[] = {{4, needed, "4.0"}, {needed, 0, "4.0.0.0"}, {NXAPI_ENGINE_VERSION_SIZE, 0, "4.0.0.0"}};
+  for (std::size_t path = 0; path < std::size(paths); ++path) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("path " + std::to_string(path) + ", size " + std::to_string(c.size));
+      char buffer[NXAPI_ENGINE_VERSION_SIZE + 8];
+      std::memset(buffer, kCanary, sizeof buffer);
+      EXPECT_EQ(paths[path](buffer, c.size), c.result);
+      EXPECT_STREQ(buffer, c.text);
+      for (std::size_t i = static_cast<std::size_t>(c.size); i < sizeof buffer; ++i) {
+        ASSERT_EQ(buffer[i], kCanary) << "byte " << i << " past the caller's size";
+      }
+    }
+    char untouched = kCanary;
+    EXPECT_EQ(paths[path](&untouched, 0), needed) << "path " << path;
+    EXPECT_EQ(untouched, kCanary);
+  }
+}
+
 TEST_F(EngineLoader, HostReachesTheToneEngineByName) {
   ENGINE_INFO* voice = AddToneVoice("tone");
   ASSERT_EQ(NXAPI_LoadEngine(voice), 0);
@@ -315,6 +359,39 @@ TEST_F(EngineLoader, QwVoicesSpeakThroughTheWrapper) {
   EXPECT_EQ(frames.words.size(), 2u);
   EXPECT_EQ(NXEngine_CloseTTS(channel), 0);
   EXPECT_EQ(NXAPI_UnloadEngine(voice), 0);
+}
+
+// Every qw voice runs on the one wrapper library; it stays set up (its log
+// included) while any qw slot is left and is put down with the last.
+TEST_F(EngineLoader, QwWrapperStaysSetUpUntilItsLastVoiceGoes) {
+  fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / "libqwttswrapper.so");
+  const fs::path root = scratch_.path() / "qw";
+  fs::create_directories(root);
+  for (const char* speaker : {"qwann", "qwtom"}) {
+    ASSERT_NE(NXAPI_AddNewEngineInfo(speaker, "f22", 100, root.c_str(), "eng", "F", 1252, "en-us",
+                                     "qw", kRate),
+              nullptr)
+        << speaker;
+  }
+  ENGINE_INFO* tom = NXAPI_GetEngine("qwtom", "f22");
+  ASSERT_NE(tom, nullptr);
+  NXAPI_RemoveEngineInfo("qwann", "f22");
+  EXPECT_EQ(NXAPI_GetEngine("qwann", "f22"), nullptr);
+  EXPECT_TRUE(log_.Matching("qwwrapper_GLOBAL_Uninit").empty()) << "qwtom still uses the wrapper";
+
+  const std::size_t loads_logged = log_.Matching("qwwrapper_LOADTTS:").size();
+  ASSERT_EQ(NXAPI_LoadEngine(tom), 0);
+  EXPECT_EQ(log_.Matching("qwwrapper_LOADTTS:").size(), loads_logged + 1)
+      << "the wrapper still logs through the SDK";
+  const int channel = NXEngine_OpenTTS(tom->nEngineID, "Hi there.", 100, 100, 100, 0, 0, 0, 0, 0, 0);
+  ASSERT_GE(channel, 0);
+  const Frames frames = PullAll(channel, true);
+  EXPECT_EQ(frames.result, 0);
+  EXPECT_EQ(frames.bytes, 2 * (WordSamples(2, false) + WordSamples(6, true)));
+  EXPECT_EQ(NXEngine_CloseTTS(channel), 0);
+
+  NXAPI_RemoveEngineInfo("qwtom", "f22");
+  EXPECT_EQ(log_.Matching("qwwrapper_GLOBAL_Uninit").size(), 1u) << "the last qw voice puts it down";
 }
 
 }  // namespace

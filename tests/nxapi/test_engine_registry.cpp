@@ -495,6 +495,46 @@ TEST_F(EngineRegistry, AddedVoicesAreFoldedBoundAndDuplicatesRefused) {
   EXPECT_EQ(Listed(), (std::vector<std::string>{"tom/m16", "ann/l22"}));
 }
 
+// An nx voice and a qw voice may share speaker and type: they run on
+// different libraries in different slots, so neither is a copy of the other.
+TEST_F(EngineRegistry, NxAndQwVoicesOfOneSpeakerAndTypeAreBothKept) {
+  fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / "libqwttswrapper.so");
+  const std::string qw_root = (roots_.path() / "qw").string();
+  fs::create_directories(qw_root);
+  const std::string nx_root = VoiceRoot("tom");
+  RegistryVoice("Software\\Brennick\\QW\\tom\\m22", Required(100, "M", qw_root));
+  RegistryVoice(std::string(kNxRoot) + "\\tom\\m22", Required(100, "M", nx_root));
+  RegistryVoice("Software\\Brennick\\QW\\ann\\m22", Required(101, "F", qw_root));
+  Init();
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"ann/m22", "tom/m22", "tom/m22"}));
+  EXPECT_TRUE(log_.Matching("already listed").empty());
+  std::vector<std::string> vendors;
+  std::vector<int> slots;
+  for (const ENGINE_INFO* e = NXAPI_GetFirstInstalledEngine(); e != nullptr;
+       e = NXAPI_GetNextInstalledEngine(e)) {
+    if (std::strcmp(e->szSpeaker, "tom") != 0) continue;
+    EXPECT_TRUE(Bound(e)) << e->szVendor;
+    vendors.push_back(e->szVendor);
+    slots.push_back(e->nEngineID);
+  }
+  EXPECT_EQ(vendors, (std::vector<std::string>{"qw", "px"}));
+  ASSERT_EQ(slots.size(), 2u);
+  EXPECT_NE(slots[0], slots[1]);
+
+  // The host adds the nx twin of a listed qw voice; a second qw "ann" is
+  // still a copy.
+  const std::string ann_root = VoiceRoot("ann");
+  ENGINE_INFO* nx_ann = AddEng("ann", "m22", 101, ann_root, "F");
+  ASSERT_NE(nx_ann, nullptr);
+  EXPECT_STREQ(nx_ann->szVendor, "px");
+  EXPECT_TRUE(Bound(nx_ann));
+  EXPECT_EQ(NXAPI_AddNewEngineInfo("ann", "m22", 101, qw_root.c_str(), "eng", "F", 1252, "en-US",
+                                   "qw", 0),
+            nullptr);
+  EXPECT_EQ(g_LastError.nErrorCode, NXAPI_INVALID_VALUE_ERROR);
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"ann/m22", "tom/m22", "tom/m22", "ann/m22"}));
+}
+
 // The arguments of one add call; every field but the one a case changes
 // describes a voice that would be added.
 struct AddArguments {

@@ -117,5 +117,34 @@ TEST_F(SyncEvents, FileOutputHearsNoSyncEventsEvenWithTheirBitsSet) {
   EXPECT_EQ(listener_.events.back().id, AUDIO_EVENT_SYNTH_END);
 }
 
+// The pauses the SDK puts around the caller's text carry no word: a host
+// that cuts each word out of its text never reads past it. With and without
+// a leading pause.
+TEST_F(SyncEvents, OnlyTheCallersWordsAreReportedAndAllWithinItsText) {
+  const std::string text = "one <nxml_mark name=\"m1\"/>two three <nxml_mark name=\"m2\"/>four";
+  ASSERT_EQ(text.size(), 62u);
+  const int length = static_cast<int>(text.size());
+  ASSERT_EQ(NXAPI_SetOutputBufferEx(handle_, 0, 3200), 0);
+  ASSERT_EQ(NXAPI_SetEvent(handle_, Listen, 0xFFFF), 0);
+  for (const int start_pause : {0, 300}) {
+    SCOPED_TRACE("start pause " + std::to_string(start_pause));
+    ASSERT_EQ(NXAPI_SetAttr(handle_, NXAPI_ATTR_START_PAUSE, start_pause), 0);
+    listener_ = Listener{};
+    ASSERT_EQ(NXAPI_Synthesize(handle_, text.c_str(), -1, NXAPI_TEXT_UTF8, 0), 0);
+
+    std::vector<std::string> words;
+    for (const Heard& word : Of(AUDIO_EVENT_WORD)) {
+      ASSERT_TRUE(0 <= word.start && word.start <= word.end && word.end <= length) << word.start << ".." << word.end;
+      words.push_back(text.substr(word.start, word.end - word.start));
+    }
+    EXPECT_EQ(words, (std::vector<std::string>{"one", "two", "three", "four"}));
+    for (const Heard& heard : listener_.events) {
+      EXPECT_TRUE(0 <= heard.start && heard.start <= length) << heard.id << " at " << heard.start;
+      EXPECT_TRUE(0 <= heard.end && heard.end <= length) << heard.id << " to " << heard.end;
+    }
+    EXPECT_EQ(Of(AUDIO_EVENT_TTS_MARK).size(), 2u);
+  }
+}
+
 }  // namespace
 }  // namespace lorvane::test

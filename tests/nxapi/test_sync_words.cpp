@@ -10,6 +10,7 @@
 
 #include "../support/tone_voice_fixture.h"
 #include "lorvane_test_paths.h"
+#include "nxapi/nxapi_sync_queries.h"
 #include "request/nxapi_request.h"
 #include "sdk_test_fixture.h"
 #include "synth/nxapi_synthesize.h"
@@ -116,6 +117,28 @@ TEST_F(SyncWords, ConvertedOutputScalesSamplesByTheRatio) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(nxsync_scale_samples(history, first->nSamples), static_cast<int>(first->nSamples * 0.5 + 0.5));
   EXPECT_EQ(nxsync_scale_samples(history, 1001), 501);
+}
+
+// The pauses the SDK appends keep their samples in the history but name no
+// text: every range a query gives lies within the caller's text, and only
+// the caller's words are ranges of their own.
+TEST_F(SyncWords, QueriesGiveRangesWithinTheTextAndOnlyItsWords) {
+  const std::string text = "one <nxml_mark name=\"m1\"/>two three <nxml_mark name=\"m2\"/>four";
+  const int length = static_cast<int>(text.size());
+  Speak(text, NXAPI_TEXT_UTF8);
+  SYNC_HISTORY* history = handle_->pSyncHistory;
+  std::vector<std::string> words;
+  for (int i = 0; i < NXAPI_GetWordCount(history); ++i) {
+    WORD_INFO info{};
+    ASSERT_EQ(NXAPI_GetWordInfo(history, i, &info), 0);
+    ASSERT_TRUE(0 <= info.nWordStart && info.nWordStart <= info.nWordEnd && info.nWordEnd <= length)
+        << i << ": " << info.nWordStart << ".." << info.nWordEnd;
+    EXPECT_TRUE(0 <= info.nSentenceStart && info.nSentenceStart <= info.nSentenceEnd &&
+                info.nSentenceEnd <= length)
+        << i << ": sentence " << info.nSentenceStart << ".." << info.nSentenceEnd;
+    if (info.nWordEnd > info.nWordStart) words.push_back(text.substr(info.nWordStart, info.nWordEnd - info.nWordStart));
+  }
+  EXPECT_EQ(words, (std::vector<std::string>{"one", "two", "three", "four"}));
 }
 
 }  // namespace

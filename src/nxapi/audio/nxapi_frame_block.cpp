@@ -55,9 +55,10 @@ void RecordFrameTiming(VOICE_INFO* voice, const VOICE_LIST_ITEM* item, int engin
   if (frame == nullptr || frame->nFirstWord < 0) return;
   const bool rescales = item->nKind == NX_ITEM_EFFECT_TEXT && item->nEffectID >= 10 && item->nEffectID <= 13;
   if (rescales && engine_bytes > 0) {
-    nxsync_add_scaled_frame(voice, frame, item->nTextOffset, static_cast<double>(bytes) / engine_bytes);
+    nxsync_add_scaled_frame(voice, frame, item->nTextOffset, item->nTextLength,
+                            static_cast<double>(bytes) / engine_bytes);
   } else {
-    NXSync_AddSyncTableEx(voice, frame, voice->nWordIndex, item->nTextOffset);
+    NXSync_AddSyncTableEx(voice, frame, voice->nWordIndex, item->nTextOffset, item->nTextLength);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "loader/nxengine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +147,19 @@ int CreateSlotLocked(const ENGINE_INFO* record, const char* type, const char* li
   return index;
 }
 
+// Every qw slot binds the one wrapper library (the same library handle) and
+// each binding set the wrapper up; its global state is shared, so it is put
+// down only with the last slot that uses it.
+bool WrapperUsedByAnotherSlot(const NX_ENGINE_SLOT& slot) {
+  if (slot.hLib == nullptr) return false;
+  for (const NX_ENGINE_SLOT& other : g_Process.EngineSlots) {
+    if (&other != &slot && other.bInUse && other.hLib == slot.hLib && IsQwVendor(other.szVendor)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Puts the voice database down and releases what the slot holds in the
 // engine; the caller holds the engine lock.
 void ShutDownEngineLocked(NX_ENGINE_SLOT& slot) {
@@ -158,7 +172,9 @@ void ShutDownEngineLocked(NX_ENGINE_SLOT& slot) {
       slot.qw.qwwrapper_UNLOADTTS(slot.hQwGlobal, QW_UNLOAD_VOICE);
     }
     slot.hQwGlobal = nullptr;
-    if (slot.qw.qwwrapper_GLOBAL_Uninit != nullptr) slot.qw.qwwrapper_GLOBAL_Uninit();
+    if (slot.qw.qwwrapper_GLOBAL_Uninit != nullptr && !WrapperUsedByAnotherSlot(slot)) {
+      slot.qw.qwwrapper_GLOBAL_Uninit();
+    }
   }
   slot.bLoaded = 0;
 }
@@ -246,6 +262,29 @@ int NXEngine_GetVersion(int slot_index, char* out) {
   return 0;
 }
 
+int NXEngine_CopyVersionInfo(const char (&version)[NXAPI_ENGINE_VERSION_SIZE], int* out, int size) {
+  if (out == nullptr) return NXENGINE_INVALID_PARAM_ERROR;
+  auto* bytes = reinterpret_cast<char*>(out);
+  const void* end = std::memchr(version, '\0', sizeof version - 1);
+  const std::size_t length =
+      end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - version) : sizeof version - 1;
+  const int needed = static_cast<int>(length) + 1;
+  if (size >= needed) {
+    // Callers have always been given the whole zero-filled field when they
+    // had room for it.
+    const std::size_t field = std::min(static_cast<std::size_t>(size), sizeof version);
+    std::memset(bytes, 0, field);
+    std::memcpy(bytes, version, length);
+    return 0;
+  }
+  NXLOG_W("%s : version information needs %d bytes, %d given", "NXEngine_GetTTSInfo", needed, size);
+  if (size > 0) {
+    std::memcpy(bytes, version, static_cast<std::size_t>(size) - 1);
+    bytes[size - 1] = '\0';
+  }
+  return needed;
+}
+
 namespace {
 
 // "3.12.5.0" into four numbers; "x" counts as 100, missing parts as 0.
@@ -303,11 +342,7 @@ int NXEngine_GetTTSInfo(int slot_index, int id, char* data, int* out, int size) 
     return NXENGINE_ID_NOTFOUND_ERROR;
   }
   NX_ENGINE_SLOT& slot = g_Process.EngineSlots[slot_index];
-  if (id == 99) {
-    if (out == nullptr) return NXENGINE_INVALID_PARAM_ERROR;
-    std::memcpy(out, slot.szVersion, NXAPI_ENGINE_VERSION_SIZE);
-    return 0;
-  }
+  if (id == 99) return NXEngine_CopyVersionInfo(slot.szVersion, out, size);
   if (id == 2) {
     if (out == nullptr) return NXENGINE_INVALID_PARAM_ERROR;
     *out = slot.nMaxChannel;

@@ -100,6 +100,11 @@ int NXEngine_Init(const ENGINE_INFO* record, const char* type, const char* libPa
 int NXEngine_Exit(int slot);
 int NXEngine_GetTTSInfo(int slot, int id, char* data, int* out, int size);
 int NXEngine_GetVersion(int slot, char* out);  // 20 bytes
+// Information id 99: the version text into the caller's `size` bytes at
+// `out`, never further. 0 when the text fits (zero-filled up to the 20-byte
+// field), else as much as fits before a terminating zero and the result is
+// the number of bytes the whole text needs; -112 without an output.
+int NXEngine_CopyVersionInfo(const char (&version)[NXAPI_ENGINE_VERSION_SIZE], int* out, int size);
 int HasNewSyncStructure(const char* vendor, const char* version);
 int NXEngine_GetSyncMaxWordNum(int slot, const char* speaker, const char* type);
 int NXEngine_GetEngineID(const char* speaker, const char* type);

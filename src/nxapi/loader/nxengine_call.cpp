@@ -384,7 +384,10 @@ NX_CALL_OUTCOME NXCall_GetTTSInfo(NX_CALL& call) {
   const int size = call.Int(3);
   if (id == kVersionInfoId) {
     if (out == nullptr) return Refuse(NXENGINE_INVALID_PARAM_ERROR);
-    return Answer(NXEngine_GetVersion(call.nSlot, reinterpret_cast<char*>(out)));
+    char version[NXAPI_ENGINE_VERSION_SIZE];
+    const int asked = NXEngine_GetVersion(call.nSlot, version);
+    if (asked != 0) return Answer(asked);
+    return Answer(NXEngine_CopyVersionInfo(version, out, size));
   }
   if (call.IsQw()) {
     const auto entry = call.slot.qw.qwwrapper_GetTTSInfo;

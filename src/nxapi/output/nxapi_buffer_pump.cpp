@@ -105,16 +105,34 @@ void ReportWord(VOICE_INFO* voice, const SYNC_ENTRY& word, int samples) {
   Deliver(voice, AUDIO_EVENT_WORD, &param);
 }
 
+// Empty entries that stand for silence, not for a word: the request's
+// leading pause (no entry before it), and an empty entry at the end of a
+// word, that word's trailing silence (the pause the SDK appends after a
+// text is recorded so). Their samples count all the same.
+bool IsSilence(const SYNC_ENTRY& word, const SYNC_ENTRY* before) {
+  if (word.nWordStart != word.nWordEnd) return false;
+  if (before == nullptr) return true;
+  return before->nWordStart < before->nWordEnd && word.nWordStart == before->nWordEnd;
+}
+
+// Entry `index` of the request: from the ring while it still holds it, else
+// from the history pages.
+const SYNC_ENTRY* EntryAt(const VOICE_INFO* voice, const SYNC_TABLE* ring, int index) {
+  if (index < 0 || index >= ring->nWordNum) return nullptr;
+  if (index >= ring->nWordNum - ring->nCapacity) return &ring->pEntries[index % ring->nCapacity];
+  return nxsync_history_word(voice->pSyncHistory, index);
+}
+
 // False while the word's audio has not gone out completely (16-bit output:
 // two bytes a sample); at the end marker all of it has.
-bool PumpWord(VOICE_INFO* voice, const SYNC_ENTRY& word, bool ending) {
+bool PumpWord(VOICE_INFO* voice, const SYNC_ENTRY& word, const SYNC_ENTRY* before, bool ending) {
   AnnounceSentence(voice, word);
   // A mark at the word's start is reached with the end of the word before.
   const int before_limit = word.nWordStart < word.nWordEnd ? word.nWordStart + 1 : word.nWordEnd;
   if (MarkDue(voice, before_limit)) DeliverMarksBefore(voice, before_limit);
   const int samples = Scale(voice, word.nSamples);
   if (!ending && 2 * (voice->nSamplesReported + samples) > voice->nBytesDelivered) return false;
-  ReportWord(voice, word, samples);
+  if (!IsSilence(word, before)) ReportWord(voice, word, samples);
   voice->nSamplesReported += samples;
   voice->nLastSegment = word.nSegment;
   ++voice->nWordCursor;
@@ -132,6 +150,7 @@ void PumpWords(VOICE_INFO* voice, bool ending) {
   if (ring != nullptr && ring->pEntries != nullptr && ring->nCapacity > 0) {
     const int oldest_in_ring = ring->nWordNum - ring->nCapacity;
     int slot = voice->nWordCursor % ring->nCapacity;
+    const SYNC_ENTRY* before = EntryAt(voice, ring, voice->nWordCursor - 1);
     while (voice->nWordCursor < ring->nWordNum) {
       const SYNC_ENTRY* word = voice->nWordCursor >= oldest_in_ring
                                    ? &ring->pEntries[slot]
@@ -141,7 +160,8 @@ void PumpWords(VOICE_INFO* voice, bool ending) {
                 ring->nWordNum);
         return;
       }
-      if (!PumpWord(voice, *word, ending)) return;
+      if (!PumpWord(voice, *word, before, ending)) return;
+      before = word;
       if (++slot == ring->nCapacity) slot = 0;
     }
   }

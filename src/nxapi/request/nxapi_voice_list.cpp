@@ -54,6 +54,8 @@ VOICE_LIST_ITEM* nxapi_new_text_item(const VOICE_INFO* voice, const char* text, 
     return nullptr;
   }
   std::memcpy(item->pText, text, static_cast<std::size_t>(length));
+  const void* nul = std::memchr(item->pText, '\0', static_cast<std::size_t>(length));
+  item->nTextLength = nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - item->pText) : length;
   item->nNextTextOffset = -1;
   item->nEffectID = -1;
   nx_copy_text(item->szSpeaker, voice->szSpeaker);

@@ -22,6 +22,7 @@
 
 struct VOICE_LIST_ITEM {
   char* pText;                              // owned
+  int nTextLength;                          // bytes of pText an engine reads (up to its first NUL)
   int nTextOffset;                          // of this segment in the whole request text
   int nNextTextOffset;                      // of the following segment, -1 for the last
   int nEffectID;                            // -1 none

@@ -174,13 +174,10 @@ int FetchInsertedAudio(VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
   return 0;
 }
 
-int InsertedStep(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
-  if (item->nOpenState == NX_ITEM_NOT_OPENED) FetchInsertedAudio(voice, item);
-  if (item->pNext != nullptr) {
-    DeleteVoiceFromVoiceList(voice);
-    ++voice->nSegmentIndex;
-    return 0;
-  }
+// The last item has nothing more to add: its remainder goes out a block a
+// step (all at once where output is held), and once it is empty the item
+// goes and buffer output hears the end of the request.
+int DrainLastItem(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice) {
   BUFFER_INFO* info = voice->pBufferInfo;
   if (nxapi_output_held(voice)) {
     DeleteVoiceFromVoiceList(voice);
@@ -201,6 +198,38 @@ int InsertedStep(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voic
   return taken;
 }
 
+// Every item but the last hands over to the next one, and counts as a
+// segment as it does in NXAPI_TextToFile, so the end pause goes with the
+// last segment in both.
+int InsertedStep(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
+  if (item->nOpenState == NX_ITEM_NOT_OPENED) FetchInsertedAudio(voice, item);
+  if (item->pNext != nullptr) {
+    DeleteVoiceFromVoiceList(voice);
+    ++voice->nSegmentIndex;
+    return 0;
+  }
+  return DrainLastItem(thread, modules, voice);
+}
+
+// A background prompt is taken up for the speech after it; a skipped
+// prompt adds nothing. As the last item either one still ends the request:
+// the marks not yet placed fall at the end of the speech, and the
+// remainder goes out.
+int QuietStep(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
+  if (item->nOpenState == NX_ITEM_NOT_OPENED) {
+    if (item->nKind == NX_ITEM_BACKGROUND) nxapi_fetch_background(voice, item->pText, item->nLevel, 0);
+    item->nOpenState = NX_ITEM_CHANNEL_CLOSED;  // taken up
+  }
+  if (item->pNext != nullptr) {
+    DeleteVoiceFromVoiceList(voice);
+    ++voice->nSegmentIndex;
+    return 0;
+  }
+  nxapi_release_background(voice);  // nothing is left to play over
+  if (voice->OutputType != NXAPI_OUTPUT_FILE) NXSync_AddRemainedMarkTable(voice, 1);
+  return DrainLastItem(thread, modules, voice);
+}
+
 }  // namespace
 
 int Synthesize(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice) {
@@ -209,12 +238,12 @@ int Synthesize(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice)
     NXLOG_T("%s : %d, %s", "Synthesize", item->nKind, item->szSpeaker);
     switch (item->nKind) {
       case NX_ITEM_SKIP:
-        DeleteVoiceFromVoiceList(voice);
-        continue;
-      case NX_ITEM_BACKGROUND:
-        nxapi_fetch_background(voice, item->pText, item->nLevel, 0);
-        DeleteVoiceFromVoiceList(voice);
-        continue;
+      case NX_ITEM_BACKGROUND: {
+        const bool more_follow = item->pNext != nullptr;
+        const int result = QuietStep(thread, modules, voice, item);
+        if (more_follow && result >= 0) continue;
+        return result;
+      }
       case NX_ITEM_AUDIO_FILE:
       case NX_ITEM_PROMPT_NUMBER:
       case NX_ITEM_PROMPT_NAME: {

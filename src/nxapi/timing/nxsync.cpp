@@ -1,6 +1,7 @@
 
 #include "timing/nxsync.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -116,18 +117,44 @@ SYNC_ENTRY& AppendWord(SYNC_TABLE& ring, const SYNC_ENTRY& word, double scale) {
   return entry;
 }
 
-void AddWords(VOICE_INFO* voice, const SYNC_TABLE* frame, int text_offset, double scale) {
+// The pause the channel appends after an item's text comes back as an entry
+// that starts past the end of that text: it stands for no text of the
+// caller's.
+bool IsPauseAfterText(const SYNC_ENTRY& word, int text_length) { return word.nWordStart >= text_length; }
+
+// Such a pause keeps its samples, so stream positions stay right, but takes
+// an empty range at the end of the word before it, within that word's
+// sentence: readers take it for that word's silence, not for a word. With
+// no word before it, it sits at the item's mapped end.
+void PlaceAtWordBefore(const VOICE_INFO* voice, const SYNC_TABLE& ring, int item_end, SYNC_ENTRY* pause) {
+  if (ring.nWordNum > 0) {
+    const SYNC_ENTRY& before = ring.pEntries[(ring.nWordNum - 1) % ring.nCapacity];
+    pause->nWordStart = pause->nWordEnd = before.nWordEnd;
+    pause->nSentenceStart = before.nSentenceStart;
+    pause->nSentenceEnd = before.nSentenceEnd;
+    return;
+  }
+  int end = item_end;
+  MapRange(voice, &end, &end);
+  pause->nWordStart = pause->nWordEnd = pause->nSentenceStart = pause->nSentenceEnd = end;
+}
+
+void AddWords(VOICE_INFO* voice, const SYNC_TABLE* frame, int text_offset, int text_length, double scale) {
   SYNC_TABLE* ring = voice->pSyncInfo;
   if (ring == nullptr || frame == nullptr || frame->nFirstWord < 0 || frame->nCapacity < 1) return;
   ring->nFirstWord = ring->nLastWord = -1;
   for (int i = frame->nFirstWord;; i = (i + 1) % frame->nCapacity) {
     SYNC_ENTRY word = frame->pEntries[i];
-    word.nWordStart += text_offset;
-    word.nWordEnd = word.nWordEnd < 0 ? word.nWordEnd : word.nWordEnd + text_offset;
-    word.nSentenceStart += text_offset;
-    word.nSentenceEnd += text_offset;
-    MapRange(voice, &word.nWordStart, &word.nWordEnd);
-    MapRange(voice, &word.nSentenceStart, &word.nSentenceEnd);
+    if (IsPauseAfterText(word, text_length)) {
+      PlaceAtWordBefore(voice, *ring, text_offset + text_length, &word);
+    } else {
+      word.nWordStart += text_offset;
+      word.nWordEnd = word.nWordEnd < 0 ? word.nWordEnd : word.nWordEnd + text_offset;
+      word.nSentenceStart += text_offset;
+      word.nSentenceEnd += text_offset;
+      MapRange(voice, &word.nWordStart, &word.nWordEnd);
+      MapRange(voice, &word.nSentenceStart, &word.nSentenceEnd);
+    }
     const int stream_before = LastEndSample(*ring);
     AppendWord(*ring, word, scale);
     PlaceMarksBefore(voice, word.nWordEnd, stream_before);
@@ -153,12 +180,13 @@ int nxsync_bits_per_sample(int format) {
 }
 
 void NXSync_AddSyncTableEx(VOICE_INFO* voice, const SYNC_TABLE* frame, int /*runningWordIndex*/,
-                           int textOffset) {
-  AddWords(voice, frame, textOffset, 1.0);
+                           int textOffset, int textLength) {
+  AddWords(voice, frame, textOffset, textLength, 1.0);
 }
 
-void nxsync_add_scaled_frame(VOICE_INFO* voice, const SYNC_TABLE* frame, int textOffset, double scale) {
-  AddWords(voice, frame, textOffset, scale);
+void nxsync_add_scaled_frame(VOICE_INFO* voice, const SYNC_TABLE* frame, int textOffset, int textLength,
+                             double scale) {
+  AddWords(voice, frame, textOffset, textLength, scale);
 }
 
 void NXSync_AddRemainedMarkTable(VOICE_INFO* voice, int flush) {
@@ -184,5 +212,5 @@ void nxsync_add_inserted_audio(VOICE_INFO* voice, int bytes, int textOffset) {
   one.nCapacity = 1;
   one.nWordNum = 1;
   one.nFirstWord = one.nLastWord = 0;
-  AddWords(voice, &one, 0, 1.0);
+  AddWords(voice, &one, 0, INT_MAX, 1.0);
 }

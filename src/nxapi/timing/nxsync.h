@@ -9,10 +9,12 @@
 
 // Adds the words of one engine frame (`frame`: the channel's table of the
 // words of its last frame, positions relative to the item's text) at the
-// running word index; `textOffset` is the item's offset in the request text.
-// Places the marks that come before each word, and refreshes the history.
+// running word index; `textOffset` is the item's offset in the request text
+// and `textLength` its length, past which the engine read only the pause
+// the channel appended. Places the marks that come before each word, and
+// refreshes the history.
 void NXSync_AddSyncTableEx(VOICE_INFO* voice, const SYNC_TABLE* frame, int runningWordIndex,
-                           int textOffset);
+                           int textOffset, int textLength);
 
 // Places the marks not yet placed that lie before the item's last word, or
 // all remaining ones while `flush` is set, at the end sample of the item's
@@ -26,7 +28,8 @@ void nxsync_add_inserted_audio(VOICE_INFO* voice, int bytes, int textOffset);
 
 // As NXSync_AddSyncTableEx, with every word and phoneme length scaled:
 // effects that change the duration of speech rescale its timing.
-void nxsync_add_scaled_frame(VOICE_INFO* voice, const SYNC_TABLE* frame, int textOffset, double scale);
+void nxsync_add_scaled_frame(VOICE_INFO* voice, const SYNC_TABLE* frame, int textOffset, int textLength,
+                             double scale);
 
 // Bits per sample of an output format: 8 for formats 1 to 3, 4 for 4,
 // 16 for all others.

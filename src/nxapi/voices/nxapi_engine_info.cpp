@@ -136,7 +136,7 @@ ENGINE_INFO* AddNewVoice(const NewVoice& voice) {
     NXAPI_INVALID_HANDLE();
     return nullptr;
   }
-  if (nxengine_find_voice(voice.speaker, voice.type) != nullptr) {
+  if (nxengine_find_family_voice(voice.speaker, voice.type, voice.vendor) != nullptr) {
     nxapi_set_global_error(NXAPI_INVALID_VALUE_ERROR);
     nx_copy_text(g_LastError.szErrorMessage, "Already exist engine name");
     NXLOG_E("Already Exist Engine (%s-%s)", voice.speaker, voice.type);

@@ -122,9 +122,10 @@ void RegisterWithModules(ENGINE_INFO* record) {
   }
 }
 
-ENGINE_INFO* FindExact(const char* speaker, const char* type) {
+ENGINE_INFO* FindExact(const char* speaker, const char* type, const char* vendor) {
   for (ENGINE_LIST_NODE* node = g_Process.pEngineListHead; node != nullptr; node = node->pNext) {
-    if (SameText(node->pEngine->szSpeaker, speaker) && SameText(node->pEngine->szType, type)) {
+    if (SameText(node->pEngine->szSpeaker, speaker) && SameText(node->pEngine->szType, type) &&
+        nxengine_same_family(node->pEngine->szVendor, vendor)) {
       return node->pEngine;
     }
   }
@@ -151,8 +152,9 @@ ENGINE_INFO* nxengine_add_record(ENGINE_INFO* record, int* result) {
   if (record == nullptr) return nullptr;
   NxapiLock lock(NXAPI_LOCK_ENGINE_LIST);
   // Two records of one voice would share a slot, and removing either one
-  // would shut the other's engine down.
-  if (FindExact(record->szSpeaker, record->szType) != nullptr) {
+  // would shut the other's engine down. A voice of the other family runs on
+  // another library in a slot of its own and is no copy.
+  if (FindExact(record->szSpeaker, record->szType, record->szVendor) != nullptr) {
     NXLOG_E("%s : voice (%s-%s) is already listed, the second one is skipped", "AddEngineToList",
             record->szSpeaker, record->szType);
     nxengine_free_record(record);
@@ -232,15 +234,35 @@ ENGINE_INFO* NXENGINE_GETINSTALLINFO_EX(const char* speaker, const char* type,
   return nullptr;
 }
 
-ENGINE_INFO* nxengine_find_voice(const char* speaker, const char* type) {
+bool nxengine_same_family(const char* vendor, const char* other) {
+  return IsQwVendor(vendor) == IsQwVendor(other);
+}
+
+namespace {
+
+// The first listed voice with `speaker` and, when `type` is non-empty,
+// `type`, both compared without regard to case; with a vendor, only voices
+// of its family.
+ENGINE_INFO* FindVoice(const char* speaker, const char* type, const char* vendor) {
   if (speaker == nullptr) return nullptr;
   for (ENGINE_LIST_NODE* node = g_Process.pEngineListHead; node != nullptr; node = node->pNext) {
     const ENGINE_INFO* record = node->pEngine;
     if (!nx_equal_ignore_case(record->szSpeaker, speaker)) continue;
     if (!IsEmpty(type) && !nx_equal_ignore_case(record->szType, type)) continue;
+    if (vendor != nullptr && !nxengine_same_family(record->szVendor, vendor)) continue;
     return node->pEngine;
   }
   return nullptr;
+}
+
+}  // namespace
+
+ENGINE_INFO* nxengine_find_family_voice(const char* speaker, const char* type, const char* vendor) {
+  return FindVoice(speaker, type, vendor != nullptr ? vendor : "");
+}
+
+ENGINE_INFO* nxengine_find_voice(const char* speaker, const char* type) {
+  return FindVoice(speaker, type, nullptr);
 }
 
 // ------------------------------------------------------------------- build

@@ -42,6 +42,13 @@ ENGINE_INFO* NXENGINE_GETINSTALLINFO_EX(const char* speaker, const char* type,
 // compared without regard to case (listed names are lower case). No binding.
 ENGINE_INFO* nxengine_find_voice(const char* speaker, const char* type);
 
+// True when both vendors are of the qw family or both are not: voices of
+// one family with the same speaker and type are copies of each other.
+bool nxengine_same_family(const char* vendor, const char* other);
+
+// nxengine_find_voice limited to the voices of `vendor`'s family.
+ENGINE_INFO* nxengine_find_family_voice(const char* speaker, const char* type, const char* vendor);
+
 // AddEngineToList that also reports why a record was dropped: *result gets
 // the slot index, or the binding's negative code.
 ENGINE_INFO* nxengine_add_record(ENGINE_INFO* record, int* result);

@@ -234,7 +234,9 @@ int ReadType(RootReader& reader, const platform::SettingsKey& speakerKey, const 
             speakerKey.Path().c_str(), type);
     return 0;
   }
-  if (reader.skipListed && nxengine_find_voice(speaker, type) != nullptr) return 0;
+  if (reader.skipListed && nxengine_find_family_voice(speaker, type, reader.vendor) != nullptr) {
+    return 0;
+  }
   std::unique_ptr<platform::SettingsKey> typeKey;
   if (platform::SettingsStore::OpenKey(platform::Hive::kLocalMachine,
                                        speakerKey.Path() + "\\" + typeName, &typeKey) != 0) {

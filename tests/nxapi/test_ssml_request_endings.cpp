@@ -1,0 +1,250 @@
+// SSML requests whose items are not all text: a background prompt or an
+// audio file as the last item, or a background prompt before the text. For
+// file, buffer and device output the request still ends with all of its
+// audio, its last words and marks, and the same audio NXAPI_TextToFile
+// writes for the same SSML.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+
+#include "../support/tone_voice_fixture.h"
+#include "lorvane_test_paths.h"
+#include "platform/event.h"
+#include "sdk_test_fixture.h"
+
+namespace lorvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSsmlUtf8 = NXAPI_TEXT_UTF8 | NXAPI_TEXT_SSML;
+constexpr int kRate = 22050;
+constexpr std::uint32_t kPatienceMs = 60000;  // loose: sanitizer builds are slow
+
+struct Heard {
+  int id;
+  int start;
+  int end;
+  std::string name;
+};
+
+// Events arrive on the synthesis or playback thread.
+struct Listener {
+  std::mutex mutex;
+  std::vector<Heard> events;
+  std::vector<char> audio;
+  platform::Event ready;
+
+  std::vector<Heard> Of(int id) {
+    std::lock_guard lock(mutex);
+    std::vector<Heard> found;
+    for (const Heard& heard : events) {
+      if (heard.id == id) found.push_back(heard);
+    }
+    return found;
+  }
+  std::vector<int> Ids() {
+    std::lock_guard lock(mutex);
+    std::vector<int> ids;
+    for (const Heard& heard : events) ids.push_back(heard.id);
+    return ids;
+  }
+};
+
+void Listen(VOICE_INFO* handle, int id, EVENT_PARAM* param) {
+  auto* listener = static_cast<Listener*>(NXAPI_GetUserData(handle));
+  {
+    std::lock_guard lock(listener->mutex);
+    if (id == AUDIO_EVENT_AUDIO_BUFFER) {
+      const char* bytes = static_cast<const char*>(param->pAudioBuffer);
+      listener->audio.insert(listener->audio.end(), bytes, bytes + param->nBufferSize);
+    } else {
+      listener->events.push_back({id, param->nTextStartOffset, param->nTextEndOffset, param->szStrValue});
+    }
+  }
+  if (id == AUDIO_EVENT_READY_PLAY) listener->ready.Set();
+}
+
+// A 16-bit mono WAV file of `samples`.
+void WriteWav(const fs::path& path, const std::vector<int16_t>& samples) {
+  SF_INFO info{};
+  info.samplerate = kRate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr);
+  sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+  sf_close(file);
+}
+
+// The samples of a WAV file as bytes; empty when it cannot be read.
+std::vector<char> WavBytes(const fs::path& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return {};
+  std::vector<short> samples(static_cast<std::size_t>(info.frames));
+  sf_read_short(file, samples.data(), info.frames);
+  sf_close(file);
+  const char* bytes = reinterpret_cast<const char*>(samples.data());
+  return {bytes, bytes + samples.size() * sizeof(short)};
+}
+
+std::vector<char> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Layout {
+  const char* name;
+  std::string (*body)(const std::string& clip);
+};
+
+const std::string kWords = "Hello <mark name=\"m1\"/>world<mark name=\"m2\"/>";
+
+const Layout kLayouts[] = {
+    {"ends in a background prompt",
+     [](const std::string& clip) { return kWords + "<prompt src=\"" + clip + "\" type=\"background\"/>"; }},
+    {"ends in an audio file", [](const std::string& clip) { return kWords + "<audio src=\"" + clip + "\"/>"; }},
+    {"starts with a background prompt",
+     [](const std::string& clip) { return "<prompt src=\"" + clip + "\" type=\"background\"/>" + kWords; }},
+};
+
+class SsmlRequestEndings : public SdkTest {
+ protected:
+  SsmlRequestEndings() : device_env_("LORVANE_AUDIO_DEVICE", ("wav:" + played_.string()).c_str()) {}
+
+  void SetUp() override {
+    for (const char* library : {LORVANE_NXCONV_LIB, LORVANE_NXSAVE_LIB, LORVANE_NXSSML_LIB}) {
+      fs::copy_file(library, work_.path() / fs::path(library).filename());
+    }
+    fs::copy_file(LORVANE_NXPLAY_LIB, work_.path() / "libnxplay.so");
+    ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
+    ASSERT_TRUE(g_NXAPIDll.nxssml.bLinked);
+    ASSERT_TRUE(g_NXAPIDll.nxplay.bLinked);
+    ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine_));
+    ASSERT_TRUE(NewToneHandle(engine_, &handle_));
+    ASSERT_EQ(NXAPI_SetOutputAudio(handle_, NXAPI_AUDIO_FORMAT{1, 16, kRate, -1}), 0);
+    ASSERT_EQ(NXAPI_SetUserData(handle_, &listener_), 0);
+    ASSERT_EQ(NXAPI_SetEvent(handle_, Listen, 0xFFFF), 0);
+    WriteWav(clip_, std::vector<int16_t>(2000, 1234));
+  }
+  void TearDown() override {
+    if (handle_ != nullptr) NXAPI_ReleaseHandle(handle_);
+  }
+
+  static std::string Ssml(const Layout& layout, const std::string& clip) {
+    return "<speak>" + layout.body(clip) + "</speak>";
+  }
+
+  // What NXAPI_TextToFile writes for `text`, as raw bytes.
+  std::vector<char> TextToFilePcm(const std::string& text) {
+    VOICE_INFO* file_handle = NXAPI_CreateHandle();
+    const fs::path raw = scratch_.path() / "reference.pcm";
+    fs::remove(raw);
+    EXPECT_EQ(NXAPI_SetEngineHandle(file_handle, engine_), 0);
+    EXPECT_EQ(NXAPI_SetOutputFile(file_handle, raw.c_str(), 0), 0);
+    EXPECT_EQ(NXAPI_TextToFile(file_handle, text.c_str(), -1, kSsmlUtf8), 0);
+    NXAPI_ReleaseHandle(file_handle);
+    return ReadBytes(raw);
+  }
+
+  // The words heard, as the caller's text spells them.
+  std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    for (const Heard& word : listener_.Of(AUDIO_EVENT_WORD)) {
+      EXPECT_TRUE(0 <= word.start && word.start <= word.end && word.end <= static_cast<int>(text.size()));
+      if (word.end > word.start) words.push_back(text.substr(word.start, word.end - word.start));
+    }
+    return words;
+  }
+
+  std::vector<std::string> MarkNames() {
+    std::vector<std::string> names;
+    for (const Heard& mark : listener_.Of(AUDIO_EVENT_TTS_MARK)) names.push_back(mark.name);
+    return names;
+  }
+
+  fs::path played_ = scratch_.path() / "played.wav";
+  fs::path clip_ = scratch_.path() / "clip.wav";
+  ScopedEnv device_env_;
+  ENGINE_INFO* engine_ = nullptr;
+  VOICE_INFO* handle_ = nullptr;
+  Listener listener_;
+};
+
+TEST_F(SsmlRequestEndings, FileOutputWritesWhatTextToFileWrites) {
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(layout.name);
+    const std::string text = Ssml(layout, clip_.string());
+    const fs::path out = scratch_.path() / "spoken.pcm";
+    fs::remove(out);
+    ASSERT_EQ(NXAPI_SetOutputFile(handle_, out.c_str(), 0), 0);
+    EXPECT_EQ(NXAPI_Speak(handle_, text.c_str(), -1, kSsmlUtf8), 0);
+    EXPECT_EQ(NXAPI_GetLastErrorInfo(handle_)->nErrorCode, 0);
+    ASSERT_TRUE(fs::exists(out)) << "a request that succeeds writes its file";
+    const std::vector<char> reference = TextToFilePcm(text);
+    ASSERT_FALSE(reference.empty());
+    EXPECT_EQ(ReadBytes(out), reference);
+  }
+}
+
+TEST_F(SsmlRequestEndings, BufferOutputDeliversAllAudioTheLastWordsAndMarksThenEnds) {
+  ASSERT_EQ(NXAPI_SetOutputBufferEx(handle_, 0, 3200), 0);
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(layout.name);
+    const std::string text = Ssml(layout, clip_.string());
+    const std::vector<char> reference = TextToFilePcm(text);
+    ASSERT_FALSE(reference.empty());
+    listener_.ready.Reset();
+    {
+      std::lock_guard lock(listener_.mutex);
+      listener_.events.clear();
+      listener_.audio.clear();
+    }
+    ASSERT_EQ(NXAPI_Speak(handle_, text.c_str(), -1, kSsmlUtf8), 0);
+    ASSERT_EQ(listener_.ready.Wait(kPatienceMs), platform::WaitResult::kSignalled);
+    EXPECT_EQ(NXAPI_StopSynthesize(handle_), 0);
+    EXPECT_EQ(listener_.audio, reference);
+    EXPECT_EQ(Words(text), (std::vector<std::string>{"Hello", "world"}));
+    EXPECT_EQ(MarkNames(), (std::vector<std::string>{"m1", "m2"}));
+    const std::vector<int> ids = listener_.Ids();
+    ASSERT_GE(ids.size(), 2u);
+    EXPECT_EQ(ids[ids.size() - 2], AUDIO_EVENT_SYNTH_END);
+    EXPECT_EQ(ids.back(), AUDIO_EVENT_READY_PLAY);
+    EXPECT_TRUE(listener_.Of(AUDIO_EVENT_FAILURE).empty());
+  }
+}
+
+TEST_F(SsmlRequestEndings, DeviceOutputPlaysAllAudioAndEnds) {
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(layout.name);
+    const std::string text = Ssml(layout, clip_.string());
+    listener_.ready.Reset();
+    {
+      std::lock_guard lock(listener_.mutex);
+      listener_.events.clear();
+    }
+    ASSERT_EQ(NXAPI_Speak(handle_, text.c_str(), -1, kSsmlUtf8), 0);
+    ASSERT_EQ(listener_.ready.Wait(kPatienceMs), platform::WaitResult::kSignalled) << "the request ends";
+    EXPECT_EQ(NXAPI_Stop(handle_), 0);
+    const std::vector<int> ids = listener_.Ids();
+    ASSERT_GE(ids.size(), 2u);
+    EXPECT_EQ(ids[ids.size() - 2], AUDIO_EVENT_PLAY_END);
+    EXPECT_EQ(ids.back(), AUDIO_EVENT_READY_PLAY);
+    EXPECT_TRUE(listener_.Of(AUDIO_EVENT_FAILURE).empty());
+    EXPECT_EQ(Words(text), (std::vector<std::string>{"Hello", "world"}));
+    EXPECT_EQ(MarkNames(), (std::vector<std::string>{"m1", "m2"}));
+    EXPECT_EQ(WavBytes(played_), TextToFilePcm(text));
+  }
+}
+
+}  // namespace
+}  // namespace lorvane::test

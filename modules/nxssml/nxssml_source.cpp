@@ -135,13 +135,18 @@ void Document::Replace(int source_at, int source_length, std::string_view with) 
   text_.append(with);
 }
 
+// Edits are appended as the document grows, so they are sorted by their
+// document start and a lookup is a binary search: a text with tens of
+// thousands of escapes is looked up at every text event of its parse.
 int Document::SourceOffset(long offset) const {
-  long delta = 0;
-  for (const Edit& edit : edits_) {
-    if (offset < edit.document_start) break;
-    if (offset < edit.document_start + edit.document_length) return edit.source_start;
-    delta = (edit.source_start + edit.source_length) - (edit.document_start + edit.document_length);
-  }
+  const auto after = std::upper_bound(edits_.begin(), edits_.end(), offset, [this](long at, const Edit& edit) {
+    ++edits_examined_;
+    return at < edit.document_start;
+  });
+  if (after == edits_.begin()) return static_cast<int>(std::clamp<long>(offset, 0, source_size_));
+  const Edit& edit = *(after - 1);
+  if (offset < edit.document_start + edit.document_length) return edit.source_start;
+  const long delta = (edit.source_start + edit.source_length) - (edit.document_start + edit.document_length);
   return static_cast<int>(std::clamp<long>(offset + delta, 0, source_size_));
 }
 

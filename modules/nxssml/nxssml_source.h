@@ -24,6 +24,11 @@ class Document {
   // added map to the start of what they stand for.
   int SourceOffset(long offset) const;
 
+  // Edits looked at by SourceOffset so far: a parse looks up every text
+  // event, so this is what a text full of escapes costs (the tests hold it
+  // to logarithmic work per lookup).
+  long edits_examined() const { return edits_examined_; }
+
  private:
   // A stretch of the document that stands for a stretch of the source of
   // another length (an escape, the added root tags).
@@ -41,6 +46,7 @@ class Document {
   std::string text_;
   std::vector<Edit> edits_;
   int source_size_;
+  mutable long edits_examined_ = 0;
 };
 
 // True for the elements this parser knows.

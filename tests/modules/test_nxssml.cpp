@@ -242,6 +242,33 @@ TEST_F(NxssmlModule, PlainTextWithStrayCharactersIsSpokenWithRecoveredWarnings) 
   EXPECT_EQ(parsed.SourceOfWord(0, "c then"), static_cast<int>(text.find("c then")));
 }
 
+TEST_F(NxssmlModule, TensOfThousandsOfStrayCharactersAreSpokenWithWordsMappedToTheSource) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += i % 2 == 0 ? "a< " : "b& ";
+  text += "\nlast words";
+  const Parsed& parsed = Parse(text);
+  ASSERT_EQ(parsed.count, 1);
+  EXPECT_EQ(parsed.SourceOfWord(0, "last"), static_cast<int>(text.find("last")));
+  EXPECT_EQ(parsed.SourceOfWord(0, "words"), static_cast<int>(text.find("words")));
+  const std::size_t middle = parsed.Text(0).find("a\x8B ", parsed.Text(0).size() / 2);
+  ASSERT_NE(middle, std::string::npos);
+  EXPECT_EQ(parsed.Source(parsed.segments->pnTextOffset[0] + static_cast<int>(middle) + 2),
+            static_cast<int>(middle) + 2);
+  ASSERT_EQ(parsed.errors.nCount, NXSSML_MAX_ERRORS);
+  EXPECT_EQ(parsed.errors.entries[NXSSML_MAX_ERRORS - 1].nColumn, 3 * (NXSSML_MAX_ERRORS - 1) + 2);
+}
+
+TEST_F(NxssmlModule, AFatalErrorBehindTheWarningsIsPlacedOnItsOwnLine) {
+  const Parsed& parsed = Parse("<p>\na < b </s>\n& c");
+  EXPECT_EQ(parsed.count, 0);
+  ASSERT_EQ(parsed.errors.nCount, 3);
+  EXPECT_EQ(parsed.errors.entries[1].nLine, 3);
+  const NXSSML_ERROR_ENTRY& fatal = parsed.errors.entries[2];
+  EXPECT_NE(fatal.nSeverity, NXSSML_SEVERITY_RECOVERED);
+  EXPECT_EQ(fatal.nLine, 2);
+  EXPECT_EQ(fatal.nColumn, 9) << "a mismatched end tag is placed at its name";
+}
+
 TEST_F(NxssmlModule, RecoverableProblemsWarnAndTheTextIsStillSpoken) {
   const Parsed& parsed = Parse(
       "<speak><voice name=\"nobody\">a</voice> <foo>b</foo> <prosody rate=\"fast\" volume=\"soft\">c</prosody>"

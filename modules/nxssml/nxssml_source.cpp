@@ -6,6 +6,9 @@
 namespace nxssml {
 namespace {
 
+// Source bytes between two questions whether to stop building.
+constexpr std::size_t kAbortStride = 4096;
+
 constexpr std::array<std::string_view, 20> kKnownElements = {
     "speak", "voice", "mark", "break", "prosody", "s", "p", "sub", "say-as", "audio", "prompt",
     "emphasis", "phoneme", "lang", "w", "token", "desc", "meta", "metadata", "lexicon"};
@@ -99,16 +102,25 @@ bool IsKnownElement(std::string_view name) {
   return std::find(kKnownElements.begin(), kKnownElements.end(), name) != kKnownElements.end();
 }
 
-Document::Document(std::string_view source, ErrorList& errors) : source_size_(static_cast<int>(source.size())) {
+Document::Document(std::string_view source, ErrorList& errors, const AbortCheck& abort)
+    : source_size_(static_cast<int>(source.size())) {
   text_.reserve(source.size() + 32);
-  Build(source, errors);
+  Build(source, errors, abort);
 }
 
-void Document::Build(std::string_view source, ErrorList& errors) {
+void Document::Build(std::string_view source, ErrorList& errors, const AbortCheck& abort) {
   const bool rooted = HasSpeakRoot(source);
   if (!rooted) Replace(0, 0, "<speak>");
   std::size_t at = 0;
+  std::size_t next_check = 0;
   while (at < source.size()) {
+    if (at >= next_check) {
+      if (abort.Requested()) {
+        aborted_ = true;
+        return;
+      }
+      next_check = at + kAbortStride;
+    }
     const char c = source[at];
     if (c == '<' && StartsMarkup(source, at, rooted)) {
       const std::size_t end = MarkupEnd(source, at);

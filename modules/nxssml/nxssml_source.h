@@ -11,14 +11,18 @@
 #include <vector>
 
 #include "nxssml_errors.h"
+#include "nxssml_settings.h"
 
 namespace nxssml {
 
 class Document {
  public:
-  Document(std::string_view source, ErrorList& errors);
+  // `abort` is asked now and then; when it says so the document stays
+  // unfinished and aborted() is true.
+  Document(std::string_view source, ErrorList& errors, const AbortCheck& abort = {});
 
   const std::string& text() const { return text_; }
+  bool aborted() const { return aborted_; }
 
   // The caller's offset of document offset `offset`: bytes the document
   // added map to the start of what they stand for.
@@ -39,13 +43,14 @@ class Document {
     int source_length;
   };
 
-  void Build(std::string_view source, ErrorList& errors);
+  void Build(std::string_view source, ErrorList& errors, const AbortCheck& abort);
   void Replace(int source_at, int source_length, std::string_view with);
   void CopyMarkup(std::string_view source, std::size_t* at);
 
   std::string text_;
   std::vector<Edit> edits_;
   int source_size_;
+  bool aborted_ = false;
   mutable long edits_examined_ = 0;
 };
 

@@ -27,6 +27,7 @@ struct Nxssml {
   PX_SSML_FT_INIT_SPEAKER_FUNC init_speaker;
   SET_PX_ICONV_UTF8TOMCS4SYNC_FUNC set_utf8tomcs4sync;
   PX_SSML_FT_EXIT_FUNC exit;
+  PX_SSML_FT_SET_ABORT_CHECK_FUNC set_abort_check;
 };
 
 template <typename Function>
@@ -103,6 +104,7 @@ class NxssmlModule : public ::testing::Test {
     Bind(module_.library, "px_ssml_ft_init_speaker", &module_.init_speaker);
     Bind(module_.library, "set_px_iconv_utf8tomcs4sync", &module_.set_utf8tomcs4sync);
     Bind(module_.library, "px_ssml_ft_exit", &module_.exit);
+    Bind(module_.library, "px_ssml_ft_set_abort_check", &module_.set_abort_check);
   }
   static void TearDownTestSuite() { dlclose(module_.library); }
 
@@ -256,6 +258,45 @@ TEST_F(NxssmlModule, TensOfThousandsOfStrayCharactersAreSpokenWithWordsMappedToT
             static_cast<int>(middle) + 2);
   ASSERT_EQ(parsed.errors.nCount, NXSSML_MAX_ERRORS);
   EXPECT_EQ(parsed.errors.entries[NXSSML_MAX_ERRORS - 1].nColumn, 3 * (NXSSML_MAX_ERRORS - 1) + 2);
+}
+
+// Says "stop" from its `after`-th question on, counting the questions.
+struct AbortAfter {
+  int after;
+  int asked = 0;
+  static int Check(void* user) {
+    auto* self = static_cast<AbortAfter*>(user);
+    return ++self->asked >= self->after ? 1 : 0;
+  }
+};
+
+TEST_F(NxssmlModule, AnAbortCheckEndsALongParseWheneverItSaysSoAndIsAskedNoMoreOnceRemoved) {
+  std::string text = "<speak>";
+  for (int i = 0; i < 40000; ++i) text += "x &amp; y ";
+  text += "</speak>";
+  AbortAfter never{1 << 30};
+  module_.set_abort_check(&AbortAfter::Check, &never);
+  EXPECT_EQ(Parse(text).count, 1);
+  module_.set_abort_check(nullptr, nullptr);
+  const int questions = never.asked;
+  ASSERT_GT(questions, 2) << "a long parse is asked more than once";
+  EXPECT_EQ(Parse(text).count, 1);
+  EXPECT_EQ(never.asked, questions) << "asked after the check was removed";
+
+  // At the first question, in the middle and at the last (the last piece
+  // of the document for expat).
+  for (const int after : {1, questions / 2, questions}) {
+    SCOPED_TRACE(after);
+    AbortAfter abort{after};
+    module_.set_abort_check(&AbortAfter::Check, &abort);
+    const Parsed& parsed = Parse(text);
+    module_.set_abort_check(nullptr, nullptr);
+    EXPECT_EQ(parsed.count, 0);
+    EXPECT_EQ(abort.asked, after) << "asked on after the parse was told to stop";
+    ASSERT_EQ(parsed.errors.nCount, 1);
+    EXPECT_EQ(parsed.errors.entries[0].nCode, NXSSML_ERR_ABORTED);
+    EXPECT_NE(parsed.errors.entries[0].nSeverity, NXSSML_SEVERITY_RECOVERED);
+  }
 }
 
 TEST_F(NxssmlModule, AFatalErrorBehindTheWarningsIsPlacedOnItsOwnLine) {

@@ -53,11 +53,16 @@ bool StartsMarkup(std::string_view text, std::size_t at, bool rooted) {
   return ends_name && IsKnownElement(name);
 }
 
-// The five predefined entities and character references.
+// The farthest a reference's ";" may stand from its "&".
+constexpr std::size_t kReferenceReach = 12;
+
+// The five predefined entities and character references. The ";" is looked
+// for only as far as a reference can reach: a text of stray "&" without one
+// would otherwise be searched to its end for each.
 bool IsReference(std::string_view text, std::size_t at) {
-  const std::size_t semicolon = text.find(';', at);
-  if (semicolon == std::string_view::npos || semicolon - at > 12) return false;
-  const std::string_view body = text.substr(at + 1, semicolon - at - 1);
+  const std::size_t semicolon = text.substr(at, kReferenceReach + 1).find(';');
+  if (semicolon == std::string_view::npos) return false;
+  const std::string_view body = text.substr(at + 1, semicolon - 1);
   if (body == "amp" || body == "lt" || body == "gt" || body == "quot" || body == "apos") return true;
   if (body.size() < 2 || body[0] != '#') return false;
   const bool hex = body[1] == 'x';

@@ -90,5 +90,25 @@ TEST(NxssmlDocument, OffsetsAroundEditsAtTheEdgesOfTheText) {
   }
 }
 
+TEST(NxssmlDocument, OnlyAnAmpersandThatStartsAReferenceWithinReachIsKept) {
+  struct Case {
+    const char* source;
+    const char* document;
+  };
+  const Case cases[] = {
+      {"a &amp; b", "<speak>a &amp; b</speak>"},
+      {"&#x000000041;", "<speak>&#x000000041;</speak>"},
+      {"&#x0000000041;", "<speak>&amp;#x0000000041;</speak>"},
+      {"&nbsp; &", "<speak>&amp;nbsp; &amp;</speak>"},
+      {"& then ; later", "<speak>&amp; then ; later</speak>"},
+  };
+  for (const Case& test_case : cases) {
+    NXSSML_ERROR_BLOCK block{};
+    nxssml::ErrorList errors(&block, test_case.source);
+    const nxssml::Document document(test_case.source, errors);
+    EXPECT_EQ(document.text(), test_case.document) << test_case.source;
+  }
+}
+
 }  // namespace
 }  // namespace lorvane::test

@@ -47,6 +47,7 @@ NXAPI_CHECK_OFFSET(NXSSML_ERROR_BLOCK, entries, 4);
 #define NXSSML_ERR_AUDIO_UNREADABLE 7   /* its fallback content is spoken instead */
 #define NXSSML_ERR_CONVERSION 8         /* text left as UTF-8 for want of a code page */
 #define NXSSML_ERR_MEMORY 9
+#define NXSSML_ERR_ABORTED 10           /* the caller asked the parse to end early */
 #define NXSSML_ERR_XML_BASE 1000
 
 /* Segment type codes (the SDK maps them with the element name). */
@@ -134,6 +135,11 @@ typedef void (*SET_PX_ICONV_UTF8TOMCS_FUNC)(NXCONV_UTF8TOMCS_FUNC function);
 typedef void (*SET_PX_ICONV_UTF8TOMCS4SYNC_FUNC)(NXCONV_UTF8TOMCS4SYNC_FUNC function);
 typedef void (*SET_PX_ICONV_UTF8TOUCS_FUNC)(NXCONV_UTF8_CONVERT_TO_UCS_FUNC function);
 typedef void (*SET_PX_ICONV_GETISOSTR_FUNC)(NXCONV_GETISOSTR_FUNC function);
+/* Asked now and then during a parse: nonzero ends the parse early, as a
+ * failure with one NXSSML_ERR_ABORTED entry. The caller installs it before a
+ * parse (with `user` for that parse) and removes it (null) after. */
+typedef int (*PX_SSML_FT_ABORT_CHECK)(void* user);
+typedef void (*PX_SSML_FT_SET_ABORT_CHECK_FUNC)(PX_SSML_FT_ABORT_CHECK check, void* user);
 typedef void (*PX_SSML_FT_SETEXTERNALMEMORYFUNC_FUNC)(NXAPI_MALLOC_FUNC allocate,
                                                       NXAPI_CALLOC_FUNC allocateZeroed,
                                                       NXAPI_REALLOC_FUNC resize,

@@ -13,13 +13,25 @@ ErrorList::ErrorList(NXSSML_ERROR_BLOCK* block, std::string_view source)
   if (block_ != nullptr) std::memset(block_, 0, sizeof *block_);
 }
 
+// Warnings come in source order while the document is built, so the line
+// count carries on from the last entry; only an offset behind it (expat's
+// fatal error after the warnings) counts again from the start.
+void ErrorList::MoveCursorTo(std::size_t at) {
+  if (at < cursor_.at) cursor_ = Cursor{};
+  for (std::size_t i = cursor_.at; i < at; ++i) {
+    if (source_[i] != '\n') continue;
+    ++cursor_.line;
+    cursor_.line_start = i + 1;
+  }
+  cursor_.at = at;
+}
+
 void ErrorList::Add(int offset, int code, int severity, const std::string& message) {
   if (severity != NXSSML_SEVERITY_RECOVERED) has_fatal_ = true;
   const std::size_t at = std::min<std::size_t>(offset < 0 ? 0 : static_cast<std::size_t>(offset), source_.size());
-  const std::string_view before = source_.substr(0, at);
-  const int line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
-  const std::size_t line_start = before.rfind('\n');
-  const int column = 1 + static_cast<int>(line_start == std::string_view::npos ? at : at - line_start - 1);
+  MoveCursorTo(at);
+  const int line = cursor_.line;
+  const int column = 1 + static_cast<int>(at - cursor_.line_start);
   NXSSML_LOG_W("SSML line:%d col:%d code:%d severity:%d %s", line, column, code, severity, message.c_str());
   if (block_ == nullptr) return;
   int slot = block_->nCount;

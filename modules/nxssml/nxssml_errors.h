@@ -28,9 +28,18 @@ class ErrorList {
   bool HasFatal() const { return has_fatal_; }
 
  private:
+  // Line and line start of source offset `at`, counted so far.
+  struct Cursor {
+    std::size_t at = 0;
+    int line = 1;
+    std::size_t line_start = 0;
+  };
+  void MoveCursorTo(std::size_t at);
+
   NXSSML_ERROR_BLOCK* block_;
   std::string_view source_;
   bool has_fatal_ = false;
+  Cursor cursor_;
 };
 
 }  // namespace nxssml

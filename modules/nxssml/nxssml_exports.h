@@ -30,6 +30,7 @@ NXSSML_DECLARE(SET_PX_ICONV_UTF8TOMCS4SYNC_FUNC, set_px_iconv_utf8tomcs4sync);
 NXSSML_DECLARE(SET_PX_ICONV_UTF8TOUCS_FUNC, set_px_iconv_utf8toucs);
 NXSSML_DECLARE(SET_PX_ICONV_GETISOSTR_FUNC, set_px_iconv_getisostr);
 NXSSML_DECLARE(PX_SSML_FT_SETEXTERNALMEMORYFUNC_FUNC, px_ssml_ft_SetExternalMemoryFunc);
+NXSSML_DECLARE(PX_SSML_FT_SET_ABORT_CHECK_FUNC, px_ssml_ft_set_abort_check);
 
 // Results of the entry points that return int.
 #define NXSSML_OK 0

@@ -99,6 +99,8 @@ int px_ssml_ft_exit(void) {
   return NXSSML_OK;
 }
 
+void px_ssml_ft_set_abort_check(PX_SSML_FT_ABORT_CHECK check, void* user) { nxssml::SetAbortCheck({check, user}); }
+
 void set_px_iconv_utf8tomcs(NXCONV_UTF8TOMCS_FUNC function) { nxssml::SetConverterPlain(function); }
 void set_px_iconv_utf8tomcs4sync(NXCONV_UTF8TOMCS4SYNC_FUNC function) { nxssml::SetConverterWithMap(function); }
 // Segment text goes to the engine's code page only; UCS is never needed.

@@ -1,5 +1,6 @@
 #include "nxssml_parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -40,6 +41,9 @@ Frame RootFrame(const ParseRequest& request) {
   return root;
 }
 
+// Document bytes expat reads between two questions whether to stop.
+constexpr std::size_t kParseChunk = 64 * 1024;
+
 struct ParserDeleter {
   void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
@@ -52,9 +56,39 @@ int ParseState::EventEnd() const {
   return document->SourceOffset(XML_GetCurrentByteIndex(parser) + XML_GetCurrentByteCount(parser));
 }
 
+// Feeds the document to expat a chunk at a time, so that a caller's stop
+// ends a long parse between two chunks. False when expat failed (its error
+// is reported here) or the parse was stopped.
+bool FeedExpat(XML_Parser parser, const Document& document, const AbortCheck& abort, ErrorList& errors) {
+  const std::string& text = document.text();
+  std::size_t at = 0;
+  do {
+    if (abort.Requested()) {
+      errors.Fatal(document.SourceOffset(static_cast<long>(at)), NXSSML_ERR_ABORTED, "the parse was stopped");
+      return false;
+    }
+    const std::size_t length = std::min(kParseChunk, text.size() - at);
+    const bool last = at + length == text.size();
+    if (XML_Parse(parser, text.data() + at, static_cast<int>(length), last ? XML_TRUE : XML_FALSE) ==
+        XML_STATUS_ERROR) {
+      const XML_Error code = XML_GetErrorCode(parser);
+      errors.Fatal(document.SourceOffset(XML_GetCurrentByteIndex(parser)), NXSSML_ERR_XML_BASE + code,
+                   XML_ErrorString(code));
+      return false;
+    }
+    at += length;
+  } while (at < text.size());
+  return true;
+}
+
 bool Parse(const ParseRequest& request, ErrorList& errors, ParseResult* result) {
   const std::string_view source = request.text;
-  const Document document(source, errors);
+  const AbortCheck abort = CurrentAbortCheck();
+  const Document document(source, errors, abort);
+  if (document.aborted()) {
+    errors.Fatal(0, NXSSML_ERR_ABORTED, "the parse was stopped");
+    return false;
+  }
   const int code_page = request.engine != nullptr ? request.engine->nCodePage : 0;
   SegmentBuilder builder(code_page);
   std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate("UTF-8"));
@@ -71,13 +105,7 @@ bool Parse(const ParseRequest& request, ErrorList& errors, ParseResult* result) 
   XML_SetUserData(parser.get(), &state);
   XML_SetElementHandler(parser.get(), OnStart, OnEnd);
   XML_SetCharacterDataHandler(parser.get(), OnText);
-  const std::string& text = document.text();
-  if (XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_ERROR) {
-    const XML_Error code = XML_GetErrorCode(parser.get());
-    errors.Fatal(document.SourceOffset(XML_GetCurrentByteIndex(parser.get())), NXSSML_ERR_XML_BASE + code,
-                 XML_ErrorString(code));
-  }
-  if (errors.HasFatal()) return false;
+  if (!FeedExpat(parser.get(), document, abort, errors) || errors.HasFatal()) return false;
   result->segments = builder.TakeSegments();
   result->pairs = builder.pairs();
   result->source_length = static_cast<int>(source.size());

@@ -10,6 +10,7 @@ namespace {
 std::mutex g_settingsLock;
 Converter g_converter;
 StructurePauses g_pauses;
+AbortCheck g_abort;
 
 std::atomic<LrtMemory*> g_memory{nullptr};
 const LrtMemoryOwner g_memoryOwner(&g_memory);
@@ -31,6 +32,16 @@ void SetConverterWithMap(NXCONV_UTF8TOMCS4SYNC_FUNC withMap) {
 Converter CurrentConverter() {
   std::lock_guard<std::mutex> hold(g_settingsLock);
   return g_converter;
+}
+
+void SetAbortCheck(AbortCheck abort) {
+  std::lock_guard<std::mutex> hold(g_settingsLock);
+  g_abort = abort;
+}
+
+AbortCheck CurrentAbortCheck() {
+  std::lock_guard<std::mutex> hold(g_settingsLock);
+  return g_abort;
 }
 
 void SetStructurePauses(StructurePauses pauses) {

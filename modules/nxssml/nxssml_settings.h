@@ -26,6 +26,15 @@ struct StructurePauses {
 void SetStructurePauses(StructurePauses pauses);
 StructurePauses CurrentStructurePauses();
 
+// The caller's question whether the parse under way is to end early.
+struct AbortCheck {
+  PX_SSML_FT_ABORT_CHECK check = nullptr;
+  void* user = nullptr;
+  bool Requested() const { return check != nullptr && check(user) != 0; }
+};
+void SetAbortCheck(AbortCheck abort);
+AbortCheck CurrentAbortCheck();
+
 void SetMemoryHooks(NXAPI_MALLOC_FUNC allocate, NXAPI_CALLOC_FUNC allocate_zeroed, NXAPI_REALLOC_FUNC resize,
                     NXAPI_FREE_FUNC release);
 // Zeroed memory through the installed hooks (the run-time's own without).

@@ -6,6 +6,9 @@
 namespace nxssml {
 namespace {
 
+// Source bytes between two questions whether to stop building.
+constexpr std::size_t kAbortStride = 4096;
+
 constexpr std::array<std::string_view, 20> kKnownElements = {
     "speak", "voice", "mark", "break", "prosody", "s", "p", "sub", "say-as", "audio", "prompt",
     "emphasis", "phoneme", "lang", "w", "token", "desc", "meta", "metadata", "lexicon"};
@@ -50,11 +53,16 @@ bool StartsMarkup(std::string_view text, std::size_t at, bool rooted) {
   return ends_name && IsKnownElement(name);
 }
 
-// The five predefined entities and character references.
+// The farthest a reference's ";" may stand from its "&".
+constexpr std::size_t kReferenceReach = 12;
+
+// The five predefined entities and character references. The ";" is looked
+// for only as far as a reference can reach: a text of stray "&" without one
+// would otherwise be searched to its end for each.
 bool IsReference(std::string_view text, std::size_t at) {
-  const std::size_t semicolon = text.find(';', at);
-  if (semicolon == std::string_view::npos || semicolon - at > 12) return false;
-  const std::string_view body = text.substr(at + 1, semicolon - at - 1);
+  const std::size_t semicolon = text.substr(at, kReferenceReach + 1).find(';');
+  if (semicolon == std::string_view::npos) return false;
+  const std::string_view body = text.substr(at + 1, semicolon - 1);
   if (body == "amp" || body == "lt" || body == "gt" || body == "quot" || body == "apos") return true;
   if (body.size() < 2 || body[0] != '#') return false;
   const bool hex = body[1] == 'x';
@@ -99,16 +107,25 @@ bool IsKnownElement(std::string_view name) {
   return std::find(kKnownElements.begin(), kKnownElements.end(), name) != kKnownElements.end();
 }
 
-Document::Document(std::string_view source, ErrorList& errors) : source_size_(static_cast<int>(source.size())) {
+Document::Document(std::string_view source, ErrorList& errors, const AbortCheck& abort)
+    : source_size_(static_cast<int>(source.size())) {
   text_.reserve(source.size() + 32);
-  Build(source, errors);
+  Build(source, errors, abort);
 }
 
-void Document::Build(std::string_view source, ErrorList& errors) {
+void Document::Build(std::string_view source, ErrorList& errors, const AbortCheck& abort) {
   const bool rooted = HasSpeakRoot(source);
   if (!rooted) Replace(0, 0, "<speak>");
   std::size_t at = 0;
+  std::size_t next_check = 0;
   while (at < source.size()) {
+    if (at >= next_check) {
+      if (abort.Requested()) {
+        aborted_ = true;
+        return;
+      }
+      next_check = at + kAbortStride;
+    }
     const char c = source[at];
     if (c == '<' && StartsMarkup(source, at, rooted)) {
       const std::size_t end = MarkupEnd(source, at);
@@ -135,13 +152,18 @@ void Document::Replace(int source_at, int source_length, std::string_view with) 
   text_.append(with);
 }
 
+// Edits are appended as the document grows, so they are sorted by their
+// document start and a lookup is a binary search: a text with tens of
+// thousands of escapes is looked up at every text event of its parse.
 int Document::SourceOffset(long offset) const {
-  long delta = 0;
-  for (const Edit& edit : edits_) {
-    if (offset < edit.document_start) break;
-    if (offset < edit.document_start + edit.document_length) return edit.source_start;
-    delta = (edit.source_start + edit.source_length) - (edit.document_start + edit.document_length);
-  }
+  const auto after = std::upper_bound(edits_.begin(), edits_.end(), offset, [this](long at, const Edit& edit) {
+    ++edits_examined_;
+    return at < edit.document_start;
+  });
+  if (after == edits_.begin()) return static_cast<int>(std::clamp<long>(offset, 0, source_size_));
+  const Edit& edit = *(after - 1);
+  if (offset < edit.document_start + edit.document_length) return edit.source_start;
+  const long delta = (edit.source_start + edit.source_length) - (edit.document_start + edit.document_length);
   return static_cast<int>(std::clamp<long>(offset + delta, 0, source_size_));
 }
 

@@ -27,6 +27,7 @@ struct Nxssml {
   PX_SSML_FT_INIT_SPEAKER_FUNC init_speaker;
   SET_PX_ICONV_UTF8TOMCS4SYNC_FUNC set_utf8tomcs4sync;
   PX_SSML_FT_EXIT_FUNC exit;
+  PX_SSML_FT_SET_ABORT_CHECK_FUNC set_abort_check;
 };
 
 template <typename Function>
@@ -103,6 +104,7 @@ class NxssmlModule : public ::testing::Test {
     Bind(module_.library, "px_ssml_ft_init_speaker", &module_.init_speaker);
     Bind(module_.library, "set_px_iconv_utf8tomcs4sync", &module_.set_utf8tomcs4sync);
     Bind(module_.library, "px_ssml_ft_exit", &module_.exit);
+    Bind(module_.library, "px_ssml_ft_set_abort_check", &module_.set_abort_check);
   }
   static void TearDownTestSuite() { dlclose(module_.library); }
 
@@ -240,6 +242,72 @@ TEST_F(NxssmlModule, PlainTextWithStrayCharactersIsSpokenWithRecoveredWarnings) 
   EXPECT_EQ(parsed.errors.entries[0].nColumn, 6);
   EXPECT_EQ(parsed.SourceOfWord(0, "done"), static_cast<int>(text.find("done")));
   EXPECT_EQ(parsed.SourceOfWord(0, "c then"), static_cast<int>(text.find("c then")));
+}
+
+TEST_F(NxssmlModule, TensOfThousandsOfStrayCharactersAreSpokenWithWordsMappedToTheSource) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += i % 2 == 0 ? "a< " : "b& ";
+  text += "\nlast words";
+  const Parsed& parsed = Parse(text);
+  ASSERT_EQ(parsed.count, 1);
+  EXPECT_EQ(parsed.SourceOfWord(0, "last"), static_cast<int>(text.find("last")));
+  EXPECT_EQ(parsed.SourceOfWord(0, "words"), static_cast<int>(text.find("words")));
+  const std::size_t middle = parsed.Text(0).find("a\x8B ", parsed.Text(0).size() / 2);
+  ASSERT_NE(middle, std::string::npos);
+  EXPECT_EQ(parsed.Source(parsed.segments->pnTextOffset[0] + static_cast<int>(middle) + 2),
+            static_cast<int>(middle) + 2);
+  ASSERT_EQ(parsed.errors.nCount, NXSSML_MAX_ERRORS);
+  EXPECT_EQ(parsed.errors.entries[NXSSML_MAX_ERRORS - 1].nColumn, 3 * (NXSSML_MAX_ERRORS - 1) + 2);
+}
+
+// Says "stop" from its `after`-th question on, counting the questions.
+struct AbortAfter {
+  int after;
+  int asked = 0;
+  static int Check(void* user) {
+    auto* self = static_cast<AbortAfter*>(user);
+    return ++self->asked >= self->after ? 1 : 0;
+  }
+};
+
+TEST_F(NxssmlModule, AnAbortCheckEndsALongParseWheneverItSaysSoAndIsAskedNoMoreOnceRemoved) {
+  std::string text = "<speak>";
+  for (int i = 0; i < 40000; ++i) text += "x &amp; y ";
+  text += "</speak>";
+  AbortAfter never{1 << 30};
+  module_.set_abort_check(&AbortAfter::Check, &never);
+  EXPECT_EQ(Parse(text).count, 1);
+  module_.set_abort_check(nullptr, nullptr);
+  const int questions = never.asked;
+  ASSERT_GT(questions, 2) << "a long parse is asked more than once";
+  EXPECT_EQ(Parse(text).count, 1);
+  EXPECT_EQ(never.asked, questions) << "asked after the check was removed";
+
+  // At the first question, in the middle and at the last (the last piece
+  // of the document for expat).
+  for (const int after : {1, questions / 2, questions}) {
+    SCOPED_TRACE(after);
+    AbortAfter abort{after};
+    module_.set_abort_check(&AbortAfter::Check, &abort);
+    const Parsed& parsed = Parse(text);
+    module_.set_abort_check(nullptr, nullptr);
+    EXPECT_EQ(parsed.count, 0);
+    EXPECT_EQ(abort.asked, after) << "asked on after the parse was told to stop";
+    ASSERT_EQ(parsed.errors.nCount, 1);
+    EXPECT_EQ(parsed.errors.entries[0].nCode, NXSSML_ERR_ABORTED);
+    EXPECT_NE(parsed.errors.entries[0].nSeverity, NXSSML_SEVERITY_RECOVERED);
+  }
+}
+
+TEST_F(NxssmlModule, AFatalErrorBehindTheWarningsIsPlacedOnItsOwnLine) {
+  const Parsed& parsed = Parse("<p>\na < b </s>\n& c");
+  EXPECT_EQ(parsed.count, 0);
+  ASSERT_EQ(parsed.errors.nCount, 3);
+  EXPECT_EQ(parsed.errors.entries[1].nLine, 3);
+  const NXSSML_ERROR_ENTRY& fatal = parsed.errors.entries[2];
+  EXPECT_NE(fatal.nSeverity, NXSSML_SEVERITY_RECOVERED);
+  EXPECT_EQ(fatal.nLine, 2);
+  EXPECT_EQ(fatal.nColumn, 9) << "a mismatched end tag is placed at its name";
 }
 
 TEST_F(NxssmlModule, RecoverableProblemsWarnAndTheTextIsStillSpoken) {

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -226,6 +229,73 @@ TEST_F(SsmlRequests, PlainTextWithStrayMarkupCharactersIsSpoken) {
   const std::string text = "if a < b && c";
   EXPECT_EQ(Speak(text), 0);
   EXPECT_EQ(Words(text), (std::vector<std::string>{"if", "a", "<", "b", "&&", "c"}));
+}
+
+// Watches the log of a parse for the test below: the parse's first warning
+// says it runs; the parser then waits (bounded, so that a stop that cannot
+// reach the parse still lets the test end) until the stop has asked for the
+// parse to end, so that the parse is sure to be under way at the stop.
+class ParseWatch {
+ public:
+  ParseWatch() {
+    instance_ = this;
+    NXAPI_SetCallback4Log(nullptr, &ParseWatch::Callback);
+  }
+  ~ParseWatch() {
+    NXAPI_SetCallback4Log(nullptr, nullptr);
+    instance_ = nullptr;
+  }
+
+  void WaitForTheParse() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return parsing_; });
+  }
+  bool ParseFinished() {
+    std::lock_guard lock(mutex_);
+    return finished_;
+  }
+
+ private:
+  static void Callback(const char*, const char* message, int, void*) {
+    if (instance_ != nullptr) instance_->Heard(message);
+  }
+  void Heard(const std::string& message) {
+    std::unique_lock lock(mutex_);
+    if (message.find("[SSML][0]") != std::string::npos) finished_ = true;
+    if (message.find("ends the SSML parse") != std::string::npos) stop_asked_ = true;
+    if (message.find("SSML line:") == std::string::npos || parsing_) {
+      changed_.notify_all();
+      return;
+    }
+    parsing_ = true;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::seconds(10), [this] { return stop_asked_; });
+  }
+
+  static inline ParseWatch* instance_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool parsing_ = false;
+  bool stop_asked_ = false;
+  bool finished_ = false;
+};
+
+TEST_F(SsmlRequests, AStopDuringALongParseEndsTheParseAndReturns) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "a< ";
+  {
+    ParseWatch watch;
+    listener_ = Listener{};
+    ASSERT_EQ(NXAPI_Speak(handle_, text.c_str(), -1, kSsmlUtf8), 0);
+    watch.WaitForTheParse();
+    EXPECT_EQ(NXAPI_StopSynthesize(handle_), 0);
+    EXPECT_FALSE(watch.ParseFinished()) << "the stop waited for the whole parse";
+  }
+  EXPECT_TRUE(Of(AUDIO_EVENT_FAILURE).empty());
+  EXPECT_TRUE(listener_.audio.empty());
+  // The handle takes the next request as usual.
+  EXPECT_EQ(Speak("<speak>Hello</speak>"), 0);
+  EXPECT_EQ(Words("<speak>Hello</speak>"), (std::vector<std::string>{"Hello"}));
 }
 
 TEST_F(SsmlRequests, AnAudioElementInsertsTheFileAndLeavesTheCallersFileInPlace) {

@@ -84,6 +84,7 @@ const DllEntryPoint kNXSSMLEntries[] = {
     NXDLL_ENTRY(NXSSML_DLL, set_iconv_utf8toucs, "set_px_iconv_utf8toucs", kOptional),
     NXDLL_ENTRY(NXSSML_DLL, set_iconv_getisostr, "set_px_iconv_getisostr", kOptional),
     NXDLL_ENTRY(NXSSML_DLL, setExternalMemoryFunc, "px_ssml_ft_SetExternalMemoryFunc", kOptional),
+    NXDLL_ENTRY(NXSSML_DLL, set_abort_check, "px_ssml_ft_set_abort_check", kOptional),
 };
 
 const DllEntryPoint kNXEffectEntries[] = {

@@ -87,6 +87,7 @@ struct NXSSML_DLL {
   SET_PX_ICONV_UTF8TOUCS_FUNC set_iconv_utf8toucs;
   SET_PX_ICONV_GETISOSTR_FUNC set_iconv_getisostr;
   PX_SSML_FT_SETEXTERNALMEMORYFUNC_FUNC setExternalMemoryFunc;
+  PX_SSML_FT_SET_ABORT_CHECK_FUNC set_abort_check;  // without it a stop waits for the parse
 };
 
 struct NXEFFECT_DLL {

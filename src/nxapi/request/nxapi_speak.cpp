@@ -12,6 +12,7 @@
 #include "output/nxapi_device_output.h"
 #include "platform/thread.h"
 #include "request/nxapi_request.h"
+#include "ssml/nxapi_ssml_abort.h"
 #include "synth/nxapi_synth_thread.h"
 #include "synth/nxapi_synthesize.h"
 #include "synth/nxapi_synthesize_step.h"
@@ -93,7 +94,13 @@ int StopRequest(VOICE_INFO* voice, bool device_only) {
     NXLOG_E("Invalid function call in event thread");
     return nxapi_set_global_error(NXAPI_NOT_SUPPORTED_ERROR);
   }
-  if (!nxapi_has_thread(voice)) {
+  // Asking for the record waits for the thread lock, which a thread's first
+  // step holds through the SSML parse: announced first, the stop ends that
+  // parse rather than waiting for it.
+  nxapi_ssml_stop_begin(voice);
+  const bool attached = nxapi_has_thread(voice);
+  nxapi_ssml_stop_end(voice);
+  if (!attached) {
     platform::SleepMs(10);
     return 0;
   }

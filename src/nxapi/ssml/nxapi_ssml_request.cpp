@@ -16,6 +16,7 @@
 #include "loader/nxengine.h"
 #include "nxapi_process.h"
 #include "request/nxapi_voice_list.h"
+#include "ssml/nxapi_ssml_abort.h"
 #include "ssml/nxapi_ssml_state.h"
 #include "timing/nxapi_sync_table.h"
 
@@ -133,10 +134,18 @@ int ParseLocked(VOICE_INFO* voice, NXSSML_SEGMENTS** segments, NXSSML_SYNC_DATA*
   ssml.set_loadedinfoEx(nullptr, nullptr, nullptr, nullptr, 1, 1);
   void* parsed = nullptr;
   void* sync_data = nullptr;
+  if (ssml.set_abort_check != nullptr) ssml.set_abort_check(nxapi_ssml_abort_check, voice);
   const int n = ssml.v3(voice->pText, &voice->ssmlError, voice->pEngine, voice->audio.audiofmt.nSampling,
                         voice->szType, voice->szLang, voice->szVersion, &parsed, &sync_data);
+  if (ssml.set_abort_check != nullptr) ssml.set_abort_check(nullptr, nullptr);
   *segments = static_cast<NXSSML_SEGMENTS*>(parsed);
   *sync = static_cast<NXSSML_SYNC_DATA*>(sync_data);
+  // A parse ended by a stop is no failure of the caller's text: the
+  // handle's last error stays as it was.
+  if (n <= 0 && nxapi_ssml_stop_pending(voice)) {
+    NXLOG_I("%s : the SSML parse ended for a stop", "nxapi_ssml_build_voice_list");
+    return NXAPI_SSML_PARSE_ERROR;
+  }
   // A text the parser could not read is refused even when it also reported
   // warnings: its segments would not be what the caller wrote.
   const bool fatal = FormatErrors(voice);

@@ -14,6 +14,7 @@
 #include "nxapi_process.h"
 #include "output/nxapi_device_output.h"
 #include "platform/message_queue.h"
+#include "ssml/nxapi_ssml_abort.h"
 #include "synth/nxapi_synthesize.h"
 #include "synth/nxapi_synthesize_step.h"
 
@@ -48,6 +49,12 @@ bool Step(SYNTH_THREAD_INFO* info, int* result) {
   switch (info->state) {
     case NX_THREAD_INIT: {
       const int init = InitSynthesize(modules, voice, info->nTextType);
+      if (init < 0 && nxapi_ssml_stop_pending(voice)) {
+        // A stopper ended the parse: the request ends as stopped.
+        CloseRequest(info);
+        *result = 0;
+        return true;
+      }
       if (init < 0) {
         RecordFailure(info, init);
         CloseRequest(info);
@@ -82,9 +89,24 @@ bool Step(SYNTH_THREAD_INFO* info, int* result) {
   }
 }
 
+// The creator marks the record running once it is done with it. The first
+// step holds the thread lock through the whole SSML parse, which the
+// creator's last act also takes: waited for here, the request call returns
+// at once rather than after the parse.
+void WaitUntilHandedOver(SYNTH_THREAD_INFO* info) {
+  for (;;) {
+    {
+      NxapiLock lock(NXAPI_LOCK_THREAD);
+      if (info->nPhase != NX_RECORD_STARTING) return;
+    }
+    platform::SleepMs(1);
+  }
+}
+
 // Message or step, until the request has ended.
 int RunRequest(SYNTH_THREAD_INFO* info) {
   int result = 0;
+  WaitUntilHandedOver(info);
   for (;;) {
     platform::Message message;
     // No window procedures live here: WM_QUIT is the only message acted on.
@@ -254,17 +276,23 @@ int nxapi_stop_thread(VOICE_INFO* voice) {
     NXLOG_E("%s : the SDK was closed while a request ran", "nxapi_stop_thread");
     return NXAPI_NOT_SUPPORTED_ERROR;
   }
+  // Announced before the thread lock is waited for: the thread's first
+  // step holds it through the SSML parse, which this ends.
+  nxapi_ssml_stop_begin(voice);
   bool refused = false;
   SYNTH_THREAD_INFO* info = ClaimForStop(voice, &refused);
   if (refused) {
+    nxapi_ssml_stop_end(voice);
     NXLOG_E("Invalid function call in event thread");
     return NXAPI_NOT_SUPPORTED_ERROR;
   }
-  if (info == nullptr) return 0;
-  // From the ready event on the thread itself the done event is already
-  // set; any other caller waits for it.
-  if (!IsOwnThread(info)) PX_WaitForSingleObject(&info->hDoneEvent, platform::kInfinite);
-  FreeRecord(voice, info);
+  if (info != nullptr) {
+    // From the ready event on the thread itself the done event is already
+    // set; any other caller waits for it.
+    if (!IsOwnThread(info)) PX_WaitForSingleObject(&info->hDoneEvent, platform::kInfinite);
+    FreeRecord(voice, info);
+  }
+  nxapi_ssml_stop_end(voice);
   return 0;
 }
 

@@ -23,6 +23,7 @@
 #include "lorvane_test_paths.h"
 #include "platform/event.h"
 #include "sdk_test_fixture.h"
+#include "synth/nxapi_synth_thread.h"
 
 namespace lorvane::test {
 namespace {
@@ -236,6 +237,33 @@ TEST_F(DeviceOutput, AWordRingThatWrapsStillPlaysEverySample) {
   EXPECT_EQ(NXAPI_Stop(handle_), 0);
   EXPECT_EQ(WavBytes(played_), FilePcm(text));
   EXPECT_GE(recorder_.words.load(), 1300);
+}
+
+int OpenChannels() {
+  int open = 0;
+  for (const NX_CHANNEL& channel : g_Process.Channels) open += channel.bInUse != 0 ? 1 : 0;
+  return open;
+}
+
+// With no events asked for, the player writes blocks as they come; on an
+// unpaced device it runs dry between two blocks and ends playback while
+// synthesis still goes on. The request is closed all the same: its engine
+// channel goes back, and the next request starts from its own text.
+TEST_F(DeviceOutput, PlaybackEndingBeforeSynthesisStillClosesTheRequest) {
+  ScopedEnv fast("LORVANE_AUDIO_DEVICE", "null,fast");
+  ASSERT_EQ(NXAPI_SetEvent(handle_, Record, 0), 0);
+  const std::string text = Sentences(40);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(NXAPI_Speak(handle_, text.c_str(), -1, 0), 0);
+    ASSERT_NE(handle_->pThread, nullptr);
+    ASSERT_EQ(handle_->pThread->hDoneEvent.Wait(kPatienceMs), platform::WaitResult::kSignalled);
+    handle_->pThread->hDoneEvent.Set();  // auto-reset: the stop below waits for it too
+    EXPECT_EQ(OpenChannels(), 0);
+    EXPECT_EQ(handle_->pBufferInfo, nullptr);
+    EXPECT_EQ(NXAPI_Stop(handle_), 0);
+  }
+  EXPECT_TRUE(recorder_.Ids().empty());
 }
 
 TEST_F(DeviceOutput, ADeviceThatCannotOpenEndsTheRequestWithAFailure) {

@@ -29,7 +29,10 @@ bool UsesDevice(const SYNTH_THREAD_INFO* info) {
   return info->pVoice->OutputType == NXAPI_OUTPUT_DEVICE && info->pModules->nxplay.bLinked;
 }
 
+// Every way out of the thread's loop closes the request, and only once:
+// the engine channel and the request's buffers go back here.
 int CloseRequest(SYNTH_THREAD_INFO* info) {
+  if (info->bRequestClosed) return 0;
   info->bRequestClosed = true;
   return CloseSynthesize(info->pModules, info->pVoice, static_cast<int>(info->nThreadId));
 }
@@ -74,8 +77,7 @@ bool Step(SYNTH_THREAD_INFO* info, int* result) {
         modules->nxplay.pause(voice->hPlay);
         NXLOG_T("%s : playback paused for the stop", "SynthesisThreadProc");
       }
-      // A request that already ended keeps its single close.
-      if (!info->bRequestClosed) CloseRequest(info);
+      CloseRequest(info);
       return true;
     default:
       return false;
@@ -113,6 +115,11 @@ int RunRequest(SYNTH_THREAD_INFO* info) {
     // end of playback, or a stopper's wake-up.
     platform::WaitMessage(state == NX_THREAD_SYNTHESIZING ? 1 : 10);
   }
+  // WM_QUIT may come while synthesis still runs: the player ends by itself
+  // once it has played all it was given, which an unpaced or fast device
+  // reaches between two blocks when no events hold it.
+  NxapiLock lock(NXAPI_LOCK_THREAD);
+  CloseRequest(info);
   return result;
 }
 

@@ -226,6 +226,23 @@ TEST_F(DeviceOutput, StopFromTheEventThreadIsRefusedWhilePauseAndResumeWork) {
   EXPECT_EQ(WavBytes(played_), FilePcm("Hello world. Stop me if you can."));
 }
 
+TEST_F(DeviceOutput, ReleaseFromTheEventThreadIsRefusedAndTheSpeechPlaysOn) {
+  std::atomic<int> release_error{1};
+  recorder_.on_event = [&](VOICE_INFO* handle, int id) {
+    if (id != AUDIO_EVENT_WORD || recorder_.words.load() != 1) return;
+    NXAPI_GetLastErrorInfo(nullptr)->nErrorCode = 0;
+    NXAPI_ReleaseHandle(handle);
+    release_error = NXAPI_GetLastErrorInfo(nullptr)->nErrorCode;
+  };
+  ASSERT_EQ(NXAPI_Speak(handle_, "Hello world. Release me if you can.", -1, 0), 0);
+  ASSERT_EQ(recorder_.ready.Wait(kPatienceMs), platform::WaitResult::kSignalled);
+  EXPECT_EQ(release_error.load(), NXAPI_NOT_SUPPORTED_ERROR);
+  EXPECT_EQ(log_.Matching("Invalid function call in event thread", NXAPI_LOG_ERROR).size(), 1u);
+  recorder_.on_event = nullptr;
+  EXPECT_EQ(NXAPI_Stop(handle_), 0);
+  EXPECT_EQ(WavBytes(played_), FilePcm("Hello world. Release me if you can."));
+}
+
 TEST_F(DeviceOutput, AWordRingThatWrapsStillPlaysEverySample) {
   // More words than the engine's word table holds (1000), on the unpaced
   // capture device.

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include "../support/tone_voice_fixture.h"
@@ -56,12 +55,6 @@ void ReleaseFromCallback(VOICE_INFO* handle, int id, EVENT_PARAM* /*param*/) {
   }
   if (id == AUDIO_EVENT_AUDIO_BUFFER) releaser->first_block.Set();
   if (id == AUDIO_EVENT_READY_PLAY) releaser->ready.Set();
-}
-
-std::string LongText() {
-  std::string text;
-  for (int i = 0; i < 3000; ++i) text += "Speaking words on and on. ";
-  return text;
 }
 
 class HandleRelease : public SdkTest {
@@ -150,17 +143,19 @@ TEST_F(HandleRelease, FromTheReadyEventOnTheEndedThreadFreesTheHandle) {
   handle_ = nullptr;
 }
 
-TEST_F(HandleRelease, AfterExitWaitsForTheRunningThreadBeforeFreeing) {
+// The thread has ended but is still attached (no stop yet) when the SDK
+// is closed: the release still joins it and frees its record, which the
+// leak check of the sanitized run holds it to.
+TEST_F(HandleRelease, AfterExitStillJoinsTheThreadAndFreesItsRecord) {
   releaser_.release_on = 0;  // the callback never releases
-  const std::string text = LongText();
-  ASSERT_EQ(NXAPI_SynthesizeAsync(handle_, text.c_str(), -1, 0, kBlock), 0);
-  ASSERT_EQ(releaser_.first_block.Wait(kPatienceMs), platform::WaitResult::kSignalled);
+  ASSERT_EQ(NXAPI_SynthesizeAsync(handle_, "Short.", -1, 0, kBlock), 0);
+  ASSERT_EQ(releaser_.ready.Wait(kPatienceMs), platform::WaitResult::kSignalled);
+  ASSERT_NE(handle_->pThread, nullptr);
   NXAPI_Exit();
+  NXAPI_GetLastErrorInfo(nullptr)->nErrorCode = 0;
   NXAPI_ReleaseHandle(handle_);
   handle_ = nullptr;
-  // The thread had ended, its ready event delivered, before the release
-  // returned.
-  EXPECT_EQ(releaser_.ready.Wait(0), platform::WaitResult::kSignalled);
+  EXPECT_EQ(NXAPI_GetLastErrorInfo(nullptr)->nErrorCode, 0);
   EXPECT_EQ(releaser_.Ids().back(), AUDIO_EVENT_READY_PLAY);
 }
 

@@ -23,6 +23,7 @@
 #include "lorvane_test_paths.h"
 #include "platform/event.h"
 #include "sdk_test_fixture.h"
+#include "synth/nxapi_synth_thread.h"
 
 namespace lorvane::test {
 namespace {
@@ -225,6 +226,23 @@ TEST_F(DeviceOutput, StopFromTheEventThreadIsRefusedWhilePauseAndResumeWork) {
   EXPECT_EQ(WavBytes(played_), FilePcm("Hello world. Stop me if you can."));
 }
 
+TEST_F(DeviceOutput, ReleaseFromTheEventThreadIsRefusedAndTheSpeechPlaysOn) {
+  std::atomic<int> release_error{1};
+  recorder_.on_event = [&](VOICE_INFO* handle, int id) {
+    if (id != AUDIO_EVENT_WORD || recorder_.words.load() != 1) return;
+    NXAPI_GetLastErrorInfo(nullptr)->nErrorCode = 0;
+    NXAPI_ReleaseHandle(handle);
+    release_error = NXAPI_GetLastErrorInfo(nullptr)->nErrorCode;
+  };
+  ASSERT_EQ(NXAPI_Speak(handle_, "Hello world. Release me if you can.", -1, 0), 0);
+  ASSERT_EQ(recorder_.ready.Wait(kPatienceMs), platform::WaitResult::kSignalled);
+  EXPECT_EQ(release_error.load(), NXAPI_NOT_SUPPORTED_ERROR);
+  EXPECT_EQ(log_.Matching("Invalid function call in event thread", NXAPI_LOG_ERROR).size(), 1u);
+  recorder_.on_event = nullptr;
+  EXPECT_EQ(NXAPI_Stop(handle_), 0);
+  EXPECT_EQ(WavBytes(played_), FilePcm("Hello world. Release me if you can."));
+}
+
 TEST_F(DeviceOutput, AWordRingThatWrapsStillPlaysEverySample) {
   // More words than the engine's word table holds (1000), on the unpaced
   // capture device.
@@ -236,6 +254,33 @@ TEST_F(DeviceOutput, AWordRingThatWrapsStillPlaysEverySample) {
   EXPECT_EQ(NXAPI_Stop(handle_), 0);
   EXPECT_EQ(WavBytes(played_), FilePcm(text));
   EXPECT_GE(recorder_.words.load(), 1300);
+}
+
+int OpenChannels() {
+  int open = 0;
+  for (const NX_CHANNEL& channel : g_Process.Channels) open += channel.bInUse != 0 ? 1 : 0;
+  return open;
+}
+
+// With no events asked for, the player writes blocks as they come; on an
+// unpaced device it runs dry between two blocks and ends playback while
+// synthesis still goes on. The request is closed all the same: its engine
+// channel goes back, and the next request starts from its own text.
+TEST_F(DeviceOutput, PlaybackEndingBeforeSynthesisStillClosesTheRequest) {
+  ScopedEnv fast("LORVANE_AUDIO_DEVICE", "null,fast");
+  ASSERT_EQ(NXAPI_SetEvent(handle_, Record, 0), 0);
+  const std::string text = Sentences(40);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(NXAPI_Speak(handle_, text.c_str(), -1, 0), 0);
+    ASSERT_NE(handle_->pThread, nullptr);
+    ASSERT_EQ(handle_->pThread->hDoneEvent.Wait(kPatienceMs), platform::WaitResult::kSignalled);
+    handle_->pThread->hDoneEvent.Set();  // auto-reset: the stop below waits for it too
+    EXPECT_EQ(OpenChannels(), 0);
+    EXPECT_EQ(handle_->pBufferInfo, nullptr);
+    EXPECT_EQ(NXAPI_Stop(handle_), 0);
+  }
+  EXPECT_TRUE(recorder_.Ids().empty());
 }
 
 TEST_F(DeviceOutput, ADeviceThatCannotOpenEndsTheRequestWithAFailure) {

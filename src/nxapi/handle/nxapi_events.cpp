@@ -9,6 +9,29 @@
 
 namespace {
 
+// The handles whose events this thread is delivering right now, innermost
+// first: a callback may start a request on another handle, whose events then
+// nest inside.
+struct Delivery {
+  const VOICE_INFO* voice;
+  const Delivery* outer;
+};
+thread_local const Delivery* t_innermost_delivery = nullptr;
+
+// Marks the calling thread as inside a callback of `voice` for its scope.
+class DeliveryScope {
+ public:
+  explicit DeliveryScope(const VOICE_INFO* voice) : delivery_{voice, t_innermost_delivery} {
+    t_innermost_delivery = &delivery_;
+  }
+  ~DeliveryScope() { t_innermost_delivery = delivery_.outer; }
+  DeliveryScope(const DeliveryScope&) = delete;
+  DeliveryScope& operator=(const DeliveryScope&) = delete;
+
+ private:
+  Delivery delivery_;
+};
+
 bool IsSyncEvent(int id) {
   return id == AUDIO_EVENT_SEGMENT || id == AUDIO_EVENT_TTS_MARK || id == AUDIO_EVENT_WORD ||
          id == AUDIO_EVENT_SENTENCE;
@@ -19,7 +42,15 @@ bool IsSyncEvent(int id) {
 void nxapi_event_dispatch(VOICE_INFO* voice, int id, EVENT_PARAM* param) {
   if (voice == nullptr || voice->pfnEvent == nullptr) return;
   if (voice->OutputType == NXAPI_OUTPUT_FILE && IsSyncEvent(id)) return;
+  DeliveryScope scope(voice);
   voice->pfnEvent(voice, id, param);
+}
+
+bool nxapi_in_event_of(const VOICE_INFO* voice) {
+  for (const Delivery* delivery = t_innermost_delivery; delivery != nullptr; delivery = delivery->outer) {
+    if (delivery->voice == voice) return true;
+  }
+  return false;
 }
 
 void nxapi_raise_event(VOICE_INFO* voice, int id, int error) {

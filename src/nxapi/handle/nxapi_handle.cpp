@@ -10,6 +10,7 @@
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
 #include "base/nxapi_string.h"
+#include "handle/nxapi_events.h"
 #include "handle/voice_info.h"
 #include "lexicon/nxlex.h"
 #include "linking/nxapi_dll.h"
@@ -18,6 +19,7 @@
 #include "nxapi/nxapi.h"
 #include "nxapi_init.h"
 #include "nxapi_process.h"
+#include "output/nxapi_device_output.h"
 #include "request/nxapi_voice_list.h"
 #include "ssml/nxapi_ssml_state.h"
 #include "synth/nxapi_synth_thread.h"
@@ -128,6 +130,15 @@ void FreeOwnedFields(VOICE_INFO* voice) {
   nxlex_free_voice(voice);
 }
 
+// Inside one of the handle's callbacks while its request is running: a
+// synchronous request on this thread (no thread attached) or a device event
+// on the playback thread. Those of a synthesis thread are judged by the
+// stop itself, which lets the ended thread's ready event through.
+bool CalledFromOwnEvent(const VOICE_INFO* voice) {
+  if (nxapi_in_device_event(voice)) return true;
+  return nxapi_in_event_of(voice) && !nxapi_has_thread(voice);
+}
+
 }  // namespace
 
 VOICE_INFO* NXAPI_CreateHandle() {
@@ -161,7 +172,18 @@ void NXAPI_ReleaseHandle(VOICE_INFO* voice) {
       NXAPI_INVALID_HANDLE();
       return;
     }
-    nxapi_stop_attached_thread(voice);
+    // Nothing is freed while a request still uses the handle: a release
+    // from its own events is refused, any other waits for the thread.
+    if (CalledFromOwnEvent(voice)) {
+      NXLOG_E("Invalid function call in event thread");
+      nxapi_set_global_error(NXAPI_NOT_SUPPORTED_ERROR);
+      return;
+    }
+    const int stopped = nxapi_stop_attached_thread(voice);
+    if (stopped != 0) {
+      nxapi_set_global_error(stopped);
+      return;
+    }
     FreeOwnedFields(voice);
     nx_free(voice);
   });

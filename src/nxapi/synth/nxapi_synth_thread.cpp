@@ -30,7 +30,10 @@ bool UsesDevice(const SYNTH_THREAD_INFO* info) {
   return info->pVoice->OutputType == NXAPI_OUTPUT_DEVICE && info->pModules->nxplay.bLinked;
 }
 
+// Every way out of the thread's loop closes the request, and only once:
+// the engine channel and the request's buffers go back here.
 int CloseRequest(SYNTH_THREAD_INFO* info) {
+  if (info->bRequestClosed) return 0;
   info->bRequestClosed = true;
   return CloseSynthesize(info->pModules, info->pVoice, static_cast<int>(info->nThreadId));
 }
@@ -81,8 +84,7 @@ bool Step(SYNTH_THREAD_INFO* info, int* result) {
         modules->nxplay.pause(voice->hPlay);
         NXLOG_T("%s : playback paused for the stop", "SynthesisThreadProc");
       }
-      // A request that already ended keeps its single close.
-      if (!info->bRequestClosed) CloseRequest(info);
+      CloseRequest(info);
       return true;
     default:
       return false;
@@ -103,15 +105,24 @@ void WaitUntilHandedOver(SYNTH_THREAD_INFO* info) {
   }
 }
 
+// A stopper normally sets the state itself; after NXAPI_Exit it has no lock
+// to do so under and only posts, so the thread sets it on its own.
+void AskToStop(SYNTH_THREAD_INFO* info) {
+  NxapiLock lock(NXAPI_LOCK_THREAD);
+  info->state = NX_THREAD_STOP_REQUESTED;
+}
+
 // Message or step, until the request has ended.
 int RunRequest(SYNTH_THREAD_INFO* info) {
   int result = 0;
   WaitUntilHandedOver(info);
   for (;;) {
     platform::Message message;
-    // No window procedures live here: WM_QUIT is the only message acted on.
+    // No window procedures live here: only WM_QUIT and a stopper's message
+    // are acted on.
     if (platform::PeekMessage(&message, true)) {
       if (message.message == platform::WM_QUIT) break;
+      if (message.message == kMsgStopRequested) AskToStop(info);
       continue;
     }
     bool finished = false;
@@ -126,6 +137,11 @@ int RunRequest(SYNTH_THREAD_INFO* info) {
     // end of playback, or a stopper's wake-up.
     platform::WaitMessage(state == NX_THREAD_SYNTHESIZING ? 1 : 10);
   }
+  // WM_QUIT may come while synthesis still runs: the player ends by itself
+  // once it has played all it was given, which an unpaced or fast device
+  // reaches between two blocks when no events hold it.
+  NxapiLock lock(NXAPI_LOCK_THREAD);
+  CloseRequest(info);
   return result;
 }
 
@@ -171,6 +187,14 @@ bool IsOwnThread(const SYNTH_THREAD_INFO* info) {
   return info->nOwnThreadId == platform::CurrentThreadId();
 }
 
+// The thread may stop itself only from its ready event, past its last use
+// of the record and the handle (holding no lock, so its creator can still
+// mark it running). Inside a step it would wait for itself, and while
+// another caller is stopping it, that caller waits for this thread to end.
+bool OwnThreadMayWaitToStop(const SYNTH_THREAD_INFO* info) {
+  return info->bEnded && info->nPhase != NX_RECORD_STOPPING;
+}
+
 // Takes the attached record for stopping. Waits while another caller starts
 // or stops it; null when nothing is (or remains) attached, or, with
 // `refused` set, when the caller is the thread inside one of its steps.
@@ -181,11 +205,13 @@ SYNTH_THREAD_INFO* ClaimForStop(VOICE_INFO* voice, bool* refused) {
       NxapiLock lock(NXAPI_LOCK_THREAD);
       SYNTH_THREAD_INFO* info = voice->pThread;
       if (info == nullptr) return nullptr;
+      // Asked before the phase: a step of the thread may run before its
+      // creator marks it running, and the creator waits for this lock.
+      if (IsOwnThread(info) && !OwnThreadMayWaitToStop(info)) {
+        *refused = true;
+        return nullptr;
+      }
       if (info->nPhase == NX_RECORD_RUNNING) {
-        if (IsOwnThread(info) && !info->bEnded) {
-          *refused = true;
-          return nullptr;
-        }
         info->nPhase = NX_RECORD_STOPPING;
         info->state = NX_THREAD_STOP_REQUESTED;
         platform::PostThreadMessage(info->nThreadId, kMsgStopRequested, 0, 0);
@@ -262,7 +288,7 @@ int NXAPI_CreateSynthesizeThread(SYNTH_THREAD_INFO* info) {
   return 0;
 }
 
-bool nxapi_has_thread(VOICE_INFO* voice) {
+bool nxapi_has_thread(const VOICE_INFO* voice) {
   if (!nxapi_locks_exist()) return voice->pThread != nullptr;
   NxapiLock lock(NXAPI_LOCK_THREAD);
   return voice->pThread != nullptr;
@@ -296,10 +322,21 @@ int nxapi_stop_thread(VOICE_INFO* voice) {
   return 0;
 }
 
-void nxapi_stop_attached_thread(VOICE_INFO* voice) {
-  if (nxapi_stop_thread(voice) != 0) {
-    NXLOG_E("%s : the synthesis thread could not be stopped", "nxapi_stop_attached_thread");
+int nxapi_stop_attached_thread(VOICE_INFO* voice) {
+  if (nxapi_locks_exist()) return nxapi_stop_thread(voice);
+  // After NXAPI_Exit nothing else may stop the thread, so no claim is
+  // needed; the thread takes the stop from the message alone.
+  SYNTH_THREAD_INFO* info = voice->pThread;
+  if (info == nullptr) return 0;
+  if (IsOwnThread(info) && !info->bEnded) {
+    NXLOG_E("Invalid function call in event thread");
+    return NXAPI_NOT_SUPPORTED_ERROR;
   }
+  NXLOG_W("%s : the SDK was closed while a request ran; waiting for its end", "nxapi_stop_attached_thread");
+  platform::PostThreadMessage(info->nThreadId, kMsgStopRequested, 0, 0);
+  if (!IsOwnThread(info)) PX_WaitForSingleObject(&info->hDoneEvent, platform::kInfinite);
+  FreeRecord(voice, info);
+  return 0;
 }
 
 int PX_WaitForSingleObject(platform::Event* object, std::uint32_t timeout_ms) {

@@ -63,7 +63,7 @@ void nxapi_detach_thread_record(VOICE_INFO* voice, SYNTH_THREAD_INFO* info);
 int NXAPI_CreateSynthesizeThread(SYNTH_THREAD_INFO* info);
 
 // True when a record is attached to `voice`.
-bool nxapi_has_thread(VOICE_INFO* voice);
+bool nxapi_has_thread(const VOICE_INFO* voice);
 
 // The stop handshake: asks the attached thread to stop, waits for its end,
 // joins it, then detaches and frees the record. Waits while another caller
@@ -72,8 +72,11 @@ bool nxapi_has_thread(VOICE_INFO* voice);
 // buffer events, where waiting for the thread would wait for itself.
 int nxapi_stop_thread(VOICE_INFO* voice);
 
-// For releasing a handle: stops and frees any attached thread.
-void nxapi_stop_attached_thread(VOICE_INFO* voice);
+// For releasing a handle: stops any attached thread, waits for its end and
+// frees its record, also after NXAPI_Exit. Returns 0, or
+// NXAPI_NOT_SUPPORTED_ERROR from inside the thread's own steps, where the
+// handle is still in use.
+int nxapi_stop_attached_thread(VOICE_INFO* voice);
 
 // Waits for `object` up to `timeout_ms` (platform::kInfinite: no limit).
 // Returns the wait result's number (0 signalled, 258 timed out); any other

@@ -19,6 +19,7 @@
 #include <sndfile.h>
 
 #include "../support/tone_voice_fixture.h"
+#include "../support/wav_files.h"
 #include "handle/voice_info.h"
 #include "lorvane_test_paths.h"
 #include "platform/event.h"
@@ -66,23 +67,6 @@ void Record(VOICE_INFO* handle, int id, EVENT_PARAM*) {
   if (recorder->on_event) recorder->on_event(handle, id);
   if (id == AUDIO_EVENT_WORD && ++recorder->words == 1) recorder->first_word.Set();
   if (id == AUDIO_EVENT_READY_PLAY) recorder->ready.Set();
-}
-
-std::vector<char> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// The 16-bit samples of a WAV file as bytes; empty when it cannot be read.
-std::vector<char> WavBytes(const fs::path& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return {};
-  std::vector<short> samples(static_cast<std::size_t>(info.frames));
-  sf_read_short(file, samples.data(), info.frames);
-  sf_close(file);
-  const char* bytes = reinterpret_cast<const char*>(samples.data());
-  return {bytes, bytes + samples.size() * sizeof(short)};
 }
 
 double Seconds(std::size_t bytes) { return static_cast<double>(bytes) / 2 / kRate; }

@@ -16,6 +16,7 @@
 #include <sndfile.h>
 
 #include "../support/tone_voice_fixture.h"
+#include "../support/wav_files.h"
 #include "lorvane_test_paths.h"
 #include "platform/event.h"
 #include "sdk_test_fixture.h"
@@ -73,35 +74,6 @@ void Listen(VOICE_INFO* handle, int id, EVENT_PARAM* param) {
   if (id == AUDIO_EVENT_READY_PLAY) listener->ready.Set();
 }
 
-// A 16-bit mono WAV file of `samples`.
-void WriteWav(const fs::path& path, const std::vector<int16_t>& samples) {
-  SF_INFO info{};
-  info.samplerate = kRate;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr);
-  sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-  sf_close(file);
-}
-
-// The samples of a WAV file as bytes; empty when it cannot be read.
-std::vector<char> WavBytes(const fs::path& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return {};
-  std::vector<short> samples(static_cast<std::size_t>(info.frames));
-  sf_read_short(file, samples.data(), info.frames);
-  sf_close(file);
-  const char* bytes = reinterpret_cast<const char*>(samples.data());
-  return {bytes, bytes + samples.size() * sizeof(short)};
-}
-
-std::vector<char> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 struct Layout {
   const char* name;
   std::string (*body)(const std::string& clip);
@@ -134,7 +106,7 @@ class SsmlRequestEndings : public SdkTest {
     ASSERT_EQ(NXAPI_SetOutputAudio(handle_, NXAPI_AUDIO_FORMAT{1, 16, kRate, -1}), 0);
     ASSERT_EQ(NXAPI_SetUserData(handle_, &listener_), 0);
     ASSERT_EQ(NXAPI_SetEvent(handle_, Listen, 0xFFFF), 0);
-    WriteWav(clip_, std::vector<int16_t>(2000, 1234));
+    WriteWav(clip_, std::vector<int16_t>(2000, 1234), kRate);
   }
   void TearDown() override {
     if (handle_ != nullptr) NXAPI_ReleaseHandle(handle_);

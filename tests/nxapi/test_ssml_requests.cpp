@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/wav_files.h"
 #include "handle/voice_info.h"
 #include "lorvane_test_paths.h"
 #include "nxapi/nxapi_sync_queries.h"
@@ -48,27 +49,6 @@ void Listen(VOICE_INFO*, int id, EVENT_PARAM* param) {
     return;
   }
   g_listener->events.push_back({id, param->nTextStartOffset, param->nTextEndOffset, param->szStrValue});
-}
-
-// A 16-bit mono WAV file of `samples`.
-void WriteWav(const fs::path& path, const std::vector<int16_t>& samples) {
-  const uint32_t data = static_cast<uint32_t>(samples.size() * 2);
-  std::ofstream out(path, std::ios::binary);
-  auto put32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto put16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out.write("RIFF", 4);
-  put32(36 + data);
-  out.write("WAVEfmt ", 8);
-  put32(16);
-  put16(1);
-  put16(1);
-  put32(kRate);
-  put32(kRate * 2);
-  put16(2);
-  put16(16);
-  out.write("data", 4);
-  put32(data);
-  out.write(reinterpret_cast<const char*>(samples.data()), data);
 }
 
 class SsmlRequests : public SdkTest {
@@ -301,7 +281,7 @@ TEST_F(SsmlRequests, AStopDuringALongParseEndsTheParseAndReturns) {
 TEST_F(SsmlRequests, AnAudioElementInsertsTheFileAndLeavesTheCallersFileInPlace) {
   const fs::path clip = scratch_.path() / "clip.wav";
   const std::vector<int16_t> samples(2000, 1234);
-  WriteWav(clip, samples);
+  WriteWav(clip, samples, kRate);
   Speak("<speak>Hi there</speak>");
   const std::size_t speech = listener_.audio.size();
   const std::string text = "<speak>Hi <audio src=\"" + clip.string() + "\">no</audio>there</speak>";

@@ -14,6 +14,7 @@
 #include <sndfile.h>
 
 #include "../support/tone_voice_fixture.h"
+#include "../support/wav_files.h"
 #include "handle/voice_info.h"
 #include "lorvane_test_paths.h"
 #include "sdk_test_fixture.h"
@@ -26,11 +27,6 @@ namespace fs = std::filesystem;
 constexpr int kRate = 22050;
 constexpr int kRawFormat = 0;  // 16-bit PCM without a header
 constexpr int kWavFormat = 5;
-
-std::vector<char> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string Words(int count) {
   std::string text;

@@ -16,6 +16,7 @@
 #include "nxapi/nxapi.h"
 #include "nxapi_process.h"
 #include "platform/paths.h"
+#include "synth/nxapi_synth_thread.h"
 #include "voices/nxengine_config.h"
 
 namespace {
@@ -176,6 +177,8 @@ void NXAPI_Exit() {
     NXLOG_MEMORY("NXAPI_Exit [START]");
     NXLOG_T("NXAPI_Exit");
     if (g_Process.bInitialized) {
+      // Running requests use the engine channels and locks torn down below.
+      nxapi_stop_all_threads();
       UnloadAutoLoadEngine();
       ReleaseEngineList();
       nxapi_resampler_table_release();

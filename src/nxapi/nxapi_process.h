@@ -18,6 +18,8 @@
 #include "loader/nxengine.h"
 #include "voices/nxengine_config.h"
 
+struct SYNTH_THREAD_INFO;
+
 #define NXAPI_PATH_SIZE 256
 #define NXAPI_LANG_COUNT 100
 #define NXAPI_LANG_CODE_SIZE 10
@@ -50,6 +52,11 @@ struct NXAPI_PROCESS {
   // Resampler slots, taken and given back under NXAPI_LOCK_RESAMPLER; a
   // taken slot is used only by the request that took it.
   NX_RESAMPLER_SLOT ResamplerSlots[NX_MAX_RESAMPLER_SLOT];
+
+  // Synthesis-thread records attached to a handle, linked through
+  // pNextAttached, under NXAPI_LOCK_THREAD: what NXAPI_Exit must stop
+  // before the engines and locks go.
+  SYNTH_THREAD_INFO* pAttachedThreads;
 };
 
 extern NXAPI_PROCESS g_Process;

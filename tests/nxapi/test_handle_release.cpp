@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "../support/tone_voice_fixture.h"
@@ -157,6 +159,25 @@ TEST_F(HandleRelease, AfterExitStillJoinsTheThreadAndFreesItsRecord) {
   handle_ = nullptr;
   EXPECT_EQ(NXAPI_GetLastErrorInfo(nullptr)->nErrorCode, 0);
   EXPECT_EQ(releaser_.Ids().back(), AUDIO_EVENT_READY_PLAY);
+}
+
+// NXAPI_Exit tears down the engine channels and the locks a running
+// request uses, so it ends every running request first: when it returns,
+// the request has ended and the handle can still be released.
+TEST_F(HandleRelease, ExitWhileARequestSpeaksEndsTheRequestFirst) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "Speaking words on and on. ";
+  releaser_.release_on = 0;  // the callback never releases
+  ASSERT_EQ(NXAPI_SynthesizeAsync(handle_, text.c_str(), -1, 0, kBlock), 0);
+  ASSERT_EQ(releaser_.first_block.Wait(kPatienceMs), platform::WaitResult::kSignalled);
+
+  NXAPI_Exit();
+  EXPECT_EQ(releaser_.ready.Wait(0), platform::WaitResult::kSignalled) << "the request outlived NXAPI_Exit";
+  NXAPI_ReleaseHandle(handle_);
+  handle_ = nullptr;
+  const std::vector<int> ids = releaser_.Ids();
+  EXPECT_EQ(ids.back(), AUDIO_EVENT_READY_PLAY);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), AUDIO_EVENT_FAILURE), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <new>
+#include <vector>
 
 #include "base/nxapi_error.h"
 #include "base/nxapi_locks.h"
@@ -222,6 +223,17 @@ SYNTH_THREAD_INFO* ClaimForStop(VOICE_INFO* voice, bool* refused) {
   }
 }
 
+// Takes a record out of the process's list; the caller holds the thread
+// lock.
+void UnlinkAttached(SYNTH_THREAD_INFO* info) {
+  for (SYNTH_THREAD_INFO** link = &g_Process.pAttachedThreads; *link != nullptr; link = &(*link)->pNextAttached) {
+    if (*link == info) {
+      *link = info->pNextAttached;
+      return;
+    }
+  }
+}
+
 // The record is freed only after its thread has ended: joined, or, when the
 // stop comes from the thread's own ready event, past its last use of it.
 void FreeRecord(VOICE_INFO* voice, SYNTH_THREAD_INFO* info) {
@@ -229,6 +241,7 @@ void FreeRecord(VOICE_INFO* voice, SYNTH_THREAD_INFO* info) {
   {
     NxapiLock lock(NXAPI_LOCK_THREAD);
     if (voice->pThread == info) voice->pThread = nullptr;
+    UnlinkAttached(info);
   }
   delete info;
 }
@@ -248,6 +261,8 @@ int nxapi_attach_thread_record(VOICE_INFO* voice, NXAPI_DLL* modules, int nTextT
     NxapiLock lock(NXAPI_LOCK_THREAD);
     if (voice->pThread == nullptr) {
       voice->pThread = info;
+      info->pNextAttached = g_Process.pAttachedThreads;
+      g_Process.pAttachedThreads = info;
       *attached = info;
       return 0;
     }
@@ -260,6 +275,7 @@ void nxapi_detach_thread_record(VOICE_INFO* voice, SYNTH_THREAD_INFO* info) {
   {
     NxapiLock lock(NXAPI_LOCK_THREAD);
     if (voice->pThread == info) voice->pThread = nullptr;
+    UnlinkAttached(info);
   }
   delete info;
 }
@@ -320,6 +336,24 @@ int nxapi_stop_thread(VOICE_INFO* voice) {
   }
   nxapi_ssml_stop_end(voice);
   return 0;
+}
+
+void nxapi_stop_all_threads() {
+  if (!nxapi_locks_exist()) return;
+  // The handles are gathered first: stopping one frees its record, which
+  // takes it out of the list.
+  std::vector<VOICE_INFO*> voices;
+  {
+    NxapiLock lock(NXAPI_LOCK_THREAD);
+    for (SYNTH_THREAD_INFO* info = g_Process.pAttachedThreads; info != nullptr; info = info->pNextAttached) {
+      voices.push_back(info->pVoice);
+    }
+  }
+  for (VOICE_INFO* voice : voices) {
+    if (nxapi_stop_thread(voice) != 0) {
+      NXLOG_E("%s : a request whose own event callback closes the SDK keeps running", "nxapi_stop_all_threads");
+    }
+  }
 }
 
 int nxapi_stop_attached_thread(VOICE_INFO* voice) {

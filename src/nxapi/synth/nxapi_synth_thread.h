@@ -44,6 +44,9 @@ struct SYNTH_THREAD_INFO {
   std::int16_t nPhase = NX_RECORD_STARTING;
   bool bRequestClosed = false;             // CloseSynthesize already ran on the thread
   bool bEnded = false;                     // the done event is set; only the thread writes it
+  // Next in the process's list of attached records (g_Process), which
+  // NXAPI_Exit stops before it tears down; under the thread lock.
+  SYNTH_THREAD_INFO* pNextAttached = nullptr;
 };
 
 // Attaches a fresh record to `voice` unless one is attached already. On
@@ -64,6 +67,11 @@ int NXAPI_CreateSynthesizeThread(SYNTH_THREAD_INFO* info);
 
 // True when a record is attached to `voice`.
 bool nxapi_has_thread(const VOICE_INFO* voice);
+
+// Stops every request that has a thread, for NXAPI_Exit: when it returns,
+// their threads have ended and their records are freed (a request whose
+// own event callback calls NXAPI_Exit cannot be waited for and is left).
+void nxapi_stop_all_threads();
 
 // The stop handshake: asks the attached thread to stop, waits for its end,
 // joins it, then detaches and frees the record. Waits while another caller

@@ -54,6 +54,8 @@ struct VOICE_INFO {
   short OutputType;                           // NXAPI_OUTPUT_*; -1 none
   BUFFER_INFO* pBufferInfo;                   // per-request frame state, owned
   SYNTH_THREAD_INFO* pThread;                 // attached synthesis thread, owned
+  int nStopsUnderWay;                         // stops of this handle that have begun and not
+                                              //   ended; only through std::atomic_ref (ssml/nxapi_ssml_abort.cpp)
   AUDIO_SETTINGS audio;
   int hPlay;                                  // playback handle (play thread id)
   char szOutputFile[NXAPI_OUTPUT_PATH_SIZE];

@@ -8,8 +8,7 @@
 #include "handle/voice_info.h"
 
 // A stop of `voice` begins: a parse of its text, under way or starting
-// before nxapi_ssml_stop_end, ends early. Stops of more handles at once
-// than there are places for wait for their parses as before.
+// before nxapi_ssml_stop_end, ends early.
 void nxapi_ssml_stop_begin(VOICE_INFO* voice);
 
 // The stop of `voice` has ended: its next request parses as usual.

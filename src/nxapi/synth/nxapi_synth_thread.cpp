@@ -96,15 +96,7 @@ bool Step(SYNTH_THREAD_INFO* info, int* result) {
 // step holds the thread lock through the whole SSML parse, which the
 // creator's last act also takes: waited for here, the request call returns
 // at once rather than after the parse.
-void WaitUntilHandedOver(SYNTH_THREAD_INFO* info) {
-  for (;;) {
-    {
-      NxapiLock lock(NXAPI_LOCK_THREAD);
-      if (info->nPhase != NX_RECORD_STARTING) return;
-    }
-    platform::SleepMs(1);
-  }
-}
+void WaitUntilHandedOver(SYNTH_THREAD_INFO* info) { info->hRunningEvent.Wait(platform::kInfinite); }
 
 // A stopper normally sets the state itself; after NXAPI_Exit it has no lock
 // to do so under and only posts, so the thread sets it on its own.
@@ -299,8 +291,11 @@ int NXAPI_CreateSynthesizeThread(SYNTH_THREAD_INFO* info) {
   // The start event is kept until the record is freed rather than closed
   // here: the thread may still be inside Set() when this wait returns.
   PX_WaitForSingleObject(&info->hStartEvent, platform::kInfinite);
+  // Set under the lock: a stopper may claim the record once it is running
+  // and free it once the thread ends, which needs this lock first.
   NxapiLock lock(NXAPI_LOCK_THREAD);
   info->nPhase = NX_RECORD_RUNNING;
+  info->hRunningEvent.Set();
   return 0;
 }
 

@@ -29,6 +29,7 @@ struct SYNTH_THREAD_INFO {
   NXAPI_DLL* pModules = nullptr;           // the thread calls playback through it
   platform::Event hDoneEvent;              // set when the thread's request has ended
   platform::Event hStartEvent;             // set by the thread once it runs
+  platform::Event hRunningEvent;           // set by the creator with nPhase RUNNING; the thread waits for it
   std::unique_ptr<platform::Thread> hThread;
   std::uint32_t nOwnThreadId = 0;          // written by the thread itself
   std::uint32_t nThreadId = 0;             // from creation; messages and CloseSynthesize use it

@@ -20,6 +20,7 @@
 
 #include "../support/tone_voice_fixture.h"
 #include "../support/wav_files.h"
+#include "base/nxapi_error.h"
 #include "handle/voice_info.h"
 #include "lorvane_test_paths.h"
 #include "platform/event.h"
@@ -214,7 +215,7 @@ TEST_F(DeviceOutput, ReleaseFromTheEventThreadIsRefusedAndTheSpeechPlaysOn) {
   std::atomic<int> release_error{1};
   recorder_.on_event = [&](VOICE_INFO* handle, int id) {
     if (id != AUDIO_EVENT_WORD || recorder_.words.load() != 1) return;
-    NXAPI_GetLastErrorInfo(nullptr)->nErrorCode = 0;
+    nxapi_set_global_error(0);
     NXAPI_ReleaseHandle(handle);
     release_error = NXAPI_GetLastErrorInfo(nullptr)->nErrorCode;
   };

@@ -347,7 +347,6 @@ TEST_F(Diagnostics, InvalidHandleIsLoggedAndNamedInTheProcessRecord) {
   EXPECT_EQ(g_logLines[0].message, "Invalid param");
 
   ERROR_INFO* info = NXAPI_GetLastErrorInfo(nullptr);
-  ASSERT_EQ(info, &g_LastError);
   EXPECT_EQ(info->nErrorCode, -1);
   EXPECT_STREQ(info->szErrorMessage, "NXAPI_INVALID_PARAM_ERROR");
 }
@@ -460,7 +459,6 @@ TEST_F(Diagnostics, EveryCodeOfTheTableGetsItsExactName) {
     handle.errorInfo.nErrorCode = row.code;
     FillMessage(&handle.errorInfo, nullptr);
     ERROR_INFO* info = NXAPI_GetLastErrorInfo(&handle);
-    ASSERT_EQ(info, &handle.errorInfo);
     EXPECT_EQ(info->nErrorCode, row.code);
     EXPECT_STREQ(info->szErrorMessage, row.name) << row.code;
   }
@@ -496,7 +494,7 @@ TEST_F(Diagnostics, HandleRecordIsUsedWhenAHandleIsGiven) {
   EXPECT_EQ(nxapi_set_error(&handle.errorInfo, NXAPI_MEMORY_ALLOC_ERROR), NXAPI_MEMORY_ALLOC_ERROR);
 
   ERROR_INFO* info = NXAPI_GetLastErrorInfo(&handle);
-  ASSERT_EQ(info, &handle.errorInfo);
+  EXPECT_EQ(info->nErrorCode, NXAPI_MEMORY_ALLOC_ERROR);
   EXPECT_STREQ(info->szErrorMessage, "NXAPI_MEMORY_ALLOC_ERROR");
   EXPECT_EQ(g_LastError.nErrorCode, NXAPI_INVALID_PARAM_ERROR);
   EXPECT_STREQ(g_LastError.szErrorMessage, "process record");
@@ -504,6 +502,22 @@ TEST_F(Diagnostics, HandleRecordIsUsedWhenAHandleIsGiven) {
   // Without a record of its own the code still lands where a host can read it.
   EXPECT_EQ(nxapi_set_error(nullptr, NXENGINE_INIT_ERROR), NXENGINE_INIT_ERROR);
   EXPECT_EQ(g_LastError.nErrorCode, NXENGINE_INIT_ERROR);
+}
+
+// The record is written by synthesis threads while hosts read it on theirs:
+// a host holds a copy, which a later failure does not change, and reading
+// writes nothing into the record.
+TEST_F(Diagnostics, HostsReadACopyThatLaterFailuresLeaveAlone) {
+  VOICE_INFO handle{};
+  nxapi_set_error(&handle.errorInfo, NXAPI_MEMORY_ALLOC_ERROR);
+  const ERROR_INFO* info = NXAPI_GetLastErrorInfo(&handle);
+  nxapi_set_error_message(&handle.errorInfo, NXAPI_SSML_PARSE_ERROR, "[1] line:2 col:3 msg:unclosed");
+
+  EXPECT_EQ(info->nErrorCode, NXAPI_MEMORY_ALLOC_ERROR);
+  EXPECT_STREQ(info->szErrorMessage, "NXAPI_MEMORY_ALLOC_ERROR");
+  nxapi_set_error(&handle.errorInfo, NXAPI_INVALID_PARAM_ERROR);
+  NXAPI_GetLastErrorInfo(&handle);
+  EXPECT_STREQ(handle.errorInfo.szErrorMessage, "[1] line:2 col:3 msg:unclosed");
 }
 
 }  // namespace

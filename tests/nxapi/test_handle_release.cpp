@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../support/tone_voice_fixture.h"
+#include "base/nxapi_error.h"
 #include "handle/voice_info.h"
 #include "lorvane_test_paths.h"
 #include "platform/event.h"
@@ -51,7 +52,7 @@ void ReleaseFromCallback(VOICE_INFO* handle, int id, EVENT_PARAM* /*param*/) {
     releaser->ids.push_back(id);
   }
   if (id == releaser->release_on && releaser->release_error == kNoRelease) {
-    NXAPI_GetLastErrorInfo(nullptr)->nErrorCode = 0;
+    nxapi_set_global_error(0);
     NXAPI_ReleaseHandle(handle);
     releaser->release_error = NXAPI_GetLastErrorInfo(nullptr)->nErrorCode;
   }
@@ -154,7 +155,7 @@ TEST_F(HandleRelease, AfterExitStillJoinsTheThreadAndFreesItsRecord) {
   ASSERT_EQ(releaser_.ready.Wait(kPatienceMs), platform::WaitResult::kSignalled);
   ASSERT_NE(handle_->pThread, nullptr);
   NXAPI_Exit();
-  NXAPI_GetLastErrorInfo(nullptr)->nErrorCode = 0;
+  nxapi_set_global_error(0);
   NXAPI_ReleaseHandle(handle_);
   handle_ = nullptr;
   EXPECT_EQ(NXAPI_GetLastErrorInfo(nullptr)->nErrorCode, 0);

@@ -3,14 +3,23 @@
 #include "base/nxapi_error.h"
 
 #include <cstring>
+#include <exception>
+#include <mutex>
 
 #include "base/nxapi_log.h"
+#include "base/nxapi_string.h"
 #include "handle/voice_info.h"
 #include "nxapi/nxapi.h"
 
 ERROR_INFO g_LastError = {};
 
 namespace {
+
+// The records' leaf lock; see the header. A plain mutex with static
+// storage, usable before start-up and after NXAPI_Exit.
+std::mutex g_ErrorRecordsLock;
+
+ERROR_INFO* RecordOrGlobal(ERROR_INFO* record) { return record != nullptr ? record : &g_LastError; }
 
 struct ErrorName {
   int nCode;
@@ -117,17 +126,34 @@ const char* nxapi_error_name(int code) {
   return nullptr;
 }
 
-int nxapi_set_global_error(int code) {
-  g_LastError.nErrorCode = code;
-  return code;
-}
+int nxapi_set_global_error(int code) { return nxapi_set_error(nullptr, code); }
 
 int nxapi_set_error(ERROR_INFO* record, int code) {
   // A caller without a record of its own still leaves the code somewhere a
   // host can read it.
-  if (record == nullptr) return nxapi_set_global_error(code);
-  record->nErrorCode = code;
+  std::lock_guard lock(g_ErrorRecordsLock);
+  RecordOrGlobal(record)->nErrorCode = code;
   return code;
+}
+
+int nxapi_set_error_message(ERROR_INFO* record, int code, const char* message) {
+  std::lock_guard lock(g_ErrorRecordsLock);
+  ERROR_INFO* target = RecordOrGlobal(record);
+  target->nErrorCode = code;
+  nx_copy_text(target->szErrorMessage, message);
+  return code;
+}
+
+void nxapi_set_error_text(ERROR_INFO* record, const char* message) {
+  std::lock_guard lock(g_ErrorRecordsLock);
+  nx_copy_text(RecordOrGlobal(record)->szErrorMessage, message);
+}
+
+void nxapi_clear_error(ERROR_INFO* record) { nxapi_set_error_message(record, 0, ""); }
+
+ERROR_INFO nxapi_copy_error(const ERROR_INFO* record) {
+  std::lock_guard lock(g_ErrorRecordsLock);
+  return record != nullptr ? *record : g_LastError;
 }
 
 int nxapi_invalid_handle(const char* file, int line) {
@@ -137,15 +163,18 @@ int nxapi_invalid_handle(const char* file, int line) {
 }
 
 ERROR_INFO* NXAPI_GetLastErrorInfo(VOICE_INFO* handle) {
-  ERROR_INFO* record = handle != nullptr ? &handle->errorInfo : &g_LastError;
-  // Codes without a name keep whatever text is there (the SSML error lines
-  // of -6 above all); the code itself is only read.
-  if (const char* name = nxapi_error_name(record->nErrorCode)) {
-    const std::size_t length = std::strlen(name);
-    const std::size_t copied =
-        length < sizeof(record->szErrorMessage) ? length : sizeof(record->szErrorMessage) - 1;
-    std::memcpy(record->szErrorMessage, name, copied);
-    record->szErrorMessage[copied] = '\0';
+  // One copy per calling thread, valid until that thread asks again: the
+  // synthesis thread may write the record while the host reads the copy.
+  thread_local ERROR_INFO t_Copy;
+  try {
+    t_Copy = nxapi_copy_error(handle != nullptr ? &handle->errorInfo : nullptr);
+  } catch (const std::exception&) {
+    // Only a broken lock throws here; the host still gets a record to read.
+    t_Copy = ERROR_INFO{};
+    t_Copy.nErrorCode = NXAPI_NOT_SUPPORTED_ERROR;
   }
-  return record;
+  // Codes without a name keep whatever text is there (the SSML error lines
+  // of -6 above all).
+  if (const char* name = nxapi_error_name(t_Copy.nErrorCode)) nx_copy_text(t_Copy.szErrorMessage, name);
+  return &t_Copy;
 }

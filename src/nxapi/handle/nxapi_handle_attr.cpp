@@ -1,8 +1,14 @@
 // Attributes of a voice handle (pitch, speed, volume, pause within the
 // engine's ranges, dictionary and configuration slots, pauses around the
 // text) and engine-wide attributes through the engine call by name.
+//
+// A host may change a handle's attributes while its request runs. The
+// synthesis steps read them under the thread lock, so the fields are
+// written and read here under that lock too: a change lands between two
+// steps and takes effect with the next segment the request opens.
 #include "base/nxapi_error.h"
 #include "base/nxapi_guard.h"
+#include "base/nxapi_locks.h"
 #include "base/nxapi_log.h"
 #include "handle/voice_info.h"
 #include "loader/nxengine.h"
@@ -40,40 +46,60 @@ int AskRange(const VOICE_INFO* voice, int attribute, Range* range) {
   return result;
 }
 
+// The caller holds the thread lock.
 int FieldOf(const VOICE_INFO* voice, int attribute) {
   switch (attribute) {
-    case 0: return voice->nPitch;
-    case 1: return voice->nSpeed;
-    case 2: return voice->nVolume;
-    case 3: return voice->nPause;
-    case 4: return voice->nDictIdx;
-    case 8: return voice->nSsmlOption;
-    case 9: return voice->nStartPause;
-    case 10: return voice->nEndPause;
-    case 11: return voice->nSegmentPause;
+    case NXAPI_ATTR_PITCH: return voice->nPitch;
+    case NXAPI_ATTR_SPEED: return voice->nSpeed;
+    case NXAPI_ATTR_VOLUME: return voice->nVolume;
+    case NXAPI_ATTR_PAUSE: return voice->nPause;
+    case NXAPI_ATTR_DICT_SLOT: return voice->nDictIdx;
+    case NXAPI_ATTR_SSML_OPTION: return voice->nSsmlOption;
+    case NXAPI_ATTR_START_PAUSE: return voice->nStartPause;
+    case NXAPI_ATTR_END_PAUSE: return voice->nEndPause;
+    case NXAPI_ATTR_SEGMENT_PAUSE: return voice->nSegmentPause;
     default: return voice->nConfigIdx;
   }
 }
 
+// The caller holds the thread lock.
 void StoreField(VOICE_INFO* voice, int attribute, int value) {
   switch (attribute) {
-    case 0: voice->nPitch = static_cast<short>(value); break;
-    case 1: voice->nSpeed = static_cast<short>(value); break;
-    case 2: voice->nVolume = static_cast<short>(value); break;
-    case 3: voice->nPause = value; break;
-    case 4: voice->nDictIdx = static_cast<short>(value); break;
-    case 8: voice->nSsmlOption = value; break;
-    case 9: voice->nStartPause = value; break;
-    case 10: voice->nEndPause = value; break;
-    case 11: voice->nSegmentPause = value; break;
-    case 12: voice->nConfigIdx = static_cast<short>(value); break;
+    case NXAPI_ATTR_PITCH: voice->nPitch = static_cast<short>(value); break;
+    case NXAPI_ATTR_SPEED: voice->nSpeed = static_cast<short>(value); break;
+    case NXAPI_ATTR_VOLUME: voice->nVolume = static_cast<short>(value); break;
+    case NXAPI_ATTR_PAUSE: voice->nPause = value; break;
+    case NXAPI_ATTR_DICT_SLOT: voice->nDictIdx = static_cast<short>(value); break;
+    case NXAPI_ATTR_SSML_OPTION: voice->nSsmlOption = value; break;
+    case NXAPI_ATTR_START_PAUSE: voice->nStartPause = value; break;
+    case NXAPI_ATTR_END_PAUSE: voice->nEndPause = value; break;
+    case NXAPI_ATTR_SEGMENT_PAUSE: voice->nSegmentPause = value; break;
+    case NXAPI_ATTR_CONFIG_SLOT: voice->nConfigIdx = static_cast<short>(value); break;
     default: break;
   }
 }
 
-bool IsProsody(int attribute) { return attribute >= 0 && attribute <= 3; }
-bool IsSlot(int attribute) { return attribute == 4 || attribute == 12; }
-bool IsPlain(int attribute) { return attribute >= 8 && attribute <= 11; }
+int ReadAttribute(const VOICE_INFO* voice, int attribute) {
+  NxapiLock lock(NXAPI_LOCK_THREAD);
+  return FieldOf(voice, attribute);
+}
+
+void WriteAttribute(VOICE_INFO* voice, int attribute, int value) {
+  NxapiLock lock(NXAPI_LOCK_THREAD);
+  StoreField(voice, attribute, value);
+}
+
+// An attribute still at the engine default (-1) becomes `engine_default`;
+// one set meanwhile keeps its value. The value in effect.
+int KeepEngineDefault(VOICE_INFO* voice, int attribute, int engine_default) {
+  NxapiLock lock(NXAPI_LOCK_THREAD);
+  if (FieldOf(voice, attribute) == -1) StoreField(voice, attribute, engine_default);
+  return FieldOf(voice, attribute);
+}
+
+bool IsProsody(int attribute) { return attribute >= NXAPI_ATTR_PITCH && attribute <= NXAPI_ATTR_PAUSE; }
+bool IsSlot(int attribute) { return attribute == NXAPI_ATTR_DICT_SLOT || attribute == NXAPI_ATTR_CONFIG_SLOT; }
+bool IsPlain(int attribute) { return attribute >= NXAPI_ATTR_SSML_OPTION && attribute <= NXAPI_ATTR_SEGMENT_PAUSE; }
 
 int SetProsody(VOICE_INFO* voice, int attribute, int value) {
   Range range{};
@@ -81,7 +107,7 @@ int SetProsody(VOICE_INFO* voice, int attribute, int value) {
   if (asked != 0) return HandleError(voice, asked);
   if (value == -1) value = range.deflt;
   if (value < range.min || value > range.max) return BothErrors(voice, NXAPI_INVALID_VALUE_ERROR);
-  StoreField(voice, attribute, value);
+  WriteAttribute(voice, attribute, value);
   return 0;
 }
 
@@ -91,7 +117,7 @@ int SetSlot(VOICE_INFO* voice, int attribute, int value) {
     NXLOG_E("out of range - %d", value);
     return BothErrors(voice, NXAPI_INVALID_PARAM_ERROR);
   }
-  StoreField(voice, attribute, value);
+  WriteAttribute(voice, attribute, value);
   return 0;
 }
 
@@ -112,7 +138,7 @@ int NXAPI_SetAttr(VOICE_INFO* voice, int attribute, int value) {
     if (IsProsody(attribute)) return SetProsody(voice, attribute, value);
     if (IsSlot(attribute)) return SetSlot(voice, attribute, value);
     if (IsPlain(attribute)) {
-      StoreField(voice, attribute, value);
+      WriteAttribute(voice, attribute, value);
       return 0;
     }
     NXLOG_E("Invalid param, flag invalid : %d", attribute);
@@ -131,24 +157,23 @@ int NXAPI_GetAttr(VOICE_INFO* voice, int attribute, int* value) {
     if (IsProsody(attribute)) {
       // An attribute left at the engine default reads as that default,
       // asked once and kept.
-      if (FieldOf(voice, attribute) == -1) {
-        int engine_default = -1;
-        if (voice->pEngine == nullptr ||
-            AskEngine(voice, NX_TTSINFO_PITCH_DEFAULT + 3 * attribute, &engine_default) != 0) {
-          *value = FieldOf(voice, attribute);
-          return BothErrors(voice, NXAPI_INVALID_ENGINE_ERROR);
-        }
-        StoreField(voice, attribute, engine_default);
+      *value = ReadAttribute(voice, attribute);
+      if (*value != -1) return 0;
+      int engine_default = -1;
+      if (voice->pEngine == nullptr ||
+          AskEngine(voice, NX_TTSINFO_PITCH_DEFAULT + 3 * attribute, &engine_default) != 0) {
+        return BothErrors(voice, NXAPI_INVALID_ENGINE_ERROR);
       }
-      *value = FieldOf(voice, attribute);
+      *value = KeepEngineDefault(voice, attribute, engine_default);
       return 0;
     }
     if (IsSlot(attribute)) {
-      *value = FieldOf(voice, attribute) == -1 ? 0 : FieldOf(voice, attribute);
+      const int slot = ReadAttribute(voice, attribute);
+      *value = slot == -1 ? 0 : slot;
       return 0;
     }
     if (IsPlain(attribute)) {
-      *value = FieldOf(voice, attribute);
+      *value = ReadAttribute(voice, attribute);
       return 0;
     }
     NXLOG_E("Invalid param, flag invalid : %d", attribute);

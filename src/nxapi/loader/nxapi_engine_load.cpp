@@ -21,10 +21,13 @@ int LoadEngine(ENGINE_INFO* engine, int option, const char* what) {
   NxapiLock lock(NXAPI_LOCK_ENGINE_LIST);
   const int result = NXEngine_LoadTTSUV(engine, option);
   if (result != 0) {
-    nxapi_set_global_error(result);
     if (std::strcmp(what, "Engine") == 0) {
-      std::snprintf(g_LastError.szErrorMessage, sizeof g_LastError.szErrorMessage,
-                    "Can't load engine [%s][%s](%d)", engine->szSpeaker, engine->szType, result);
+      char message[sizeof g_LastError.szErrorMessage];
+      std::snprintf(message, sizeof message, "Can't load engine [%s][%s](%d)", engine->szSpeaker, engine->szType,
+                    result);
+      nxapi_set_error_message(nullptr, result, message);
+    } else {
+      nxapi_set_global_error(result);
     }
     NXLOG_E("Load error [%s][%s] %s return %d", engine->szSpeaker, engine->szType, what, result);
     return result;

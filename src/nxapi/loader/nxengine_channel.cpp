@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/nxapi_error.h"
 #include "base/nxapi_locks.h"
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
@@ -261,12 +262,13 @@ int NXEngine_GetFrame(VOICE_INFO* voice, int channel_index, void* buffer, int mo
   int result = CallFrame(slot, channel, channel.pszText, buffer, &size, channel.nState, sync_old, sync_new);
   if (IsQwVendor(slot.szVendor)) {
     if (result < 0 && voice != nullptr) {
-      voice->errorInfo.nErrorCode = result;
       if (slot.qw.qwwrapper_GetLastErrorMsg != nullptr) {
         char message[QW_ERROR_MESSAGE_SIZE] = {};
         slot.qw.qwwrapper_GetLastErrorMsg(channel.hQw, message);
         message[sizeof message - 1] = '\0';
-        nx_copy_text(voice->errorInfo.szErrorMessage, message);
+        nxapi_set_error_message(&voice->errorInfo, result, message);
+      } else {
+        nxapi_set_error(&voice->errorInfo, result);
       }
     }
   } else {

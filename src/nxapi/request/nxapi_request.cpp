@@ -92,8 +92,7 @@ int EnsureEngineLoaded(VOICE_INFO* voice) {
 void ResetRequestState(VOICE_INFO* voice, int size) {
   // The last error describes this request from here on: a code or SSML
   // error lines of an earlier one would report a failure that is not.
-  voice->errorInfo.nErrorCode = 0;
-  voice->errorInfo.szErrorMessage[0] = '\0';
+  nxapi_clear_error(&voice->errorInfo);
   nx_free(voice->pText);
   voice->pText = nullptr;
   voice->nTextLen = 0;

@@ -42,9 +42,8 @@ bool FormatErrors(VOICE_INFO* voice) {
   const NXSSML_ERROR_BLOCK& block = voice->ssmlError;
   const int count = std::min(block.nCount, static_cast<int32_t>(NXSSML_MAX_ERRORS));
   if (count <= 0) return false;
-  char* message = voice->errorInfo.szErrorMessage;
-  const std::size_t size = sizeof voice->errorInfo.szErrorMessage;
-  std::memset(message, 0, size);
+  char message[sizeof voice->errorInfo.szErrorMessage] = {};
+  const std::size_t size = sizeof message;
   bool fatal = false;
   for (int i = 0; i < count; ++i) {
     const NXSSML_ERROR_ENTRY& entry = block.entries[i];
@@ -57,6 +56,7 @@ bool FormatErrors(VOICE_INFO* voice) {
                   text_length, entry.szMessage);
     if (std::strlen(message) + std::strlen(line) < size) nx_append_text(message, size, line);
   }
+  nxapi_set_error_text(&voice->errorInfo, message);
   return fatal;
 }
 
@@ -155,7 +155,7 @@ int ParseLocked(VOICE_INFO* voice, NXSSML_SEGMENTS** segments, NXSSML_SYNC_DATA*
     *segments = nullptr;
     *sync = nullptr;
     if (fatal) {
-      NXLOG_E("%s", voice->errorInfo.szErrorMessage);
+      NXLOG_E("%s", nxapi_copy_error(&voice->errorInfo).szErrorMessage);
       return Fail(voice, NXAPI_SSML_PARSE_ERROR);
     }
     return Fail(voice, NXAPI_NXSSML_INVALID_ERROR);

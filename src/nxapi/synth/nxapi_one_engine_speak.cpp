@@ -58,7 +58,7 @@ struct SegmentEffect {
   ~SegmentEffect() { nxapi_effect_close(g_NXAPIDll.nxeffect, &handle); }
 };
 
-int OpenChannel(VOICE_INFO* voice, const VOICE_LIST_ITEM* item) {
+int OpenChannel(VOICE_INFO* voice, const VOICE_LIST_ITEM* item, short volume) {
   const int slot = NXEngine_GetEngineIDEx(item->szSpeaker, item->szType, item->szLang);
   if (slot < 0) return NXAPI_INVALID_ID_OR_THREAD_ERROR;
   const bool first = voice->nSegmentIndex == 0;
@@ -68,7 +68,8 @@ int OpenChannel(VOICE_INFO* voice, const VOICE_LIST_ITEM* item) {
   NXLOG_I("[%s] - %d, %d, %d, %d, %d", "OneEngine_SyncSpeak", voice->nSegmentIndex, voice->nSegmentCount,
           voice->nStartPause, voice->nEndPause, voice->nSegmentPause);
   NxapiLock lock(NXAPI_LOCK_THREAD);
-  const int channel = NXEngine_OpenTTS(slot, item->pText, voice->nPitch, voice->nSpeed, voice->nVolume,
+  if (volume == -1) volume = voice->nVolume;
+  const int channel = NXEngine_OpenTTS(slot, item->pText, voice->nPitch, voice->nSpeed, volume,
                                        voice->nPause, item->nDictIdx, voice->nTextType, item->nConfigIdx,
                                        start_pause, end_pause);
   if (channel >= 0) return channel;
@@ -124,8 +125,8 @@ int StreamFrames(VOICE_INFO* voice, VOICE_LIST_ITEM* item, int channel, void* fi
   return r < 0 ? r : drained;
 }
 
-int SpeakText(VOICE_INFO* voice, VOICE_LIST_ITEM* item, void* file) {
-  const int channel = OpenChannel(voice, item);
+int SpeakText(VOICE_INFO* voice, VOICE_LIST_ITEM* item, short volume, void* file) {
+  const int channel = OpenChannel(voice, item, volume);
   if (channel < 0) return nxapi_set_error(&voice->errorInfo, channel);
   const int result = StreamFrames(voice, item, channel, file);
   NxapiLock lock(NXAPI_LOCK_THREAD);
@@ -135,7 +136,7 @@ int SpeakText(VOICE_INFO* voice, VOICE_LIST_ITEM* item, void* file) {
 
 }  // namespace
 
-int OneEngine_SyncSpeak(VOICE_INFO* voice, VOICE_LIST_ITEM* item, void* file) {
+int OneEngine_SyncSpeak(VOICE_INFO* voice, VOICE_LIST_ITEM* item, short volume, void* file) {
   NXLOG_T("%s : %d, %s, %d, %d", "OneEngine_SyncSpeak", item->nKind, item->szSpeaker, item->nTextOffset,
           item->nNextTextOffset);
   switch (item->nKind) {
@@ -146,6 +147,6 @@ int OneEngine_SyncSpeak(VOICE_INFO* voice, VOICE_LIST_ITEM* item, void* file) {
       return 0;
     default:
       if (IsInsertedAudio(item->nKind)) return SpeakInsertedAudio(voice, item, file);
-      return SpeakText(voice, item, file);
+      return SpeakText(voice, item, volume, file);
   }
 }

@@ -10,5 +10,6 @@
 // produced but written nowhere). Inserted audio is fetched and written;
 // text is spoken frame by frame, each frame converted to the output rate
 // when one was asked for, the converter drained at the end of the segment.
+// Text is spoken at `volume`, or at the handle's volume when it is -1.
 // Returns 0 at a normal end, or a negative code.
-int OneEngine_SyncSpeak(VOICE_INFO* voice, VOICE_LIST_ITEM* item, void* file);
+int OneEngine_SyncSpeak(VOICE_INFO* voice, VOICE_LIST_ITEM* item, short volume, void* file);

@@ -59,7 +59,6 @@ struct SavedIdentity {
   char szType[NXAPI_SHORT_TEXT_SIZE];
   char szLang[NXAPI_SHORT_TEXT_SIZE];
   char szVersion[NXAPI_ENGINE_VERSION_SIZE];
-  short nVolume;
 };
 
 template <typename From, typename To>
@@ -75,21 +74,23 @@ void CopyIdentity(const From& from, To* to) {
 int SpeakSegments(VOICE_INFO* voice, void* file) {
   SavedIdentity saved{};
   CopyIdentity(*voice, &saved);
-  saved.nVolume = voice->nVolume;
+  // A segment's volume holds for the segments after it that name none. It
+  // is kept here rather than on the handle, whose volume is the host's to
+  // change while the request runs.
+  short volume = -1;
   int result = 0;
   while (VOICE_LIST_ITEM* item = voice->pVoiceList) {
     CopyIdentity(*item, voice);
-    if (item->nVolume != -1) voice->nVolume = item->nVolume;
+    if (item->nVolume != -1) volume = item->nVolume;
     if (voice->pBackground != nullptr && voice->nBackgroundLevel == item->nLevel) {
       nxapi_release_background(voice);
     }
-    result = OneEngine_SyncSpeak(voice, item, file);
+    result = OneEngine_SyncSpeak(voice, item, volume, file);
     DeleteVoiceFromVoiceList(voice);
     ++voice->nSegmentIndex;
     if (result < 0) break;
   }
   CopyIdentity(saved, voice);
-  voice->nVolume = saved.nVolume;
   return result;
 }
 
@@ -137,7 +138,6 @@ int NXAPI_TextToFile(VOICE_INFO* voice, const char* text, int len, int nTextType
     if (voice == nullptr) return NXAPI_INVALID_HANDLE();
     if (const int refused = CheckRequest(voice, text, len, nTextType); refused != 0) return refused;
     if (const int ready = NXAPI_ReadySynthesize(voice, text, len, nTextType, 0); ready != 0) return ready;
-    NXLOG_T("%s : Check ConfigIdx(%d)", "NXAPI_TextToFile", voice->nConfigIdx);
     return RunToFile(voice, nTextType);
   });
 }

@@ -137,8 +137,7 @@ ENGINE_INFO* AddNewVoice(const NewVoice& voice) {
     return nullptr;
   }
   if (nxengine_find_family_voice(voice.speaker, voice.type, voice.vendor) != nullptr) {
-    nxapi_set_global_error(NXAPI_INVALID_VALUE_ERROR);
-    nx_copy_text(g_LastError.szErrorMessage, "Already exist engine name");
+    nxapi_set_error_message(nullptr, NXAPI_INVALID_VALUE_ERROR, "Already exist engine name");
     NXLOG_E("Already Exist Engine (%s-%s)", voice.speaker, voice.type);
     return nullptr;
   }

@@ -141,7 +141,9 @@ int nxengine_bind_record(ENGINE_INFO* record) {
   }
   const int slot = NXEngine_Init(record, record->szType, record->pszLibPath, record->pszDataPath,
                                  nullptr);
-  if (slot >= 0) record->nEngineID = static_cast<short>(slot);
+  // Lookups rebind records that are bound already, to the slot they have,
+  // while other threads read the id: only a slot that changed is written.
+  if (slot >= 0 && record->nEngineID != slot) record->nEngineID = static_cast<short>(slot);
   return slot;
 }
 

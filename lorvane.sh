@@ -5,7 +5,8 @@
 #   ./lorvane.sh build        configure, build and stage into build/stage
 #   ./lorvane.sh test         setup, build, run the suite, then run it again
 #                             under AddressSanitizer + UndefinedBehaviorSanitizer,
-#                             built the second time with clang
+#                             built the second time with clang, then run the
+#                             race-free suites under ThreadSanitizer
 #   ./lorvane.sh say TEXT     speak TEXT with the first installed voice (options of
 #                             build/bin/lorvane-say --help go before TEXT)
 #   ./lorvane.sh tsan [REGEX] build under ThreadSanitizer and run the suite (or
@@ -19,6 +20,10 @@ SANITIZE_DIR="$ROOT/build/sanitize"
 TSAN_DIR="$ROOT/build/tsan"
 STAGE_DIR="$BUILD_DIR/stage"
 JOBS=${LORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+# The test folders whose threads run free of data races under
+# ThreadSanitizer; `test` holds them to it on every run.
+TSAN_SUITES="platform|runtime|nxapi"
 
 # Everything the project builds against or runs with, including what later
 # parts of the system need, so that a fresh machine is complete after setup.
@@ -100,16 +105,24 @@ cmd_test() {
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
     run_suite "$SANITIZE_DIR"
+  log "running the ${TSAN_SUITES//|/, } suites under ThreadSanitizer"
+  run_tsan -L "^($TSAN_SUITES)\$"
+}
+
+# Builds the ThreadSanitizer tree and runs ctest there with the given
+# selection; any report fails its test.
+run_tsan() {
+  configure_and_build "$TSAN_DIR" -DLORVANE_TSAN=ON -DLORVANE_BUILD_BENCH=OFF
+  TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+    ctest --test-dir "$TSAN_DIR" --output-on-failure -j "$JOBS" --timeout 600 "$@"
 }
 
 cmd_tsan() {
   cmd_setup
-  configure_and_build "$TSAN_DIR" -DLORVANE_TSAN=ON -DLORVANE_BUILD_BENCH=OFF
   log "running the test suite under ThreadSanitizer"
   local filter=()
   [ $# -gt 0 ] && filter=(-R "$1")
-  TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
-    ctest --test-dir "$TSAN_DIR" --output-on-failure -j "$JOBS" --timeout 600 "${filter[@]}"
+  run_tsan "${filter[@]}"
 }
 
 TEST_STAGE_DIR="$BUILD_DIR/test-stage"
@@ -187,7 +200,7 @@ main() {
     tsan) cmd_tsan "$@" ;;
     bench) cmd_bench ;;
     *)
-      sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
       [ -z "$command" ] || return 1
       ;;
   esac

@@ -4,12 +4,8 @@
 // nothing would change nothing the next time either, until a message, new
 // PCM or a turn change comes; all of those wake the thread, so it sleeps.
 #include "nxplay_internal.h"
-#include "platform/thread.h"
 
 namespace {
-
-// Gives the start events' listener a moment before the first block sounds.
-constexpr uint32_t kStartEventDelayMs = 10;
 
 // Plain feeding: the head of the queue is written whole as one block.
 bool FeedPlain(PLAY_THREAD* slot) {
@@ -59,17 +55,14 @@ FeedState StateOf(const PLAY_THREAD* slot) {
 }
 
 // The pass runs under the library lock; the start events it may raise reach
-// the host, and the wait before them is taken, only once the lock is free.
+// the host only once the lock is free, and before the next pass writes the
+// first block.
 bool FeedSynchronized(PLAY_THREAD* slot) {
   const FeedState before = StateOf(slot);
   EventOutbox outbox;
   nxplay_feed_synchronized(slot);
   outbox.Deliver();
-  const FeedState after = StateOf(slot);
-  if (before.startStage == kStartNotYet && after.startStage == kStartWaited) {
-    platform::SleepMs(kStartEventDelayMs);
-  }
-  return !(after == before);
+  return !(StateOf(slot) == before);
 }
 
 // A priority-0 player's device is held paused while any priority-2 player

@@ -55,20 +55,16 @@ bool MayWrite(const PLAY_THREAD* slot, const Pass& pass, int32_t bytes, int32_t 
          (slot->endOfData != 0 && pass.last == slot->heldEntry && bytes == slot->heldBytes);
 }
 
-// Before the first block: one pass ends the wait (taken by the caller once
-// the lock is released), the next sends the start events (held by the
-// caller's outbox), and only the one after writes. Returns true when this
-// pass took a stage and must write nothing.
+// Before the first block, one pass sends the start events (held by the
+// caller's outbox, which delivers them once the lock is released) and
+// writes nothing; the next pass writes, after the host has had them.
+// Returns true when this pass sent them.
 bool TakeStartStage(PLAY_THREAD* slot, const Pass& pass) {
   if (slot->writtenCount != 0 || slot->callback == nullptr || slot->startStage == kStartAnnounced) {
     return false;
   }
-  if (slot->startStage == kStartNotYet) {
-    slot->startStage = kStartWaited;
-  } else {
-    nxplay_send_start_events(slot, pass.page);
-    slot->startStage = kStartAnnounced;
-  }
+  nxplay_send_start_events(slot, pass.page);
+  slot->startStage = kStartAnnounced;
   return true;
 }
 

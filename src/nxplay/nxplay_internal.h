@@ -120,15 +120,14 @@ struct PLAY_THREAD {
   // Cleared at the start of every completion; set when the segment value
   // changes between reported entries.
   int16_t segmentChanged;
-  // How far the synchronized feeder has come with the start events before
-  // the first block (StartStage); each stage is one pass, so the wait and
-  // the host's callbacks happen between passes, outside the library lock.
+  // Whether the synchronized feeder has sent the start events before the
+  // first block (StartStage). Sending them is a pass of its own, so the
+  // host's callbacks run between passes, outside the library lock.
   int16_t startStage;
 };
 
 enum StartStage : int16_t {
   kStartNotYet = 0,    // nothing done yet
-  kStartWaited = 1,    // the pause before the start events is over
   kStartAnnounced = 2  // the start events are sent; the first block may go
 };
 

@@ -7,7 +7,6 @@
 #include "base/nxapi_guard.h"
 #include "base/nxapi_log.h"
 #include "nxapi/nxapi.h"
-#include "platform/thread.h"
 #include "synth/nxapi_synth_thread.h"
 
 namespace {
@@ -117,9 +116,10 @@ int nxapi_device_queue_block(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOIC
   return 0;
 }
 
+// The player has every block already: the library takes its copy before
+// Play returns, so the end of data can follow at once.
 void nxapi_device_end_of_stream(NXAPI_DLL* modules, VOICE_INFO* voice) {
   if (!HasPlayer(modules, voice)) return;
-  platform::SleepMs(10);
   Play(modules, voice, nullptr, 0);
 }
 

@@ -10,7 +10,6 @@
 #include "nxapi/nxapi.h"
 #include "nxapi_process.h"
 #include "output/nxapi_device_output.h"
-#include "platform/thread.h"
 #include "request/nxapi_request.h"
 #include "ssml/nxapi_ssml_abort.h"
 #include "synth/nxapi_synth_thread.h"
@@ -100,10 +99,7 @@ int StopRequest(VOICE_INFO* voice, bool device_only) {
   nxapi_ssml_stop_begin(voice);
   const bool attached = nxapi_has_thread(voice);
   nxapi_ssml_stop_end(voice);
-  if (!attached) {
-    platform::SleepMs(10);
-    return 0;
-  }
+  if (!attached) return 0;
   // Only the device needs the playback library; buffer and file requests
   // stop without it.
   if (voice->OutputType == NXAPI_OUTPUT_DEVICE && !g_NXAPIDll.nxplay.bLinked) {

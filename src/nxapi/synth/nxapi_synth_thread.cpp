@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "base/nxapi_error.h"
@@ -25,6 +26,10 @@ namespace {
 // Posted by a stopper so that a thread resting between steps (waiting for
 // the end of playback) sees the stop at once, not after its pause.
 constexpr platform::MessageId kMsgStopRequested = platform::WM_USER + 0x100;
+
+// How often a thread whose audio is all queued looks at its state while it
+// waits for the player's WM_QUIT; the message itself ends the wait sooner.
+constexpr std::uint32_t kPlaybackPollMs = 10;
 
 // Playback is only driven for device output with the playback library there.
 bool UsesDevice(const SYNTH_THREAD_INFO* info) {
@@ -126,9 +131,15 @@ int RunRequest(SYNTH_THREAD_INFO* info) {
       state = info->state;
     }
     if (finished) break;
-    // The pause between steps ends early for any message: WM_QUIT at the
-    // end of playback, or a stopper's wake-up.
-    platform::WaitMessage(state == NX_THREAD_SYNTHESIZING ? 1 : 10);
+    if (state == NX_THREAD_FINISHED) {
+      // Only the player's WM_QUIT or a stopper's message can end the wait
+      // for the last sample to play; either wakes it at once.
+      platform::WaitMessage(kPlaybackPollMs);
+    } else {
+      // The next step follows at once; the yield lets a stopper or another
+      // handle's step take the thread lock in between.
+      std::this_thread::yield();
+    }
   }
   // WM_QUIT may come while synthesis still runs: the player ends by itself
   // once it has played all it was given, which an unpaced or fast device

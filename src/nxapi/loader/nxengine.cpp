@@ -21,6 +21,9 @@
 
 namespace {
 
+// The qw family's wrapper reports word timing of up to this many words.
+constexpr int kQwSyncMaxWords = 6000;
+
 void ClearSlot(NX_ENGINE_SLOT& slot) {
   std::memset(&slot, 0, sizeof slot);
   slot.nSlotIndex = -1;
@@ -363,12 +366,17 @@ int NXEngine_GetSyncMaxWordNum(int slot_index, const char* speaker, const char* 
   int error = 0;
   NX_ENGINE_SLOT* slot = NXEngine_BoundSlot(slot_index, &error);
   if (slot == nullptr) return error;
-  if (IsQwVendor(slot->szVendor)) return 6000;
+  if (IsQwVendor(slot->szVendor)) return kQwSyncMaxWords;
+  // Asking means making and freeing a whole sync record, which costs more
+  // than the rest of a request's start: the answer is kept.
+  NxapiLock lock(NXAPI_LOCK_ENGINE);
+  if (slot->nSyncMaxWords > 0) return slot->nSyncMaxWords;
   if (slot->nx.lpNX_AllocSyncInfo_New == nullptr) return 0;
   auto* sync = static_cast<NX_SYNC_INFO_NEW*>(slot->nx.lpNX_AllocSyncInfo_New());
   if (sync == nullptr) return 0;
   const int max_words = sync->nMaxWordNum;
   if (slot->nx.lpNX_FreeSyncInfo_New != nullptr) slot->nx.lpNX_FreeSyncInfo_New(sync);
+  if (max_words > 0) slot->nSyncMaxWords = max_words;
   return max_words;
 }
 

@@ -55,6 +55,9 @@ struct NX_ENGINE_SLOT {
   int nSlotIndex;  // -1 while free
   int bBound;
   QW_HANDLE hQwGlobal;
+  // Most words one sync record of the engine holds, asked once under the
+  // engine lock and kept while the slot is bound; 0 until asked.
+  int nSyncMaxWords;
 };
 
 // Channel states.

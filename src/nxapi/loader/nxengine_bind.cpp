@@ -111,6 +111,7 @@ int InitEngine(int slot_index, const char* langCode) {
     windlfcn::dlclose(slot.hLib);
     slot.hLib = nullptr;
     std::memset(&slot.nx, 0, sizeof slot.nx);
+    slot.nSyncMaxWords = 0;
     return 0;
   }
   HandMemoryHooks(slot, suffix);

@@ -1,6 +1,7 @@
 #include "nxconv_iconv.h"
 
 #include <cerrno>
+#include <mutex>
 
 #include "nxconv_codepages.h"
 #include "nxconv_errors.h"
@@ -12,7 +13,18 @@ namespace {
 constexpr const char* kUnicodeName = "UTF-32LE";
 const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
 
+// Opening and closing a descriptor may load and unload glibc's converter
+// modules. The C library serializes that under a lock of its own, which the
+// thread checkers cannot see; taking ours around both calls makes the order
+// visible to them and costs nothing the C library's lock does not cost
+// already. Conversions themselves run unlocked, each on its own descriptor.
+std::mutex& DescriptorLifeLock() {
+  static auto* const lock = new std::mutex;  // never destroyed: used until the last close
+  return *lock;
+}
+
 int OpenDescriptor(const char* to, const char* from, iconv_t* descriptor) {
+  std::lock_guard hold(DescriptorLifeLock());
   *descriptor = iconv_open(to, from);
   return *descriptor == kNoDescriptor ? NXCONV_ERR_CODEPAGE : 0;
 }
@@ -57,7 +69,9 @@ int nxconv_page_open_encoder(int codePage, iconv_t* encoder) {
 }
 
 void nxconv_page_close(iconv_t descriptor) {
-  if (descriptor != nullptr && descriptor != kNoDescriptor) iconv_close(descriptor);
+  if (descriptor == nullptr || descriptor == kNoDescriptor) return;
+  std::lock_guard hold(DescriptorLifeLock());
+  iconv_close(descriptor);
 }
 
 int nxconv_page_decode(iconv_t decoder, const unsigned char* text, int available,

@@ -36,11 +36,11 @@ TaskWorker::~TaskWorker() {
   dropped.swap(state_->queue);
 }
 
+// The wake-up is sent under the lock: once it is released, the task may run
+// and destroy this worker, members and all.
 void TaskWorker::Enqueue(std::unique_ptr<detail::BaseInvocable> task) {
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->queue.push_back(std::move(task));
-  }
+  std::lock_guard lock(state_->mutex);
+  state_->queue.push_back(std::move(task));
   state_->wake.notify_one();
 }
 

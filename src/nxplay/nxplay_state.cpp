@@ -12,6 +12,18 @@ namespace {
 
 bool g_initialized = false;
 
+// A host that never closes a player which finished by itself leaves its
+// thread unjoined until the next open or close. At unload and at process
+// exit such players give their threads back; one still playing is left
+// alone, as joining it could wait for the end of its audio.
+struct FinishedPlayerReaper {
+  FinishedPlayerReaper() = default;
+  FinishedPlayerReaper(const FinishedPlayerReaper&) = delete;
+  FinishedPlayerReaper& operator=(const FinishedPlayerReaper&) = delete;
+  ~FinishedPlayerReaper() { nxplay_reap_finished(); }
+};
+const FinishedPlayerReaper g_reaper;
+
 void ClearSlot(PLAY_THREAD* slot) {
   *slot = PLAY_THREAD{};
   slot->threadId = -1;
@@ -23,8 +35,8 @@ void ClearSlot(PLAY_THREAD* slot) {
 // Never deleted: a lock that other threads may be about to enter cannot be
 // destroyed safely, and one lock per process costs nothing.
 platform::CriticalSection& nxplay_lock() {
-  static platform::CriticalSection lock;
-  return lock;
+  static auto* const lock = new platform::CriticalSection;
+  return *lock;
 }
 
 bool nxplay_is_initialized() {

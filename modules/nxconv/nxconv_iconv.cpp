@@ -18,10 +18,10 @@ const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
 // thread checkers cannot see; taking ours around both calls makes the order
 // visible to them and costs nothing the C library's lock does not cost
 // already. Conversions themselves run unlocked, each on its own descriptor.
-std::mutex& DescriptorLifeLock() {
-  static auto* const lock = new std::mutex;  // never destroyed: used until the last close
-  return *lock;
-}
+// Constant-initialized, so it exists before any caller can reach it.
+std::mutex g_descriptorLifeLock;
+
+std::mutex& DescriptorLifeLock() { return g_descriptorLifeLock; }
 
 int OpenDescriptor(const char* to, const char* from, iconv_t* descriptor) {
   std::lock_guard hold(DescriptorLifeLock());

@@ -17,7 +17,8 @@ bool g_initialized = false;
 // exit such players give their threads back; one still playing is left
 // alone, as joining it could wait for the end of its audio.
 struct FinishedPlayerReaper {
-  FinishedPlayerReaper() = default;
+  // Making the lock first has it destroyed after the reaper is done with it.
+  FinishedPlayerReaper() { nxplay_lock(); }
   FinishedPlayerReaper(const FinishedPlayerReaper&) = delete;
   FinishedPlayerReaper& operator=(const FinishedPlayerReaper&) = delete;
   ~FinishedPlayerReaper() { nxplay_reap_finished(); }
@@ -32,11 +33,12 @@ void ClearSlot(PLAY_THREAD* slot) {
 
 }  // namespace
 
-// Never deleted: a lock that other threads may be about to enter cannot be
-// destroyed safely, and one lock per process costs nothing.
+// Made when the library is loaded (by the reaper above) and destroyed with
+// its statics, after the reaper has joined the players that finished by
+// themselves.
 platform::CriticalSection& nxplay_lock() {
-  static auto* const lock = new platform::CriticalSection;
-  return *lock;
+  static platform::CriticalSection lock;
+  return lock;
 }
 
 bool nxplay_is_initialized() {

@@ -38,6 +38,18 @@ std::int64_t ReportedPercent(const Scale& scale, std::int64_t engine_value) {
 
 }  // namespace
 
+const char* AttributeName(Attribute attribute) {
+  switch (attribute) {
+    case Attribute::kPitch:
+      return "pitch";
+    case Attribute::kSpeed:
+      return "rate";
+    case Attribute::kVolume:
+      return "volume";
+  }
+  return "";
+}
+
 std::vector<AttributeRequest> RequestedAttributes(const Options& options) {
   std::vector<AttributeRequest> requests;
   if (options.pitch) requests.push_back({Attribute::kPitch, "--pitch", *options.pitch});

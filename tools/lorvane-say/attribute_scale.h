@@ -20,6 +20,9 @@ struct AttributeRequest {
   int percent_of_normal;  // 100 = the voice's normal
 };
 
+// How messages name an attribute: "pitch", "rate", "volume".
+const char* AttributeName(Attribute attribute);
+
 // The attributes the command line sets, in the order they are applied.
 std::vector<AttributeRequest> RequestedAttributes(const Options& options);
 

@@ -11,6 +11,9 @@
 
 namespace say {
 
+// The engine type under which the plug-in registers each voice it accepts.
+inline constexpr char kVoiceEngineType[] = "g22";
+
 struct PluginFunctions {
   int (*InitializeDLL)(const char*) = nullptr;
   void (*TerminateDLL)() = nullptr;

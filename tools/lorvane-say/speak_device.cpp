@@ -15,8 +15,6 @@ namespace say {
 
 namespace {
 
-constexpr char kEngineType[] = "g22";
-
 // The index callback is a plain function, so what it reports lives here.
 struct RequestState {
   std::mutex mutex;
@@ -72,8 +70,8 @@ int ApplyAttribute(const PluginFunctions& plugin, ENGINE_INFO* engine, const std
   const int flag = static_cast<int>(request.attribute);
   const int reported = plugin.GetAttribute(flag);
   if (reported < 0) {
-    std::fprintf(stderr, "lorvane-say: the plug-in could not read the voice's %s (code %d)\n", request.option + 2,
-                 reported);
+    std::fprintf(stderr, "lorvane-say: the plug-in could not read the voice's %s (code %d)\n",
+                 AttributeName(request.attribute), reported);
     return kExitPlugin;
   }
   const int normal =
@@ -115,7 +113,7 @@ int SpeakOnDevice(const PluginFunctions& plugin, const Options& options, const s
   // Also the initial voice is chosen by name, so that the attributes below
   // are checked against the voice that speaks.
   plugin.ChangeVoice(voice.c_str());
-  ENGINE_INFO* engine = plugin.GetEngine(voice.c_str(), kEngineType);
+  ENGINE_INFO* engine = plugin.GetEngine(voice.c_str(), kVoiceEngineType);
   for (const AttributeRequest& request : RequestedAttributes(options)) {
     if (const int result = ApplyAttribute(plugin, engine, voice, request); result != kExitOk) return result;
   }

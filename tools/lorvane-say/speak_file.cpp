@@ -13,7 +13,6 @@ namespace say {
 
 namespace {
 
-constexpr char kEngineType[] = "g22";
 constexpr int kWavPcm16 = 5;  // the file writer's code for 16-bit PCM WAV
 constexpr int kTextTypeUtf8Ssml = NXAPI_TEXT_UTF8 | NXAPI_TEXT_SSML;
 
@@ -72,7 +71,7 @@ int ApplyAttribute(const PluginFunctions& plugin, VOICE_INFO* handle, ENGINE_INF
 }  // namespace
 
 int SpeakToFile(const PluginFunctions& plugin, const Options& options, const std::string& voice) {
-  ENGINE_INFO* engine = plugin.GetEngine(voice.c_str(), kEngineType);
+  ENGINE_INFO* engine = plugin.GetEngine(voice.c_str(), kVoiceEngineType);
   if (engine == nullptr) {
     std::fprintf(stderr, "lorvane-say: the voice '%s' is not installed\n", voice.c_str());
     return kExitUsage;

@@ -28,18 +28,6 @@ InfoIds InfoIdsOf(Attribute attribute) {
   return {};
 }
 
-const char* NounOf(Attribute attribute) {
-  switch (attribute) {
-    case Attribute::kPitch:
-      return "pitch";
-    case Attribute::kSpeed:
-      return "rate";
-    case Attribute::kVolume:
-      return "volume";
-  }
-  return "";
-}
-
 std::optional<int> AskEngine(const PluginFunctions& plugin, ENGINE_INFO* engine, int id) {
   int value = 0;
   if (engine == nullptr || plugin.GetTTSInfo(engine, id, nullptr, &value, sizeof value) != 0) return std::nullopt;
@@ -73,7 +61,7 @@ std::optional<int> ResolveRequest(const AttributeRequest& request, const EngineS
                "lorvane-say: %s %d is beyond what the voice '%s' can do: give %d to %d "
                "(percent of its normal %s; 100 keeps it)\n",
                request.option, request.percent_of_normal, voice.c_str(), range.lowest, range.highest,
-               NounOf(request.attribute));
+               AttributeName(request.attribute));
   return std::nullopt;
 }
 

@@ -15,7 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kVoiceFolderPrefix[] = "KSN_Lorvane_";
-constexpr char kEngineType[] = "g22";
 
 // The folder's voice name and language as its description gives them; the
 // plug-in decides whether the voice is usable, not this.
@@ -41,7 +40,7 @@ std::set<std::string> RegisteredDataFolders(const PluginFunctions& plugin) {
   std::set<std::string> folders;
   for (const ENGINE_INFO* engine = plugin.GetFirstInstalledEngine(); engine != nullptr;
        engine = plugin.GetNextInstalledEngine(engine)) {
-    if (engine->pszDataPath != nullptr && std::string(engine->szType) == kEngineType) {
+    if (engine->pszDataPath != nullptr && std::string(engine->szType) == kVoiceEngineType) {
       folders.insert(fs::path(engine->pszDataPath).lexically_normal().string());
     }
   }
@@ -69,7 +68,7 @@ std::vector<VoiceEntry> ListPluginVoices(const PluginFunctions& plugin, const st
   for (const fs::path& folder : VoiceFolders(voices_dir)) {
     VoiceEntry entry;
     if (!ReadDescription(folder, &entry) || entry.name.empty()) continue;
-    const fs::path data_folder = (folder / entry.name / kEngineType).lexically_normal();
+    const fs::path data_folder = (folder / entry.name / kVoiceEngineType).lexically_normal();
     // A second folder declaring a name already taken is not registered
     // under its own data folder, so it drops out here too.
     if (registered.contains(data_folder.string())) voices.push_back(entry);

@@ -194,6 +194,10 @@ TEST_F(CliTest, BadUsageAndMissingVoicesAreReported) {
   EXPECT_EQ(unknown.exit_code, 1);
   EXPECT_NE(unknown.err.find("no voice named 'nobody'"), std::string::npos);
   EXPECT_EQ(Say("--rate fast hello").exit_code, 1);
+  // The unknown voice is found out by starting the plug-in, whose log file
+  // is named by the second: only the next run's log may be left.
+  fs::remove_all(dir_.path() / "tmp");
+  fs::create_directories(dir_.path() / "tmp");
   const fs::path empty = dir_.path() / "empty";
   fs::create_directories(empty);
   const ProcessResult no_voices = Execute(

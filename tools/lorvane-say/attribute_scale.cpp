@@ -67,9 +67,10 @@ PercentRange PercentagesWithin(const EngineSpan& span) {
 }
 
 std::optional<int> EngineValueFor(const EngineSpan& span, int percent) {
+  // Unchanged is always possible, whatever the engine reports.
+  if (percent == 100) return span.normal;
   const PercentRange range = PercentagesWithin(span);
   if (percent < range.lowest || percent > range.highest) return std::nullopt;
-  if (percent == 100) return span.normal;
   // Within the range the product is not negative: round half up.
   return static_cast<int>((std::int64_t{span.normal} * percent + 50) / 100);
 }

@@ -42,7 +42,7 @@ struct PercentRange {
 PercentRange PercentagesWithin(const EngineSpan& span);
 
 // The engine value for `percent` of the span's normal, rounded; nothing when
-// the percentage lies outside PercentagesWithin(span).
+// the percentage lies outside PercentagesWithin(span). 100 is always taken.
 std::optional<int> EngineValueFor(const EngineSpan& span, int percent);
 
 // The plug-in's percentage scale.

@@ -1,11 +1,14 @@
 // lorvane-say and hosts that leave without terminating, run as processes
 // of their own (each loads the plug-in once, so the log is configured anew).
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,52 @@ long WavSamples(const fs::path& path) {
   return error || size < 44 ? 0 : static_cast<long>((size - 44) / 2);
 }
 
+// The largest sample magnitude of a 16-bit WAV file with the plain header.
+int PeakAmplitude(const fs::path& path) {
+  const std::string bytes = ReadFile(path);
+  int peak = 0;
+  for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
+    const auto sample =
+        static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+    peak = std::max(peak, std::abs(static_cast<int>(sample)));
+  }
+  return peak;
+}
+
+// The source folder of the build that built this test, from its CMake cache.
+fs::path SourceFolder() {
+  std::ifstream cache(lorvane::test::BuildFolder() / "CMakeCache.txt");
+  const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+  for (std::string line; std::getline(cache, line);) {
+    if (line.rfind(key, 0) == 0) return line.substr(key.size());
+  }
+  return {};
+}
+
+// What follows `./lorvane.sh say` on each such line of README.md's code
+// blocks: the arguments as a shell reads them, with any trailing comment.
+std::vector<std::string> ReadmeSayExamples() {
+  std::ifstream readme(SourceFolder() / "README.md");
+  const std::string command = "./lorvane.sh say ";
+  std::vector<std::string> examples;
+  bool in_block = false;
+  for (std::string line; std::getline(readme, line);) {
+    const std::string text = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    if (text.rfind("```", 0) == 0) {
+      in_block = !in_block;
+    } else if (in_block && text.rfind(command, 0) == 0) {
+      examples.push_back(text.substr(command.size()));
+    }
+  }
+  return examples;
+}
+
+// Words enough that the pause the SDK adds after a text is small beside them.
+const char kLongText[] =
+    "'The quick brown fox jumps over the lazy dog. The quick brown fox jumps over the lazy dog. "
+    "The quick brown fox jumps over the lazy dog. The quick brown fox jumps over the lazy dog. "
+    "The quick brown fox jumps over the lazy dog. The quick brown fox jumps over the lazy dog.'";
+
 class CliTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -48,27 +97,43 @@ class CliTest : public testing::Test {
     ASSERT_TRUE(fs::is_directory(stage_)) << stage_;
     plugin_ = stage_ / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
     fs::create_directories(dir_.path() / "tmp");
+    fs::create_directories(dir_.path() / "work");
   }
 
   // Runs `program args` with the plug-in's log, settings and device pointed
   // into this test's folder; a hang fails after 60 s instead of blocking.
-  ProcessResult Execute(const std::string& program, const std::string& args,
-              const std::string& device = "null") const {
+  ProcessResult Execute(const std::string& program, const std::string& args, const std::string& device = "null") const {
     const fs::path out = dir_.path() / "stdout.txt";
     const fs::path err = dir_.path() / "stderr.txt";
+    // The arguments end with a line break, so that a trailing shell comment
+    // in them cannot swallow the redirections.
     const std::string command =
-        "TMPDIR=" + Quote((dir_.path() / "tmp").string()) +
+        "cd " + Quote((dir_.path() / "work").string()) + " && export TMPDIR=" + Quote((dir_.path() / "tmp").string()) +
         " LORVANE_REGISTRY_DIR=" + Quote((dir_.path() / "registry").string()) +
-        " LORVANE_AUDIO_DEVICE=" + Quote(device) + " LORVANE_LOG_CONSOLE=0 timeout 60 " + Quote(program) + " " +
-        args + " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+        " LORVANE_AUDIO_DEVICE=" + Quote(device) + " LORVANE_LOG_CONSOLE=0 && { timeout 60 " + Quote(program) + " " +
+        args + "\n} >" + Quote(out.string()) + " 2>" + Quote(err.string());
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
   }
 
   ProcessResult Say(const std::string& args, const std::string& device = "null") const {
+    return SayWithVoices(stage_, args, device);
+  }
+
+  ProcessResult SayWithVoices(const fs::path& voices, const std::string& args,
+                              const std::string& device = "null") const {
     return Execute(LORVANE_SAY_PATH,
-                   "--plugin " + Quote(plugin_.string()) + " --voices " + Quote(stage_.string()) + " " + args,
-                   device);
+                   "--plugin " + Quote(plugin_.string()) + " --voices " + Quote(voices.string()) + " " + args, device);
+  }
+
+  // Speaks `args` quietly into a WAV file, with --out or on a device that
+  // writes one, and returns that file.
+  fs::path SpeakToWav(const std::string& args, bool with_out, const std::string& name) const {
+    const fs::path wav = dir_.path() / name;
+    const ProcessResult run = with_out ? Say("--quiet --out " + Quote(wav.string()) + " " + args)
+                                       : Say("--quiet " + args, "wav:" + wav.string() + ",fast");
+    EXPECT_EQ(run.exit_code, 0) << args << ": " << run.err;
+    return wav;
   }
 
   std::string LogFile() const {
@@ -98,8 +163,8 @@ const char kTwoMarks[] = "'one <mark name=\"1\"/> two <mark name=\"2\"/> three'"
 TEST_F(CliTest, ListsVoicesInFolderOrder) {
   const ProcessResult run = Say("--list-voices");
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "tone\tEnglish US\t" + (stage_ / "KSN_Lorvane_tone").string() + "\n" +
-                         "tone-de\tGerman\t" + (stage_ / "KSN_Lorvane_tone-de").string() + "\n");
+  EXPECT_EQ(run.out, "tone\tEnglish US\t" + (stage_ / "KSN_Lorvane_tone").string() + "\n" + "tone-de\tGerman\t" +
+                         (stage_ / "KSN_Lorvane_tone-de").string() + "\n");
 }
 
 TEST_F(CliTest, PrintsMarksInOrderAndTheFileHoldsWhatTheDevicePlays) {
@@ -120,7 +185,7 @@ TEST_F(CliTest, QuietPrintsNothingAndRateShortensSpeech) {
   const fs::path normal = dir_.path() / "normal.wav";
   const fs::path fast = dir_.path() / "fast.wav";
   EXPECT_EQ(Say("--quiet --out " + Quote(normal.string()) + " " + kTwoMarks).out, "");
-  EXPECT_EQ(Say("--quiet --rate 43 --out " + Quote(fast.string()) + " " + kTwoMarks).exit_code, 0);
+  EXPECT_EQ(Say("--quiet --rate 200 --out " + Quote(fast.string()) + " " + kTwoMarks).exit_code, 0);
   EXPECT_LT(WavSamples(fast), WavSamples(normal));
 }
 
@@ -129,12 +194,112 @@ TEST_F(CliTest, BadUsageAndMissingVoicesAreReported) {
   EXPECT_EQ(unknown.exit_code, 1);
   EXPECT_NE(unknown.err.find("no voice named 'nobody'"), std::string::npos);
   EXPECT_EQ(Say("--rate fast hello").exit_code, 1);
+  // The unknown voice is found out by starting the plug-in, whose log file
+  // is named by the second: only the next run's log may be left.
+  fs::remove_all(dir_.path() / "tmp");
+  fs::create_directories(dir_.path() / "tmp");
   const fs::path empty = dir_.path() / "empty";
   fs::create_directories(empty);
-  const ProcessResult no_voices = Execute(LORVANE_SAY_PATH, "--plugin " + Quote(plugin_.string()) + " --voices " +
-                                                      Quote(empty.string()) + " hello");
+  const ProcessResult no_voices = Execute(
+      LORVANE_SAY_PATH, "--plugin " + Quote(plugin_.string()) + " --voices " + Quote(empty.string()) + " hello");
   EXPECT_EQ(no_voices.exit_code, 2);
   EXPECT_NE(LogFile().find("Init Lorvane failed: 0 voices installed"), std::string::npos);
+}
+
+// The plug-in skips a voice folder whose description has a mistyped key;
+// the host offers only the voices the plug-in took.
+TEST_F(CliTest, VoicesThePluginRejectsAreNeitherListedNorAccepted) {
+  const fs::path voices = dir_.path() / "voices";
+  fs::create_directories(voices / "KSN_Lorvane_broken");
+  std::ofstream(voices / "KSN_Lorvane_broken" / "voice_info.json")
+      << R"({"name": "broken", "language": "English US", "speaker_id": "seven"})";
+  for (const char* folder : {"KSN_Lorvane_tone", "KSN_Lorvane_tone-de"}) {
+    fs::create_directory_symlink(stage_ / folder, voices / folder);
+  }
+
+  const ProcessResult listed = SayWithVoices(voices, "--list-voices");
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_EQ(listed.out, "tone\tEnglish US\t" + (voices / "KSN_Lorvane_tone").string() + "\n" + "tone-de\tGerman\t" +
+                            (voices / "KSN_Lorvane_tone-de").string() + "\n");
+
+  for (const char* name : {"broken", "nosuch"}) {
+    SCOPED_TRACE(name);
+    for (const std::string& out :
+         std::vector<std::string>{"", "--out " + Quote((dir_.path() / "voice.wav").string())}) {
+      const ProcessResult run = SayWithVoices(voices, "--voice " + std::string(name) + " " + out + " hello");
+      EXPECT_EQ(run.exit_code, 1) << out;
+      EXPECT_NE(run.err.find("no voice named '" + std::string(name) + "'"), std::string::npos) << run.err;
+      EXPECT_EQ(run.out, "");
+    }
+  }
+
+  // Without --voice the file is spoken with the first voice the plug-in took.
+  const ProcessResult first = SayWithVoices(voices, "--out " + Quote((dir_.path() / "first.wav").string()) + " hello");
+  EXPECT_EQ(first.exit_code, 0) << first.err;
+}
+
+// --rate, --pitch and --volume are percentages of the voice's normal value.
+// The tone voice's words last inversely to its speed and its amplitude
+// follows its volume, both on the device and in a file.
+TEST_F(CliTest, AttributesArePercentagesOfTheVoicesNormal) {
+  for (const bool with_out : {true, false}) {
+    SCOPED_TRACE(with_out ? "--out" : "device");
+    const double normal = WavSamples(SpeakToWav(std::string("--rate 100 ") + kLongText, with_out, "normal.wav"));
+    const double faster = WavSamples(SpeakToWav(std::string("--rate 150 ") + kLongText, with_out, "faster.wav"));
+    ASSERT_GT(normal, 0);
+    EXPECT_GT(faster / normal, 0.6);
+    EXPECT_LT(faster / normal, 0.75);
+
+    const int quiet_peak = PeakAmplitude(SpeakToWav("hello", with_out, "quiet.wav"));
+    const int loud_peak = PeakAmplitude(SpeakToWav("--volume 200 hello", with_out, "loud.wav"));
+    EXPECT_GT(quiet_peak, 0);
+    EXPECT_EQ(loud_peak, 2 * quiet_peak);
+  }
+}
+
+// The tone voice's engine takes speed 50..400, pitch 50..200 and volume
+// 0..500 around a normal of 100 each.
+TEST_F(CliTest, AttributeBeyondTheVoiceIsRefusedWithItsRange) {
+  struct Case {
+    const char* args;
+    const char* range;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"--rate 50", ""},           {"--rate 400", ""},           {"--pitch 200", ""},
+      {"--volume 0", ""},          {"--volume 500", ""},         {"--rate 401", "50 to 400"},
+      {"--rate 49", "50 to 400"},  {"--pitch 201", "50 to 200"}, {"--volume 501", "0 to 500"},
+      {"--volume -1", "0 to 500"},
+  };
+  for (const bool with_out : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.args) + (with_out ? " --out" : " device"));
+      const std::string out = with_out ? "--out " + Quote((dir_.path() / "range.wav").string()) + " " : "";
+      const ProcessResult run = Say(std::string("--quiet ") + out + c.args + " hello", "null,fast");
+      if (*c.range == '\0') {
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+      } else {
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_NE(run.err.find(c.range), std::string::npos) << run.err;
+      }
+    }
+  }
+}
+
+// Every `./lorvane.sh say` example of the README runs as the script runs it,
+// on the installed voices, and succeeds.
+TEST_F(CliTest, EveryReadmeExampleSucceeds) {
+  const std::vector<std::string> examples = ReadmeSayExamples();
+  ASSERT_FALSE(examples.empty()) << "no ./lorvane.sh say example found in " << SourceFolder() / "README.md";
+  const fs::path stage = LORVANE_STAGE_DIR;
+  const fs::path stage_plugin = stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
+  for (const std::string& example : examples) {
+    SCOPED_TRACE(example);
+    const ProcessResult run =
+        Execute(LORVANE_SAY_PATH,
+                "--plugin " + Quote(stage_plugin.string()) + " --voices " + Quote(stage.string()) + " " + example,
+                "wav:" + (dir_.path() / "played.wav").string() + ",fast");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+  }
 }
 
 TEST_F(CliTest, DeviceThatCannotOpenSuggestsTheAlternatives) {
@@ -152,9 +317,9 @@ TEST_F(CliTest, RequestRefusedByTheSdkStillEnds) {
   const fs::path stage = dir_.path() / "stage";
   fs::copy(stage_, stage, fs::copy_options::recursive);
   fs::remove(stage / "KSN_Lorvane" / "bin" / "libnxplay.so");
-  const ProcessResult run = Execute(LORVANE_SAY_PATH, "--plugin " +
-                                                          Quote((stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so").string()) +
-                                                          " --voices " + Quote(stage.string()) + " hello");
+  const ProcessResult run =
+      Execute(LORVANE_SAY_PATH, "--plugin " + Quote((stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so").string()) +
+                                    " --voices " + Quote(stage.string()) + " hello");
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "done\n");
   EXPECT_NE(LogFile().find("SpeechEngine::SampleAudio: Speak failed: NXAPI error in NXAPI_Speak"), std::string::npos);

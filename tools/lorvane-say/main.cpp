@@ -12,61 +12,61 @@
 
 namespace {
 
-int ListVoices(const std::string& voices_dir) {
-  const auto voices = say::ListVoices(voices_dir);
-  if (voices.empty()) {
-    std::fprintf(stderr, "lorvane-say: no voice is installed in %s\n", voices_dir.c_str());
-    return say::kExitPlugin;
-  }
+// Terminates the plug-in on every way out of a run, a failed start
+// included: the plug-in may hold what it made before it failed.
+class TerminateOnExit {
+ public:
+  explicit TerminateOnExit(const say::PluginFunctions& plugin) : plugin_(plugin) {}
+  ~TerminateOnExit() { plugin_.TerminateDLL(); }
+  TerminateOnExit(const TerminateOnExit&) = delete;
+  TerminateOnExit& operator=(const TerminateOnExit&) = delete;
+
+ private:
+  const say::PluginFunctions& plugin_;
+};
+
+int PrintVoices(const std::vector<say::VoiceEntry>& voices) {
   for (const auto& voice : voices) {
     std::printf("%s\t%s\t%s\n", voice.name.c_str(), voice.language.c_str(), voice.folder.c_str());
   }
   return say::kExitOk;
 }
 
-bool VoiceIsInstalled(const std::vector<say::VoiceEntry>& voices, const std::string& name) {
-  for (const auto& voice : voices) {
-    if (voice.name == name) return true;
-  }
-  return false;
-}
-
-int Speak(const say::Options& options) {
-  const auto voices = say::ListVoices(options.voices_dir);
-  if (!options.voice.empty() && !VoiceIsInstalled(voices, options.voice)) {
-    std::fprintf(stderr, "lorvane-say: no voice named '%s' in %s (see --list-voices)\n",
-                 options.voice.c_str(), options.voices_dir.c_str());
+int SpeakText(const say::PluginFunctions& plugin, const say::Options& options,
+              const std::vector<say::VoiceEntry>& voices) {
+  // Without --voice: the plug-in's initial voice, the first in folder order.
+  const std::string voice = !options.voice.empty() ? options.voice : voices.front().name;
+  if (say::FindVoice(voices, voice) == nullptr) {
+    std::fprintf(stderr, "lorvane-say: no voice named '%s' in %s (see --list-voices)\n", voice.c_str(),
+                 options.voices_dir.c_str());
     return say::kExitUsage;
   }
+  return options.out_file.empty() ? say::SpeakOnDevice(plugin, options, voice)
+                                  : say::SpeakToFile(plugin, options, voice);
+}
+
+int Run(const say::Options& options) {
   // The plug-in's log would otherwise share the terminal with the marks;
   // it still goes to its file. A user's own setting wins.
   setenv("LORVANE_LOG_CONSOLE", "0", 0);
-  say::Plugin plugin(options.plugin_path);
-  const say::PluginFunctions& fn = plugin.fn();
-  say::InstallIndexCallback(fn);
-  if (const int code = fn.InitializeDLL(options.voices_dir.c_str()); code != 0) {
+  say::Plugin library(options.plugin_path);
+  const say::PluginFunctions& plugin = library.fn();
+  say::InstallIndexCallback(plugin);
+  const int started = plugin.InitializeDLL(options.voices_dir.c_str());
+  TerminateOnExit terminate(plugin);
+  if (started != 0) {
     std::fprintf(stderr,
                  "lorvane-say: the plug-in could not start with the voices in %s (code %d); "
                  "its log file in the temporary folder says why\n",
-                 options.voices_dir.c_str(), code);
-    fn.TerminateDLL();
+                 options.voices_dir.c_str(), started);
     return say::kExitPlugin;
   }
-  int result;
-  if (options.out_file.empty()) {
-    result = say::SpeakOnDevice(fn, options);
-  } else {
-    if (options.voice.empty() && voices.empty()) {
-      fn.TerminateDLL();
-      std::fprintf(stderr, "lorvane-say: no voice is installed in %s\n", options.voices_dir.c_str());
-      return say::kExitPlugin;
-    }
-    // The plug-in starts with the first voice in folder order; so does the file.
-    const std::string voice = !options.voice.empty() ? options.voice : voices.front().name;
-    result = say::SpeakToFile(fn, options, voice);
+  const std::vector<say::VoiceEntry> voices = say::ListPluginVoices(plugin, options.voices_dir);
+  if (voices.empty()) {
+    std::fprintf(stderr, "lorvane-say: the plug-in took no voice from %s\n", options.voices_dir.c_str());
+    return say::kExitPlugin;
   }
-  fn.TerminateDLL();
-  return result;
+  return options.list_voices ? PrintVoices(voices) : SpeakText(plugin, options, voices);
 }
 
 }  // namespace
@@ -85,9 +85,8 @@ int main(int argc, char** argv) {
   }
   if (options.voices_dir.empty()) options.voices_dir = say::DefaultVoicesDir();
   if (options.plugin_path.empty()) options.plugin_path = say::DefaultPluginPath();
-  if (options.list_voices) return ListVoices(options.voices_dir);
   try {
-    return Speak(options);
+    return Run(options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "lorvane-say: %s\n", e.what());
     return say::kExitPlugin;

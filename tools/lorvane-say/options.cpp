@@ -20,10 +20,14 @@ bool ParsePercentage(std::string_view text, std::optional<int>* out) {
 
 // Options that take a value; the value is the next argument.
 bool TakeValue(std::string_view name, const std::string& value, Options* options, std::string* error) {
-  if (name == "--voices") options->voices_dir = value;
-  else if (name == "--plugin") options->plugin_path = value;
-  else if (name == "--voice") options->voice = value;
-  else if (name == "--out") options->out_file = value;
+  if (name == "--voices")
+    options->voices_dir = value;
+  else if (name == "--plugin")
+    options->plugin_path = value;
+  else if (name == "--voice")
+    options->voice = value;
+  else if (name == "--out")
+    options->out_file = value;
   else {
     std::optional<int>* target = name == "--rate"    ? &options->rate
                                  : name == "--pitch" ? &options->pitch
@@ -37,8 +41,8 @@ bool TakeValue(std::string_view name, const std::string& value, Options* options
 }
 
 bool TakesValue(std::string_view name) {
-  return name == "--voices" || name == "--plugin" || name == "--voice" || name == "--out" ||
-         name == "--rate" || name == "--pitch" || name == "--volume";
+  return name == "--voices" || name == "--plugin" || name == "--voice" || name == "--out" || name == "--rate" ||
+         name == "--pitch" || name == "--volume";
 }
 
 std::string ReadStandardInput() {
@@ -86,13 +90,15 @@ void PrintUsage() {
       "usage: lorvane-say [options] TEXT   (TEXT '-' reads standard input)\n"
       "  --voices DIR     folder with the voice folders (default: the staged add-ons)\n"
       "  --voice NAME     speak with this voice\n"
-      "  --rate P         speed in percent (0..100)\n"
-      "  --pitch P        pitch in percent (0..100)\n"
-      "  --volume P       volume in percent (0..100)\n"
+      "  --rate P         speed in percent of the voice's normal (100 = normal, 150 = half again as fast)\n"
+      "  --pitch P        pitch in percent of the voice's normal (100 = normal)\n"
+      "  --volume P       volume in percent of the voice's normal (100 = normal, 200 = twice as loud)\n"
       "  --list-voices    print name, language and folder of every voice\n"
       "  --out FILE       write the speech to a WAV file instead of playing it\n"
       "  --quiet          print no marks\n"
       "  --plugin PATH    the plug-in library to load (default: the staged one)\n"
+      "A percentage beyond what the voice can do is refused with the range it takes\n"
+      "(speed 50..400, pitch 50..200, volume 0..500 for the voices of this project).\n"
       "The sound device is chosen by LORVANE_AUDIO_DEVICE (alsa, wav:<path>, null).\n",
       stdout);
 }

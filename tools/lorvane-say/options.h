@@ -7,14 +7,14 @@
 namespace say {
 
 struct Options {
-  std::string plugin_path;   // the plug-in library; empty: the staged one
-  std::string voices_dir;    // empty: the staged add-ons folder
-  std::string voice;         // empty: the plug-in's initial voice
-  std::optional<int> rate;   // percentages
+  std::string plugin_path;  // the plug-in library; empty: the staged one
+  std::string voices_dir;   // empty: the staged add-ons folder
+  std::string voice;        // empty: the plug-in's initial voice
+  std::optional<int> rate;  // percent of the voice's normal value
   std::optional<int> pitch;
   std::optional<int> volume;
-  std::string out_file;      // non-empty: write a WAV file instead of playing
-  std::string text;          // "-" was replaced by standard input
+  std::string out_file;  // non-empty: write a WAV file instead of playing
+  std::string text;      // "-" was replaced by standard input
   bool list_voices = false;
   bool quiet = false;
   bool help = false;

@@ -43,8 +43,12 @@ Plugin::Plugin(const std::string& path) {
     Resolve(library_, "NXAPI_CreateHandle", &f.CreateHandle);
     Resolve(library_, "NXAPI_ReleaseHandle", &f.ReleaseHandle);
     Resolve(library_, "NXAPI_GetEngine", &f.GetEngine);
+    Resolve(library_, "NXAPI_GetFirstInstalledEngine", &f.GetFirstInstalledEngine);
+    Resolve(library_, "NXAPI_GetNextInstalledEngine", &f.GetNextInstalledEngine);
+    Resolve(library_, "NXAPI_GetTTSInfo", &f.GetTTSInfo);
     Resolve(library_, "NXAPI_SetEngineHandle", &f.SetEngineHandle);
     Resolve(library_, "NXAPI_SetAttr", &f.SetAttr);
+    Resolve(library_, "NXAPI_GetAttr", &f.GetAttr);
     Resolve(library_, "NXAPI_SetOutputFile", &f.SetOutputFile);
     Resolve(library_, "NXAPI_TextToFile", &f.TextToFile);
     Resolve(library_, "NXAPI_GetLastErrorInfo", &f.GetLastErrorInfo);
@@ -56,9 +60,7 @@ Plugin::Plugin(const std::string& path) {
 
 Plugin::~Plugin() { platform::FreeLibrary(library_); }
 
-std::string DefaultPluginPath() {
-  return (StageDir() / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so").string();
-}
+std::string DefaultPluginPath() { return (StageDir() / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so").string(); }
 
 std::string DefaultVoicesDir() { return StageDir().string(); }
 

@@ -1,5 +1,7 @@
 // The plug-in library, loaded by path as a host application loads it, with
-// its ten host functions and the few SDK functions that file output needs.
+// its ten host functions and the few SDK functions of the same library that
+// they do not cover: the voices the plug-in registered, what their engines
+// can do, and file output.
 #pragma once
 
 #include <string>
@@ -8,6 +10,9 @@
 #include "nxapi/nxapi.h"
 
 namespace say {
+
+// The engine type under which the plug-in registers each voice it accepts.
+inline constexpr char kVoiceEngineType[] = "g22";
 
 struct PluginFunctions {
   int (*InitializeDLL)(const char*) = nullptr;
@@ -24,8 +29,12 @@ struct PluginFunctions {
   VOICE_INFO* (*CreateHandle)() = nullptr;
   void (*ReleaseHandle)(VOICE_INFO*) = nullptr;
   ENGINE_INFO* (*GetEngine)(const char*, const char*) = nullptr;
+  ENGINE_INFO* (*GetFirstInstalledEngine)() = nullptr;
+  ENGINE_INFO* (*GetNextInstalledEngine)(const ENGINE_INFO*) = nullptr;
+  int (*GetTTSInfo)(ENGINE_INFO*, int, const char*, int*, int) = nullptr;
   int (*SetEngineHandle)(VOICE_INFO*, ENGINE_INFO*) = nullptr;
   int (*SetAttr)(VOICE_INFO*, int, int) = nullptr;
+  int (*GetAttr)(VOICE_INFO*, int, int*) = nullptr;
   int (*SetOutputFile)(VOICE_INFO*, const char*, int) = nullptr;
   int (*TextToFile)(VOICE_INFO*, const char*, int, int) = nullptr;
   ERROR_INFO* (*GetLastErrorInfo)(VOICE_INFO*) = nullptr;

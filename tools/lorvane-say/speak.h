@@ -2,6 +2,8 @@
 // host functions, or into a WAV file through the SDK of the same library.
 #pragma once
 
+#include <string>
+
 #include "options.h"
 #include "plugin.h"
 
@@ -17,14 +19,15 @@ inline constexpr int kExitInterrupted = 130;
 // Sets the plug-in's index callback; call before InitializeDLL.
 void InstallIndexCallback(const PluginFunctions& plugin);
 
-// Speaks options.text on the device and waits for the request to end,
-// printing index callbacks unless quiet. The plug-in is initialized.
-int SpeakOnDevice(const PluginFunctions& plugin, const Options& options);
+// Speaks options.text with `voice` on the device and waits for the request
+// to end, printing index callbacks unless quiet. The plug-in is initialized
+// and has accepted `voice`.
+int SpeakOnDevice(const PluginFunctions& plugin, const Options& options, const std::string& voice);
 
 // Writes options.text with `voice` into options.out_file. The SDK's file
 // output runs on this thread and raises no mark events, so only the end is
-// printed. The plug-in is
-// initialized (so its voices' engines are registered with the SDK).
+// printed. The plug-in is initialized (so its voices' engines are registered
+// with the SDK) and has accepted `voice`.
 int SpeakToFile(const PluginFunctions& plugin, const Options& options, const std::string& voice);
 
 }  // namespace say

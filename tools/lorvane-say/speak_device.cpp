@@ -6,8 +6,10 @@
 #include <memory>
 #include <mutex>
 
+#include "attribute_scale.h"
 #include "platform/wave_out.h"
 #include "speak.h"
+#include "voice_attributes.h"
 
 namespace say {
 
@@ -60,13 +62,29 @@ bool DeviceOpens() {
   return true;
 }
 
-int ApplyAttribute(const PluginFunctions& plugin, const char* option, int flag,
-                   const std::optional<int>& percentage) {
-  if (!percentage) return kExitOk;
-  const int result = plugin.SetAttribute(flag, *percentage);
+// Sets one attribute of the plug-in's voice. The plug-in reads and takes
+// percentages of the attribute's whole scale, so the voice's normal value is
+// read first and the request converted through engine values.
+int ApplyAttribute(const PluginFunctions& plugin, ENGINE_INFO* engine, const std::string& voice,
+                   const AttributeRequest& request) {
+  const int flag = static_cast<int>(request.attribute);
+  const int reported = plugin.GetAttribute(flag);
+  if (reported < 0) {
+    std::fprintf(stderr, "lorvane-say: the plug-in could not read the voice's %s (code %d)\n",
+                 AttributeName(request.attribute), reported);
+    return kExitPlugin;
+  }
+  const int normal =
+      plugin_scale::EngineValueBehind(request.attribute, reported, EngineDefault(plugin, engine, request.attribute));
+  const std::optional<int> value =
+      ResolveRequest(request, SpanOfVoice(plugin, engine, request.attribute, normal), voice);
+  if (!value) return kExitUsage;
+  if (*value == normal) return kExitOk;
+  const int result = plugin.SetAttribute(flag, plugin_scale::NearestPercent(request.attribute, *value));
   if (result == 0) return kExitOk;
-  std::fprintf(stderr, "lorvane-say: %s %d was refused (code %d)\n", option, *percentage, result);
-  return kExitUsage;
+  std::fprintf(stderr, "lorvane-say: the plug-in refused %s %d (code %d)\n", request.option, request.percent_of_normal,
+               result);
+  return kExitPlugin;
 }
 
 // Waits for the end of the request; Ctrl-C stops it first.
@@ -91,12 +109,13 @@ bool WaitForEnd(const PluginFunctions& plugin) {
 
 }  // namespace
 
-int SpeakOnDevice(const PluginFunctions& plugin, const Options& options) {
-  if (!options.voice.empty()) plugin.ChangeVoice(options.voice.c_str());
-  for (int result : {ApplyAttribute(plugin, "--pitch", 0, options.pitch),
-                     ApplyAttribute(plugin, "--rate", 1, options.rate),
-                     ApplyAttribute(plugin, "--volume", 2, options.volume)}) {
-    if (result != kExitOk) return result;
+int SpeakOnDevice(const PluginFunctions& plugin, const Options& options, const std::string& voice) {
+  // Also the initial voice is chosen by name, so that the attributes below
+  // are checked against the voice that speaks.
+  plugin.ChangeVoice(voice.c_str());
+  ENGINE_INFO* engine = plugin.GetEngine(voice.c_str(), kVoiceEngineType);
+  for (const AttributeRequest& request : RequestedAttributes(options)) {
+    if (const int result = ApplyAttribute(plugin, engine, voice, request); result != kExitOk) return result;
   }
   if (!DeviceOpens()) {
     std::fprintf(stderr,

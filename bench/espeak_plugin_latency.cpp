@@ -1,94 +1,72 @@
-// Time to the first audio of one English sentence on the espeak voice of
-// the build's stage, three ways in one run:
+// The latency a screen-reader user hears, on the espeak voice of the
+// build's stage, each figure against a peer measured in the same run:
 //
-//   espeak-ng alone   espeak_Synth in synchronous mode until its callback
-//                     first gets samples
-//   SDK buffers       NXAPI_SynthesizeAsync on a voice handle of the same
-//                     library with buffer output, until the first
-//                     AUDIO_EVENT_AUDIO_BUFFER
-//   plug-in           Speak until the host is told of a mark at the very
-//                     start of the text; marks are raised when their block
-//                     starts to sound on the paced null device
+//   first audio     one sentence: espeak-ng alone (espeak_Synth until its
+//                   callback first gets samples), the SDK
+//                   (NXAPI_SynthesizeAsync with buffer output, until the
+//                   first AUDIO_EVENT_AUDIO_BUFFER) and the plug-in (Speak
+//                   until a mark at the very start of the text, raised when
+//                   its block starts to sound on the paced null device)
+//   stop returns    Stop while that sentence plays: the plug-in's Stop, and
+//                   NXAPI_Stop on an SDK handle with device output
+//   speak returns   the plug-in's Speak against a bare hand-off of the same
+//                   text to a waiting thread through a condition variable
+//   throughput      a paragraph to its end: espeak-ng alone against the
+//                   SDK's buffer output
 //
 // The requests take turns and never overlap (espeak-ng is one instance per
-// process): the plug-in's request is stopped once its first audio has been
-// reported, and its end awaited, before the next starts. Medians over the rounds;
-// the ratios are against espeak-ng alone and against the SDK.
+// process): each is stopped once its first audio has been reported, or
+// runs to its end, and that end is awaited before the next starts. Medians
+// over the rounds.
 #include <espeak-ng/speak_lib.h>
 
-#include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "scoped_env.h"
-#include "plugin_exports.h"
 #include "lorvane_test_paths.h"
+#include "plugin_exports.h"
+#include "request_signals.h"
+#include "scoped_env.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::MsBetween;
+
 constexpr int kRounds = 15;
+constexpr int kBlockBytes = 4410;
 const char kSentence[] = "The quick brown fox jumps over the lazy dog near the river bank.";
+const char kParagraph[] =
+    "The quick brown fox jumps over the lazy dog near the river bank. It was a bright cold day in April, "
+    "and the clocks were striking thirteen. Screen readers speak every key a person presses, so the first "
+    "sound matters more than anything else. A long paragraph still has to flow without a gap between its "
+    "sentences. This is the last sentence of the paragraph.";
 
-double MsBetween(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// The first audio of a request and its end, from whichever thread reports them.
-class Signals {
- public:
-  void Reset() {
-    std::lock_guard lock(mutex_);
-    have_first_ = have_end_ = false;
-  }
-  void First() {
-    std::lock_guard lock(mutex_);
-    if (!have_first_) first_ = Clock::now();
-    have_first_ = true;
-    changed_.notify_all();
-  }
-  void End() {
-    std::lock_guard lock(mutex_);
-    have_end_ = true;
-    changed_.notify_all();
-  }
-  // Waits for the first audio and gives its time; false on time-out.
-  bool WaitFirst(Clock::time_point* first) {
-    std::unique_lock lock(mutex_);
-    const bool came = changed_.wait_for(lock, std::chrono::seconds(20), [&] { return have_first_; });
-    *first = first_;
-    return came;
-  }
-  bool WaitEnd() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return have_end_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  Clock::time_point first_{};
-  bool have_first_ = false;
-  bool have_end_ = false;
-};
-
-Signals g_plugin;
-Signals g_sdk;
+bench::RequestSignals g_plugin;
+bench::RequestSignals g_sdk_buffer;
+bench::RequestSignals g_sdk_device;
 
 void OnIndex(int index) {
   if (index == 1) g_plugin.First();
   if (index == -1) g_plugin.End();
 }
 
-void OnSdkEvent(VOICE_INFO*, int id, EVENT_PARAM* param) {
-  if (id == AUDIO_EVENT_AUDIO_BUFFER && param->nBufferSize > 0) g_sdk.First();
-  if (id == AUDIO_EVENT_READY_PLAY) g_sdk.End();
+void OnBufferEvent(VOICE_INFO*, int id, EVENT_PARAM* param) {
+  if (id == AUDIO_EVENT_AUDIO_BUFFER && param->nBufferSize > 0) g_sdk_buffer.First();
+  if (id == AUDIO_EVENT_READY_PLAY) g_sdk_buffer.End();
+}
+
+void OnDeviceEvent(VOICE_INFO*, int id, EVENT_PARAM*) {
+  if (id == AUDIO_EVENT_TTS_MARK) g_sdk_device.First();
+  if (id == AUDIO_EVENT_READY_PLAY) g_sdk_device.End();
 }
 
 // espeak-ng alone: the first callback with samples.
@@ -103,34 +81,127 @@ int OnDirectSamples(short* samples, int count, espeak_EVENT*) {
   return 0;
 }
 
-double DirectFirstAudioMs() {
+// espeak-ng alone on `text`: the time to its first samples and to its end.
+struct DirectRun {
+  double first_ms = -1.0;
+  double whole_ms = -1.0;
+};
+
+DirectRun Direct(const char* text) {
   g_direct_seen = false;
   espeak_SetSynthCallback(OnDirectSamples);
   espeak_SetVoiceByName("en-us");
   const Clock::time_point start = Clock::now();
-  espeak_Synth(kSentence, sizeof(kSentence), 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakENDPAUSE, nullptr,
+  espeak_Synth(text, std::strlen(text) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakENDPAUSE, nullptr,
                nullptr);
-  return g_direct_seen ? MsBetween(start, g_direct_first) : -1.0;
+  const Clock::time_point end = Clock::now();
+  return g_direct_seen ? DirectRun{MsBetween(start, g_direct_first), MsBetween(start, end)} : DirectRun{};
+}
+
+// One request reported through `signals`: how long `start` took to return,
+// when its first audio came, and how long `stop` took once it had.
+struct RequestRun {
+  double start_ms = -1.0;
+  double first_ms = -1.0;
+  double stop_ms = -1.0;
+};
+
+RequestRun Run(bench::RequestSignals& signals, const std::function<int()>& start,
+               const std::function<void()>& stop) {
+  signals.Reset();
+  RequestRun run;
+  const Clock::time_point started = Clock::now();
+  if (start() != 0) return RequestRun{};
+  run.start_ms = MsBetween(started, Clock::now());
+  Clock::time_point first;
+  if (!signals.WaitFirst(&first)) return RequestRun{};
+  run.first_ms = MsBetween(started, first);
+  const Clock::time_point stopping = Clock::now();
+  stop();
+  run.stop_ms = MsBetween(stopping, Clock::now());
+  return signals.WaitEnd() ? run : RequestRun{};
+}
+
+// The peer of Speak's return: a text handed to a thread that waits for it.
+class HandOff {
+ public:
+  HandOff() : consumer_([this] { Consume(); }) {}
+  ~HandOff() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    consumer_.join();
+  }
+  // The caller's side of one hand-off, in ms; returns once the consumer
+  // has taken the text, so that rounds do not overlap.
+  double Measure(const char* text) {
+    const Clock::time_point start = Clock::now();
+    {
+      std::lock_guard lock(mutex_);
+      pending_ = text;
+      full_ = true;
+    }
+    changed_.notify_one();
+    const double ms = MsBetween(start, Clock::now());
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !full_; });
+    return ms;
+  }
+
+ private:
+  void Consume() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return full_ || quit_; });
+      if (quit_) return;
+      taken_ = std::move(pending_);
+      full_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string pending_;
+  std::string taken_;
+  bool full_ = false;
+  bool quit_ = false;
+  std::thread consumer_;
+};
+
+struct Figures {
+  std::vector<double> direct_first, sdk_first, plugin_first;
+  std::vector<double> sdk_stop, plugin_stop;
+  std::vector<double> plugin_speak, hand_off;
+  std::vector<double> direct_whole, sdk_whole;
+
+  bool AnyFailed() const {
+    for (const auto* row : {&direct_first, &sdk_first, &plugin_first, &sdk_stop, &plugin_stop, &plugin_speak,
+                            &direct_whole, &sdk_whole}) {
+      for (double value : *row) {
+        if (value < 0) return true;
+      }
+    }
+    return false;
+  }
+};
+
+void PrintRow(const char* name, const std::vector<double>& ours, const std::vector<double>& peer,
+              const char* peer_name) {
+  const double ms = bench::Median(ours);
+  const double peer_ms = bench::Median(peer);
+  std::printf("%-34s %10.3f %10.3f %8.2f   (peer: %s)\n", name, ms, peer_ms, peer_ms > 0 ? ms / peer_ms : 0.0,
+              peer_name);
 }
 
 using Api = bench::PluginExports;
 
-// One request whose first audio `signals` reports, ended by `stop` once
-// that has come (the rest of the sentence would only cost playing time);
-// -1 when the audio or the end never came.
-template <typename Start, typename Stop>
-double FirstAudioMs(Signals& signals, Start start, Stop stop) {
-  signals.Reset();
-  const Clock::time_point started = Clock::now();
-  if (start() != 0) return -1.0;
-  Clock::time_point first;
-  if (!signals.WaitFirst(&first)) return -1.0;
-  stop();
-  return signals.WaitEnd() ? MsBetween(started, first) : -1.0;
-}
-
-void PrintRow(const char* name, double ms, double direct_ms, double sdk_ms) {
-  std::printf("%-22s %10.2f %10.2f %10.2f\n", name, ms, ms / direct_ms, ms / sdk_ms);
+VOICE_INFO* NewEspeakHandle(const Api& api) {
+  VOICE_INFO* handle = api.CreateHandle();
+  if (handle == nullptr || api.SetEngineHandle(handle, api.GetEngine("espeak-en", "g22")) != 0) return nullptr;
+  return handle;
 }
 
 }  // namespace
@@ -148,46 +219,66 @@ int main() {
     std::fprintf(stderr, "InitializeDLL failed on %s\n", stage.c_str());
     return 1;
   }
-  VOICE_INFO* handle = api.CreateHandle();
-  if (handle == nullptr || api.SetEngineHandle(handle, api.GetEngine("espeak-en", "g22")) != 0 ||
-      api.SetOutputBufferEx(handle, 0, 4410) != 0 ||
-      api.SetEvent(handle, &OnSdkEvent, AUDIO_EVENT_AUDIO_BUFFER | AUDIO_EVENT_READY_PLAY) != 0) {
-    std::fprintf(stderr, "the SDK peer could not be set up\n");
+  VOICE_INFO* buffer = NewEspeakHandle(api);
+  VOICE_INFO* device = NewEspeakHandle(api);
+  NXAPI_AUDIO_FORMAT format{1, 16, 22050, -1};
+  if (buffer == nullptr || device == nullptr || api.SetOutputBufferEx(buffer, 0, kBlockBytes) != 0 ||
+      api.SetEvent(buffer, &OnBufferEvent, AUDIO_EVENT_AUDIO_BUFFER | AUDIO_EVENT_READY_PLAY) != 0 ||
+      api.SetOutputAudio(device, format) != 0 ||
+      api.SetEvent(device, &OnDeviceEvent, AUDIO_EVENT_TTS_MARK | AUDIO_EVENT_READY_PLAY) != 0) {
+    std::fprintf(stderr, "the SDK peers could not be set up\n");
     return 1;
   }
   const std::string marked = std::string("<mark name=\"1\"/>") + kSentence;
+  auto buffer_request = [&](const char* text) {
+    return [&api, buffer, text] {
+      api.StopSynthesize(buffer);  // detaches the previous request's finished thread
+      return api.SynthesizeAsync(buffer, text, -1, NXAPI_TEXT_UTF8, kBlockBytes);
+    };
+  };
+  auto nothing = [] {};  // buffer output runs to its end at once
   auto plugin_speak = [&] { return api.Speak(marked.c_str()); };
   auto plugin_stop = [&] { api.Stop(); };
-  auto sdk_speak = [&] {
-    api.StopSynthesize(handle);  // detaches the previous request's finished thread
-    return api.SynthesizeAsync(handle, kSentence, -1, NXAPI_TEXT_UTF8, 4410);
-  };
-  auto sdk_stop = [] {};  // buffer output runs to its end at once
+  auto device_speak = [&] { return api.NxSpeak(device, marked.c_str(), -1, NXAPI_TEXT_UTF8 | NXAPI_TEXT_SSML); };
+  auto device_stop = [&] { api.NxStop(device); };
   // The first plug-in request loads the module and initializes espeak-ng,
   // which the direct runs then share.
-  if (FirstAudioMs(g_plugin, plugin_speak, plugin_stop) < 0) {
+  if (Run(g_plugin, plugin_speak, plugin_stop).first_ms < 0) {
     std::fprintf(stderr, "the plug-in reported no mark\n");
     return 1;
   }
-  std::vector<double> direct, sdk, plugin;
+  Figures figures;
+  HandOff hand_off;
   for (int round = 0; round < kRounds; ++round) {
-    direct.push_back(DirectFirstAudioMs());
-    sdk.push_back(FirstAudioMs(g_sdk, sdk_speak, sdk_stop));
-    plugin.push_back(FirstAudioMs(g_plugin, plugin_speak, plugin_stop));
+    figures.direct_first.push_back(Direct(kSentence).first_ms);
+    figures.sdk_first.push_back(Run(g_sdk_buffer, buffer_request(kSentence), nothing).first_ms);
+    figures.sdk_stop.push_back(Run(g_sdk_device, device_speak, device_stop).stop_ms);
+    const RequestRun plugin = Run(g_plugin, plugin_speak, plugin_stop);
+    figures.plugin_first.push_back(plugin.first_ms);
+    figures.plugin_stop.push_back(plugin.stop_ms);
+    figures.plugin_speak.push_back(plugin.start_ms);
+    figures.hand_off.push_back(hand_off.Measure(marked.c_str()));
+    figures.direct_whole.push_back(Direct(kParagraph).whole_ms);
+    g_sdk_buffer.Reset();
+    const Clock::time_point started = Clock::now();
+    Clock::time_point ended;
+    const bool whole = buffer_request(kParagraph)() == 0 && g_sdk_buffer.WaitEnd(&ended);
+    figures.sdk_whole.push_back(whole ? MsBetween(started, ended) : -1.0);
   }
-  const bool failed = std::any_of(direct.begin(), direct.end(), [](double v) { return v < 0; }) ||
-                      std::any_of(sdk.begin(), sdk.end(), [](double v) { return v < 0; }) ||
-                      std::any_of(plugin.begin(), plugin.end(), [](double v) { return v < 0; });
-  std::printf("first audio of one sentence, espeak-en, paced null device, median of %d\n", kRounds);
-  std::printf("%-22s %10s %10s %10s\n", "", "ms", "/ direct", "/ SDK");
-  const double direct_ms = bench::Median(direct);
-  const double sdk_ms = bench::Median(sdk);
-  PrintRow("espeak-ng alone", direct_ms, direct_ms, sdk_ms);
-  PrintRow("SDK buffer output", sdk_ms, direct_ms, sdk_ms);
-  PrintRow("plug-in, paced device", bench::Median(plugin), direct_ms, sdk_ms);
-  api.StopSynthesize(handle);
-  api.ReleaseHandle(handle);
+  std::printf("espeak-en, paced null device, median of %d rounds (ms)\n", kRounds);
+  std::printf("%-34s %10s %10s %8s\n", "", "ours", "peer", "ratio");
+  PrintRow("first audio, SDK buffer output", figures.sdk_first, figures.direct_first, "espeak-ng alone");
+  PrintRow("first audio, plug-in", figures.plugin_first, figures.direct_first, "espeak-ng alone");
+  PrintRow("stop returns, plug-in", figures.plugin_stop, figures.sdk_stop, "NXAPI_Stop, device");
+  PrintRow("speak returns, plug-in", figures.plugin_speak, figures.hand_off, "condition-variable hand-off");
+  PrintRow("paragraph to its end, SDK buffers", figures.sdk_whole, figures.direct_whole, "espeak-ng alone");
+  std::printf("%-34s %10.3f\n", "stop returns, NXAPI_Stop device", bench::Median(figures.sdk_stop));
+  std::printf("%-34s %10.3f\n", "espeak-ng alone, first audio", bench::Median(figures.direct_first));
+  api.StopSynthesize(buffer);
+  api.ReleaseHandle(buffer);
+  api.ReleaseHandle(device);
   api.TerminateDLL();
-  if (failed) std::fprintf(stderr, "some rounds reported no audio\n");
+  const bool failed = figures.AnyFailed();
+  if (failed) std::fprintf(stderr, "some rounds reported no audio or no end\n");
   return failed ? 1 : 0;
 }

@@ -14,70 +14,34 @@
 // Medians over the rounds; the ratio is plug-in / SDK.
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "scoped_env.h"
 #include "plugin_exports.h"
+#include "request_signals.h"
 #include "lorvane_test_paths.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 constexpr int kRounds = 25;
 const char kStartMark[] = "<mark name=\"1\"/> alpha bravo charlie delta echo foxtrot golf hotel india";
 
-// What a host or SDK callback reports: when mark 1 and the end arrived.
-struct Signals {
-  std::mutex mutex;
-  std::condition_variable changed;
-  Clock::time_point first_mark{};
-  Clock::time_point end{};
-  bool have_mark = false;
-  bool have_end = false;
-
-  void Reset() {
-    std::lock_guard lock(mutex);
-    have_mark = have_end = false;
-  }
-  void Mark() {
-    std::lock_guard lock(mutex);
-    if (!have_mark) first_mark = Clock::now();
-    have_mark = true;
-    changed.notify_all();
-  }
-  void End() {
-    std::lock_guard lock(mutex);
-    end = Clock::now();
-    have_end = true;
-    changed.notify_all();
-  }
-  bool WaitMark() {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return have_mark; });
-  }
-  bool WaitEnd() {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return have_end; });
-  }
-};
-
-Signals g_plugin_signals;
-Signals g_sdk_signals;
+bench::RequestSignals g_plugin_signals;
+bench::RequestSignals g_sdk_signals;
 
 void OnIndex(int index) {
-  if (index == 1) g_plugin_signals.Mark();
+  if (index == 1) g_plugin_signals.First();
   if (index == -1) g_plugin_signals.End();
 }
 
 void OnSdkEvent(VOICE_INFO*, int id, EVENT_PARAM*) {
-  if (id == AUDIO_EVENT_TTS_MARK) g_sdk_signals.Mark();
+  if (id == AUDIO_EVENT_TTS_MARK) g_sdk_signals.First();
   if (id == AUDIO_EVENT_READY_PLAY) g_sdk_signals.End();
 }
 
@@ -90,25 +54,27 @@ struct Figures {
 };
 
 // One request: speak, wait for the first mark, stop, wait for the end.
-void Measure(const std::function<int()>& speak, const std::function<int()>& stop, Signals& signals,
+void Measure(const std::function<int()>& speak, const std::function<int()>& stop, bench::RequestSignals& signals,
              Figures* figures) {
   signals.Reset();
   const auto started = Clock::now();
   speak();
   figures->speak_return.push_back(Micros(Clock::now() - started));
-  if (!signals.WaitMark()) {
+  Clock::time_point first_mark;
+  if (!signals.WaitFirst(&first_mark)) {
     std::fprintf(stderr, "no mark arrived\n");
     std::exit(1);
   }
-  figures->first_audio.push_back(Micros(signals.first_mark - started));
+  figures->first_audio.push_back(Micros(first_mark - started));
   const auto stopping = Clock::now();
   stop();
   figures->stop_return.push_back(Micros(Clock::now() - stopping));
-  if (!signals.WaitEnd()) {
+  Clock::time_point end;
+  if (!signals.WaitEnd(&end)) {
     std::fprintf(stderr, "the request did not end\n");
     std::exit(1);
   }
-  figures->stop_to_end.push_back(Micros(signals.end - stopping));
+  figures->stop_to_end.push_back(Micros(end - stopping));
 }
 
 void Print(const char* what, const std::vector<double>& plugin, const std::vector<double>& sdk) {

@@ -58,6 +58,7 @@ class CliTest : public testing::Test {
     const fs::path err = dir_.path() / "stderr.txt";
     const std::string command =
         "TMPDIR=" + Quote((dir_.path() / "tmp").string()) +
+        " LORVANE_LOG_DIR=" + Quote((dir_.path() / "logs").string()) +
         " LORVANE_REGISTRY_DIR=" + Quote((dir_.path() / "registry").string()) +
         " LORVANE_AUDIO_DEVICE=" + Quote(device) + " LORVANE_LOG_CONSOLE=0 timeout 60 " + Quote(program) + " " +
         args + " >" + Quote(out.string()) + " 2>" + Quote(err.string());
@@ -72,7 +73,7 @@ class CliTest : public testing::Test {
   }
 
   std::string LogFile() const {
-    for (const auto& entry : fs::directory_iterator(dir_.path() / "tmp")) {
+    for (const auto& entry : fs::directory_iterator(dir_.path() / "logs")) {
       if (entry.path().extension() == ".log") return ReadFile(entry.path());
     }
     return {};

@@ -330,10 +330,12 @@ bool ProcessHasOpen(const fs::path& path) {
 }
 
 // After dlclose the host logs, replaces its default logger, drops every
-// logger and exits: nothing of the plug-in is left for spdlog to call. In a
-// build whose plug-in really leaves memory at dlclose, its log file is also
-// closed by then; a gcc build marks the plug-in not unloadable (unique
-// symbols), so there the file closes at exit instead.
+// logger and exits: nothing of the plug-in is left for spdlog to call. The
+// plug-in is used from a thread that ends before dlclose, since thread-local
+// objects of the plug-in pin it in memory while a thread that used them
+// lives. Then clang builds really unmap it, and its log file must be closed
+// by then; gcc builds mark it not unloadable (unique symbols), so there the
+// plug-in stays mapped and the file closes at exit.
 TEST(HostSpdlog, HostThatUnloadsThePluginAndLogsOnExitsCleanly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempDir scratch;
@@ -341,7 +343,8 @@ TEST(HostSpdlog, HostThatUnloadsThePluginAndLogsOnExitsCleanly) {
       {
         HostLogging host;
         std::string failure;
-        void* library = LoadSpeakAndTerminate(scratch.path() / "logs", failure);
+        void* library = nullptr;
+        std::thread([&] { library = LoadSpeakAndTerminate(scratch.path() / "logs", failure); }).join();
         if (library == nullptr || !failure.empty()) {
           std::fprintf(stderr, "%s\n", failure.c_str());
           std::_Exit(1);

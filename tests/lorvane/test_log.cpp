@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
@@ -73,6 +76,30 @@ TEST(LogMacros, CarryFileLineAndQualifiedFunction) {
   EXPECT_EQ(lines[0].line, line);
   EXPECT_EQ(lines[0].function, "sample::Component::Report");
   EXPECT_NE(lines[0].file.find("test_log.cpp"), std::string::npos);
+}
+
+// Speech threads log while the logger is replaced (a test's capture, a new
+// setup): every line lands in exactly one of the loggers, none is lost.
+TEST(LogMacros, LinesFromManyThreadsSurviveTheLoggerBeingReplaced) {
+  constexpr int kThreads = 4;
+  constexpr int kLinesEach = 2000;
+  SpdlogCapture first;
+  std::vector<std::unique_ptr<SpdlogCapture>> replacements;
+  std::atomic<int> running{kThreads};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&running] {
+      for (int i = 0; i < kLinesEach; ++i) LV_INFO("threaded line {}", i);
+      --running;
+    });
+  }
+  while (running > 0) replacements.push_back(std::make_unique<SpdlogCapture>());
+  for (std::thread& thread : threads) thread.join();
+
+  std::size_t lines = first.Matching("threaded line").size();
+  for (const auto& capture : replacements) lines += capture->Matching("threaded line").size();
+  EXPECT_EQ(lines, static_cast<std::size_t>(kThreads * kLinesEach));
+  while (!replacements.empty()) replacements.pop_back();  // each puts back the one before it
 }
 
 // A scratch settings store for each test.

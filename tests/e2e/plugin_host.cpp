@@ -57,11 +57,12 @@ Plugin* LoadOnce() {
   plugin->root = test::MakeTempFolder("lorvane-e2e-");
   plugin->stage = plugin->root / "stage";
   plugin->plugin_dir = plugin->stage / "KSN_Lorvane" / "bin";
-  plugin->log_dir = plugin->root / "tmp";
+  plugin->log_dir = plugin->root / "logs";
   plugin->device_wav = plugin->root / "device.wav";
   CopyStage(test_stage, plugin->stage);
-  fs::create_directories(plugin->log_dir);
-  test::SetProcessEnv("TMPDIR", plugin->log_dir.string());
+  fs::create_directories(plugin->root / "tmp");
+  test::SetProcessEnv("TMPDIR", (plugin->root / "tmp").string());
+  test::SetProcessEnv("LORVANE_LOG_DIR", plugin->log_dir.string());
   test::SetProcessEnv("LORVANE_REGISTRY_DIR", (plugin->root / "registry").string());
   test::SetProcessEnv("LORVANE_AUDIO_DEVICE", "wav:" + plugin->device_wav.string());
   test::SetProcessEnv("LORVANE_LOG_CONSOLE", "0");

@@ -51,7 +51,7 @@ struct Plugin {
   std::filesystem::path root;        // the temporary folder of this process
   std::filesystem::path stage;       // the copied add-ons folder (voices in it)
   std::filesystem::path plugin_dir;  // stage/KSN_Lorvane/bin (no lex folder)
-  std::filesystem::path log_dir;     // TMPDIR of the plug-in
+  std::filesystem::path log_dir;     // LORVANE_LOG_DIR of the plug-in
   std::filesystem::path device_wav;  // what the paced device played last
 };
 

@@ -109,6 +109,7 @@ class CliTest : public testing::Test {
     // in them cannot swallow the redirections.
     const std::string command =
         "cd " + Quote((dir_.path() / "work").string()) + " && export TMPDIR=" + Quote((dir_.path() / "tmp").string()) +
+        " LORVANE_LOG_DIR=" + Quote((dir_.path() / "logs").string()) +
         " LORVANE_REGISTRY_DIR=" + Quote((dir_.path() / "registry").string()) +
         " LORVANE_AUDIO_DEVICE=" + Quote(device) + " LORVANE_LOG_CONSOLE=0 && { timeout 60 " + Quote(program) + " " +
         args + "\n} >" + Quote(out.string()) + " 2>" + Quote(err.string());
@@ -137,7 +138,7 @@ class CliTest : public testing::Test {
   }
 
   std::string LogFile() const {
-    for (const auto& entry : fs::directory_iterator(dir_.path() / "tmp")) {
+    for (const auto& entry : fs::directory_iterator(dir_.path() / "logs")) {
       if (entry.path().extension() == ".log") return ReadFile(entry.path());
     }
     return {};
@@ -194,10 +195,9 @@ TEST_F(CliTest, BadUsageAndMissingVoicesAreReported) {
   EXPECT_EQ(unknown.exit_code, 1);
   EXPECT_NE(unknown.err.find("no voice named 'nobody'"), std::string::npos);
   EXPECT_EQ(Say("--rate fast hello").exit_code, 1);
-  // The unknown voice is found out by starting the plug-in, whose log file
-  // is named by the second: only the next run's log may be left.
-  fs::remove_all(dir_.path() / "tmp");
-  fs::create_directories(dir_.path() / "tmp");
+  // The unknown voice is found out by starting the plug-in, which leaves a
+  // log of its own: only the next run's log may be left.
+  fs::remove_all(dir_.path() / "logs");
   const fs::path empty = dir_.path() / "empty";
   fs::create_directories(empty);
   const ProcessResult no_voices = Execute(

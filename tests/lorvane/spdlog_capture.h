@@ -1,4 +1,4 @@
-// Captures what the speech core logs: for one scope the default logger is a
+// Captures what the speech core logs: for one scope the plug-in's logger is a
 // logger over a sink that keeps every line with its level and source.
 #pragma once
 
@@ -9,6 +9,8 @@
 
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
+
+#include "log/log_state.h"
 
 namespace lorvane::test {
 
@@ -41,13 +43,12 @@ class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
 
 class SpdlogCapture {
  public:
-  SpdlogCapture()
-      : previous_(spdlog::default_logger()), sink_(std::make_shared<CaptureSink>()) {
+  SpdlogCapture() : sink_(std::make_shared<CaptureSink>()) {
     auto logger = std::make_shared<spdlog::logger>("capture", sink_);
     logger->set_level(spdlog::level::trace);
-    spdlog::set_default_logger(logger);
+    previous_ = lorvane_log::ReplaceLogger(logger);
   }
-  ~SpdlogCapture() { spdlog::set_default_logger(previous_); }
+  ~SpdlogCapture() { lorvane_log::ReplaceLogger(previous_); }
   SpdlogCapture(const SpdlogCapture&) = delete;
   SpdlogCapture& operator=(const SpdlogCapture&) = delete;
 

@@ -1,11 +1,12 @@
 // The plug-in log: source locations of log calls, the level setting, the log
-// file and the logger that LoggingSetup installs.
+// file and the plug-in's own logger that LoggingSetup installs.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
@@ -73,6 +76,30 @@ TEST(LogMacros, CarryFileLineAndQualifiedFunction) {
   EXPECT_EQ(lines[0].line, line);
   EXPECT_EQ(lines[0].function, "sample::Component::Report");
   EXPECT_NE(lines[0].file.find("test_log.cpp"), std::string::npos);
+}
+
+// Speech threads log while the logger is replaced (a test's capture, a new
+// setup): every line lands in exactly one of the loggers, none is lost.
+TEST(LogMacros, LinesFromManyThreadsSurviveTheLoggerBeingReplaced) {
+  constexpr int kThreads = 4;
+  constexpr int kLinesEach = 2000;
+  SpdlogCapture first;
+  std::vector<std::unique_ptr<SpdlogCapture>> replacements;
+  std::atomic<int> running{kThreads};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&running] {
+      for (int i = 0; i < kLinesEach; ++i) LV_INFO("threaded line {}", i);
+      --running;
+    });
+  }
+  while (running > 0) replacements.push_back(std::make_unique<SpdlogCapture>());
+  for (std::thread& thread : threads) thread.join();
+
+  std::size_t lines = first.Matching("threaded line").size();
+  for (const auto& capture : replacements) lines += capture->Matching("threaded line").size();
+  EXPECT_EQ(lines, static_cast<std::size_t>(kThreads * kLinesEach));
+  while (!replacements.empty()) replacements.pop_back();  // each puts back the one before it
 }
 
 // A scratch settings store for each test.
@@ -149,16 +176,17 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
-TEST(LogFile, IsCreatedInTheTemporaryFolderAndNamedAfterTheUtcTime) {
-  TempDir temp;
-  ScopedEnv tmpdir("TMPDIR", temp.str().c_str());
+TEST(LogFile, IsCreatedInTheLogFolderAndNamedAfterTheUtcTime) {
+  TempDir folder;
+  ScopedEnv log_dir("LORVANE_LOG_DIR", folder.str().c_str());
   const std::time_t before = std::time(nullptr);
-  const std::string path = GetLogFilePath();
+  const platform::PrivateFile log_file = CreateLogFile();
   const std::time_t after = std::time(nullptr);
 
-  EXPECT_TRUE(std::filesystem::exists(path));
-  EXPECT_EQ(std::filesystem::path(path).parent_path(), temp.path());
-  const std::string name = std::filesystem::path(path).filename().string();
+  ASSERT_NE(log_file.file, nullptr) << log_file.problem;
+  EXPECT_TRUE(std::filesystem::is_regular_file(log_file.path));
+  EXPECT_EQ(std::filesystem::path(log_file.path).parent_path(), folder.path());
+  const std::string name = std::filesystem::path(log_file.path).filename().string();
   ASSERT_EQ(Shape(name), "KSN_Lorvane_9999-99-99T99-99-99.log") << name;
   std::tm utc{};
   ASSERT_EQ(std::sscanf(name.c_str(), "KSN_Lorvane_%4d-%2d-%2dT%2d-%2d-%2d.log", &utc.tm_year, &utc.tm_mon,
@@ -171,44 +199,65 @@ TEST(LogFile, IsCreatedInTheTemporaryFolderAndNamedAfterTheUtcTime) {
   EXPECT_LE(named, after);
 }
 
-TEST(LogFile, FailsWhenTheFolderIsMissing) {
-  ScopedEnv tmpdir("TMPDIR", "/nonexistent/lorvane-log-folder");
-  EXPECT_THROW(GetLogFilePath(), std::runtime_error);
+TEST(LogFile, FolderThatCannotBeMadeGivesNoFileAndSaysWhy) {
+  TempDir scratch;
+  const std::string blocked = scratch.Write("not-a-folder", "").string() + "/logs";
+  ScopedEnv log_dir("LORVANE_LOG_DIR", blocked.c_str());
+  const platform::PrivateFile log_file = CreateLogFile();
+  EXPECT_EQ(log_file.file, nullptr);
+  EXPECT_NE(log_file.problem.find("cannot create log folder " + blocked), std::string::npos) << log_file.problem;
 }
 
-// LoggingSetup in scratch folders; the logger it installs is replaced again
-// after each test.
+// LoggingSetup in scratch folders; the plug-in's logger it installs is put
+// back after each test. A host logger and default logger stand beside it.
 class LoggingSetupTest : public ::testing::Test {
  protected:
+  LoggingSetupTest() {
+    host_->set_level(spdlog::level::warn);
+    spdlog::register_logger(host_);
+    spdlog::set_default_logger(host_default_);
+  }
   ~LoggingSetupTest() override {
-    spdlog::set_default_logger(previous_);
-    spdlog::drop("multi_sink");
-    spdlog::set_level(spdlog::level::info);
+    lorvane_log::ReplaceLogger(previous_);
+    spdlog::drop(host_->name());
+    spdlog::set_default_logger(spdlog_default_);
   }
 
   std::string OnlyLogFile() const {
     std::string found;
-    for (const auto& entry : std::filesystem::directory_iterator(temp_.path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(logs_.path())) {
       EXPECT_TRUE(found.empty()) << "more than one log file";
       found = entry.path().string();
     }
     return found;
   }
 
-  std::shared_ptr<spdlog::logger> previous_ = spdlog::default_logger();
-  TempDir temp_;
+  std::shared_ptr<spdlog::logger> previous_ = lorvane_log::PluginLogger();
+  std::shared_ptr<spdlog::logger> spdlog_default_ = spdlog::default_logger();
+  std::shared_ptr<spdlog::logger> host_ = std::make_shared<spdlog::logger>("host");
+  std::shared_ptr<spdlog::logger> host_default_ = std::make_shared<spdlog::logger>("host_default");
+  TempDir logs_;
   TempDir registry_;
-  ScopedEnv tmpdir_{"TMPDIR", temp_.str().c_str()};
+  ScopedEnv log_dir_{"LORVANE_LOG_DIR", logs_.str().c_str()};
   ScopedEnv registry_env_{"LORVANE_REGISTRY_DIR", registry_.str().c_str()};
   ScopedEnv console_env_{"LORVANE_LOG_CONSOLE", "0"};
 };
 
 void LogFromSetupTest() { LV_DEBUG("debug line {}", 42); }
 
+TEST_F(LoggingSetupTest, LeavesTheHostsLoggersAndTheRegistryAlone) {
+  LoggingSetup();
+  ASSERT_NE(lorvane_log::PluginLogger(), nullptr);
+  EXPECT_EQ(lorvane_log::PluginLogger()->name(), "multi_sink");
+  EXPECT_EQ(spdlog::default_logger(), host_default_);
+  EXPECT_EQ(host_default_->level(), spdlog::level::info);
+  EXPECT_EQ(host_->level(), spdlog::level::warn);
+  EXPECT_EQ(spdlog::get("multi_sink"), nullptr);
+}
+
 TEST_F(LoggingSetupTest, WritesTheFilePatternWithCrLfAtTheStoredLevel) {
   LoggingSetup();
-  ASSERT_EQ(spdlog::default_logger()->name(), "multi_sink");
-  EXPECT_EQ(spdlog::default_logger()->sinks().size(), 1u);  // no console under test
+  EXPECT_EQ(lorvane_log::PluginLogger()->sinks().size(), 1u);  // no console under test
   LogFromSetupTest();
   LV_TRACE("trace line");
 
@@ -239,17 +288,19 @@ TEST_F(LoggingSetupTest, LevelZeroAlsoWritesTraceLines) {
   EXPECT_NE(content.find("[trace] Logging Setup complete *** logging_setup.cpp:"), std::string::npos) << content;
 }
 
-TEST_F(LoggingSetupTest, FileThatCannotBeCreatedIsReportedAndNothingReachesStandardOutput) {
-  ScopedEnv missing("TMPDIR", "/nonexistent/lorvane-log-folder");
+TEST_F(LoggingSetupTest, FileThatCannotBeCreatedIsReportedOnceAndNothingReachesStandardOutput) {
+  const std::string blocked = registry_.Write("not-a-folder", "").string() + "/logs";
+  ScopedEnv missing("LORVANE_LOG_DIR", blocked.c_str());
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
   EXPECT_NO_THROW(LoggingSetup());
   LV_ERROR("nowhere to go");
   const std::string out = testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Log initialization failed: "), std::string::npos) << err;
+  EXPECT_EQ(err.find("Log initialization failed: "), err.rfind("Log initialization failed: ")) << err;
+  EXPECT_NE(err.find("Log initialization failed: cannot create log folder " + blocked), std::string::npos) << err;
   EXPECT_EQ(out.find("nowhere to go"), std::string::npos) << out;
-  EXPECT_EQ(spdlog::default_logger()->name(), "multi_sink");
+  EXPECT_EQ(lorvane_log::PluginLogger()->name(), "multi_sink");
 }
 
 // Set only in the child process of the exit test: the library destructor below

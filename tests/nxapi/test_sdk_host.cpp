@@ -23,6 +23,7 @@ Function Bind(void* library, const char* name) {
 TEST(SdkHost, InitializesReportsAndExitsThroughItsExports) {
   TempDir plugin_dir;
   ScopedEnv documents("XDG_DOCUMENTS_DIR", plugin_dir.str().c_str());
+  ScopedEnv log_dir("LORVANE_LOG_DIR", plugin_dir.str().c_str());  // not the user's own log folder
   const auto library_path = plugin_dir.path() / "libKSN_Lorvane.so";
   std::filesystem::copy_file(SDK_LIBRARY_PATH, library_path);
 

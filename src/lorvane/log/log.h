@@ -1,6 +1,7 @@
-// The speech core's log calls. Every line goes through the process-wide
-// default logger and carries its source file, line and the qualified name of
-// the function it was written in, so the log file shows where it came from.
+// The speech core's log calls. Every line goes through the plug-in's own
+// logger (never spdlog's default logger, which belongs to the host) and
+// carries its source file, line and the qualified name of the function it was
+// written in, so the log file shows where it came from.
 // The arguments use fmt's format strings, checked at compile time.
 #pragma once
 
@@ -10,14 +11,14 @@
 #include "log/log_state.h"
 
 // Logs at an spdlog level chosen at run time.
-#define LV_LOG(level, ...)                                                                 \
-  do {                                                                                     \
-    static constexpr ::lorvane_log::FunctionName lv_function_name_(__PRETTY_FUNCTION__);   \
-    if (::lorvane_log::LoggingOpen()) {                                                    \
-      ::spdlog::default_logger_raw()->log(                                                 \
-          ::spdlog::source_loc{__FILE__, __LINE__, lv_function_name_.c_str()}, (level),    \
-          __VA_ARGS__);                                                                    \
-    }                                                                                      \
+#define LV_LOG(level, ...)                                                                                          \
+  do {                                                                                                              \
+    static constexpr ::lorvane_log::FunctionName lv_function_name_(__PRETTY_FUNCTION__);                            \
+    if (::lorvane_log::LoggingOpen()) {                                                                             \
+      if (const auto lv_logger_ = ::lorvane_log::PluginLogger()) {                                                  \
+        lv_logger_->log(::spdlog::source_loc{__FILE__, __LINE__, lv_function_name_.c_str()}, (level), __VA_ARGS__); \
+      }                                                                                                             \
+    }                                                                                                               \
   } while (false)
 
 #define LV_TRACE(...) LV_LOG(::spdlog::level::trace, __VA_ARGS__)

@@ -1,11 +1,27 @@
 #include "log/log_state.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace lorvane_log {
 
 namespace {
+
+// Threads log while a test (or the next setup) replaces the logger, so the
+// pointer is copied under a lock and each call logs through its own copy.
+struct LoggerSlot {
+  std::mutex mutex;
+  std::shared_ptr<spdlog::logger> logger;
+};
+
+// Built on first use, which comes before CloseLoggingAtExit registers its
+// handler: the slot is therefore destroyed after logging has closed.
+LoggerSlot& Slot() {
+  static LoggerSlot slot;
+  return slot;
+}
 
 std::atomic<bool> logging_open{true};
 
@@ -13,11 +29,26 @@ void MarkLoggingClosed() { logging_open.store(false, std::memory_order_release);
 
 }  // namespace
 
+std::shared_ptr<spdlog::logger> PluginLogger() {
+  LoggerSlot& slot = Slot();
+  std::lock_guard lock(slot.mutex);
+  return slot.logger;
+}
+
+std::shared_ptr<spdlog::logger> ReplaceLogger(std::shared_ptr<spdlog::logger> logger) {
+  LoggerSlot& slot = Slot();
+  std::lock_guard lock(slot.mutex);
+  return std::exchange(slot.logger, std::move(logger));
+}
+
 bool LoggingOpen() noexcept { return logging_open.load(std::memory_order_acquire); }
 
 void CloseLoggingAtExit() noexcept {
   static std::once_flag registered;
-  std::call_once(registered, [] { std::atexit(MarkLoggingClosed); });
+  std::call_once(registered, [] {
+    Slot();
+    std::atexit(MarkLoggingClosed);
+  });
 }
 
 }  // namespace lorvane_log

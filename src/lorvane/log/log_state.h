@@ -1,18 +1,32 @@
-// Whether the logging library can still be used. At process exit its
-// registry is destroyed before the libraries' own destructors run, and the
-// plug-in's unload hook still tears the speech core down (and logs) then.
+// The plug-in's own logger, and whether logging can still be used.
+//
+// The plug-in never uses spdlog's registry: a host that loads it may use
+// spdlog itself (the shared library, so one registry for both), and its
+// default logger, its loggers and their levels stay its own. The logger
+// lives here from load to unload and is released with the library.
+//
+// At process exit the logger is destroyed before the libraries' own
+// destructors run, and the plug-in's unload hook still tears the speech
+// core down (and logs) then; log calls are dropped from that point on.
 #pragma once
 
-#include <atomic>
+#include <memory>
+
+#include <spdlog/logger.h>
 
 namespace lorvane_log {
+
+// The plug-in's logger; null before the log is set up.
+std::shared_ptr<spdlog::logger> PluginLogger();
+
+// Makes `logger` (may be null) the plug-in's logger; returns the one before.
+std::shared_ptr<spdlog::logger> ReplaceLogger(std::shared_ptr<spdlog::logger> logger);
 
 // False once the process has begun to exit; log calls are dropped from then.
 bool LoggingOpen() noexcept;
 
-// Arranges for logging to close when the process exits, before the logging
-// library's registry goes. Call once the default logger is installed, so that
-// the registry exists already (exit handlers run in reverse order).
+// Arranges for logging to close when the process exits, before the logger
+// goes (exit handlers run in reverse order of registration).
 void CloseLoggingAtExit() noexcept;
 
 }  // namespace lorvane_log

@@ -9,23 +9,21 @@
 #include <vector>
 
 #include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include "log/log.h"
+#include "log/private_file_sink.h"
 #include "platform/console.h"
 
 namespace {
 
-constexpr char kLoggerName[] = "multi_sink";
 constexpr char kConsolePattern[] = "[%^%l%$] %v";
 constexpr char kFilePattern[] = "[%D %H:%M:%S.%e] [%l] %v *** %s:%#@%!";
 constexpr char kLineEnd[] = "\r\n";
 
 void UsePattern(spdlog::sinks::sink& sink, const char* pattern) {
-  sink.set_formatter(
-      std::make_unique<spdlog::pattern_formatter>(pattern, spdlog::pattern_time_type::local, kLineEnd));
+  sink.set_formatter(std::make_unique<spdlog::pattern_formatter>(pattern, spdlog::pattern_time_type::local, kLineEnd));
 }
 
 spdlog::sink_ptr MakeConsoleSink() {
@@ -34,31 +32,35 @@ spdlog::sink_ptr MakeConsoleSink() {
   return sink;
 }
 
-spdlog::sink_ptr MakeFileSink() {
-  auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(GetLogFilePath(), true);
+spdlog::sink_ptr MakeFileSink(platform::FilePtr file) {
+  auto sink = std::make_shared<lorvane_log::PrivateFileSink>(std::move(file));
   UsePattern(*sink, kFilePattern);
   return sink;
 }
 
-// Replaces the default logger with "multi_sink" over `sinks`. The library's
-// built-in default logger writes to standard output, which on a host without
-// a console may be a pipe carrying the host's own data; so even without any
-// sink the logger is replaced (and then drops everything).
-void InstallLogger(std::vector<spdlog::sink_ptr> sinks) {
-  spdlog::drop(kLoggerName);
-  auto logger = std::make_shared<spdlog::logger>(kLoggerName, sinks.begin(), sinks.end());
-  spdlog::register_logger(logger);
-  spdlog::set_default_logger(logger);
+void ReportSetupFailure(const char* problem) { std::fprintf(stderr, "Log initialization failed: %s\n", problem); }
+
+// The sinks the log can have; what cannot be made is reported and left out.
+std::vector<spdlog::sink_ptr> MakeSinks() {
+  std::vector<spdlog::sink_ptr> sinks;
+  try {
+    if (HostHasConsole()) sinks.push_back(MakeConsoleSink());
+    platform::PrivateFile log_file = CreateLogFile();
+    if (!log_file.file) {
+      ReportSetupFailure(log_file.problem.c_str());
+      return sinks;
+    }
+    sinks.push_back(MakeFileSink(std::move(log_file.file)));
+  } catch (const std::exception& failure) {
+    ReportSetupFailure(failure.what());
+  }
+  return sinks;
 }
 
-void ReportSetupFailure(const std::exception& failure) {
-  std::fprintf(stderr, "Log initialization failed: %s\n", failure.what());
-}
-
-void ApplyLevel(int level) {
+void ApplyLevel(spdlog::logger& logger, int level) {
   const auto spdlog_level = static_cast<spdlog::level::level_enum>(level);
-  spdlog::set_level(spdlog_level);
-  spdlog::default_logger_raw()->flush_on(spdlog_level);
+  logger.set_level(spdlog_level);
+  logger.flush_on(spdlog_level);
 }
 
 }  // namespace
@@ -69,26 +71,23 @@ bool HostHasConsole() {
   return platform::StandardOutputIsTerminal();
 }
 
-// The logger is installed before the settings are read (at info level, as the
-// built-in logger would be), so that what the settings steps report lands in
-// the log file too rather than on a standard output that may not be a console.
+// The logger is installed before the settings are read (at info level), so
+// that what the settings steps report lands in the log file too. It is the
+// plug-in's alone: spdlog's default logger, its registry and the levels of
+// the host's loggers are left as the host set them. Without any sink the
+// logger still exists and drops everything.
 void LoggingSetup() {
   // The console already takes UTF-8 here; there is no code page to set.
-  std::vector<spdlog::sink_ptr> sinks;
+  std::vector<spdlog::sink_ptr> sinks = MakeSinks();
   try {
-    if (HostHasConsole()) sinks.push_back(MakeConsoleSink());
-    sinks.push_back(MakeFileSink());
-  } catch (const std::exception& failure) {
-    ReportSetupFailure(failure);
-  }
-  try {
-    InstallLogger(sinks);
+    auto logger = std::make_shared<spdlog::logger>(kLoggerName, sinks.begin(), sinks.end());
+    logger->set_level(spdlog::level::info);
+    lorvane_log::ReplaceLogger(logger);
     lorvane_log::CloseLoggingAtExit();
-    spdlog::set_level(spdlog::level::info);
     AddRegistryEntries();
-    ApplyLevel(GetLogLevelFromRegistry());
+    ApplyLevel(*logger, GetLogLevelFromRegistry());
     LV_TRACE("Logging Setup complete");
   } catch (const std::exception& failure) {
-    ReportSetupFailure(failure);
+    ReportSetupFailure(failure.what());
   }
 }

@@ -138,6 +138,21 @@ TEST(LexiconDiscovery, MissingFolderIsOnlyAWarning) {
   EXPECT_TRUE(log.Has(spdlog::level::warn, "SpeechEngine::GetAllLexicons: lex directory not found: /nonexistent/lex"));
 }
 
+// Without the plug-in folder there is no lexicon folder: "/lex" at the root
+// of the file system belongs to nobody.
+TEST(LexiconDiscovery, UnknownPluginFolderGivesNoLexiconFolder) {
+  using resource::lexicon_loader::LexiconDirectoryIn;
+  EXPECT_EQ(LexiconDirectoryIn("/opt/addons/KSN_Lorvane/bin"), "/opt/addons/KSN_Lorvane/bin/lex");
+  EXPECT_EQ(LexiconDirectoryIn(""), "");
+
+  SpdlogCapture log;
+  LexiconManager registry;
+  registry.InitializeFrom(LexiconDirectoryIn(""));
+  EXPECT_TRUE(registry.Empty());
+  EXPECT_TRUE(log.Has(spdlog::level::warn,
+                      "SpeechEngine::GetAllLexicons: lexicons skipped, the plug-in folder is unknown"));
+}
+
 TEST(VoiceRegistry, KeepsTheFirstOfTwoVoicesWithOneNameInDiscoveryOrder) {
   TempDir voices;
   voices.Write("KSN_Lorvane_b/voice_info.json", VoiceJson("second"));

@@ -1,5 +1,8 @@
 #include "handle_factory.h"
 
+#include <cstring>
+#include <string>
+
 #include "log/log.h"
 
 namespace {
@@ -9,6 +12,11 @@ namespace {
 constexpr char kEngineType[] = "g22";
 constexpr char kEngineVendor[] = "px";
 constexpr int kEngineSamplingRate = 22050;
+
+// The record's speaker name, bounded by its field.
+std::string SpeakerOf(const ENGINE_INFO& engine) {
+  return std::string(engine.szSpeaker, strnlen(engine.szSpeaker, sizeof(engine.szSpeaker)));
+}
 
 }  // namespace
 
@@ -29,16 +37,23 @@ ENGINE_INFO* HandleFactory::CreateEngineHandle(const resource::voice_loader::Voi
   }
 }
 
+// An engine is loaded when a voice handle is first bound to it, so the voices
+// a host never used have nothing to unload; the SDK would call that an error.
 void HandleFactory::ReleaseEngineHandle(ENGINE_INFO* engine) const {
-  LV_DEBUG("HandleFactory::ReleaseEngineHandle unloading engine");
   if (engine == nullptr) return;
+  const std::string speaker = SpeakerOf(*engine);
+  if (!nxapi_wrapper::IsLoaded(engine)) {
+    LV_DEBUG("HandleFactory::ReleaseEngineHandle engine '{}' was never loaded, nothing to unload", speaker);
+    return;
+  }
   try {
     nxapi_wrapper::UnloadEngine(engine);
   } catch (const NxapiException& failure) {
-    LV_ERROR("HandleFactory::ReleaseEngineHandle failed: {} (code={})", failure.what(), failure.code());
+    LV_ERROR("HandleFactory::ReleaseEngineHandle failed for engine '{}': {} (code={})", speaker, failure.what(),
+             failure.code());
     throw;
   }
-  LV_DEBUG("HandleFactory::ReleaseEngineHandle completed");
+  LV_DEBUG("HandleFactory::ReleaseEngineHandle unloaded engine '{}'", speaker);
 }
 
 LEXICON_INFO* HandleFactory::CreateLexiconHandle(const resource::lexicon_loader::LexiconResource& lexicon) const {

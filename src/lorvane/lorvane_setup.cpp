@@ -67,6 +67,7 @@ const char* NullText(const void* member) { return member == nullptr ? "is null" 
 
 }  // namespace
 
+// One voice that cannot be released must not keep the others loaded.
 void Lorvane::TerminateVoiceEngines() {
   try {
     if (!voice_manager_ || !handle_factory_) {
@@ -75,10 +76,12 @@ void Lorvane::TerminateVoiceEngines() {
       return;
     }
     LV_DEBUG("Lorvane::TerminateVoiceEngines");
-    for (const std::string& name : voice_manager_->Keys()) {
-      handle_factory_->ReleaseEngineHandle(voice_manager_->At(name).handle);
+    const auto failures =
+        voice_manager_->ReleaseHandles([this](ENGINE_INFO* engine) { handle_factory_->ReleaseEngineHandle(engine); });
+    for (const ReleaseFailure& failure : failures) {
+      LV_ERROR("Lorvane::TerminateVoiceEngines failed for voice '{}' with exception {}", failure.key,
+               failure.message);
     }
-    for (const std::string& name : voice_manager_->Keys()) voice_manager_->At(name).handle = nullptr;
   } catch (const std::exception& e) {
     LV_ERROR("Lorvane::TerminateVoiceEngines failed with exception {}", e.what());
   }
@@ -92,11 +95,11 @@ void Lorvane::TerminateLexiconEngines() {
       return;
     }
     LV_DEBUG("Lorvane::TerminateLexiconEngines");
-    for (const std::string& language : lexicon_manager_->Keys()) {
-      handle_factory_->ReleaseLexiconHandle(lexicon_manager_->At(language).handle);
-    }
-    for (const std::string& language : lexicon_manager_->Keys()) {
-      lexicon_manager_->At(language).handle = nullptr;
+    const auto failures = lexicon_manager_->ReleaseHandles(
+        [this](LEXICON_INFO* lexicon) { handle_factory_->ReleaseLexiconHandle(lexicon); });
+    for (const ReleaseFailure& failure : failures) {
+      LV_ERROR("Lorvane::TerminateLexiconEngines failed for lexicon '{}' with exception {}", failure.key,
+               failure.message);
     }
   } catch (const std::exception& e) {
     LV_ERROR("Lorvane::TerminateLexiconEngines failed with exception {}", e.what());

@@ -1,7 +1,9 @@
 // Finding voices and lexicons on disk, and the registries that keep them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,44 @@ TEST(VoiceRegistry, LookupIsExactAndAMissGivesADefaultEntry) {
   EXPECT_EQ(miss.name, "");
   EXPECT_TRUE(log.Has(spdlog::level::warn, "GetResourceByKey 'Tone' not found"));
   EXPECT_THROW(registry.At("Tone"), std::out_of_range);
+}
+
+// Termination releases every voice even when one release fails.
+TEST(VoiceRegistry, AFailingReleaseStillReleasesTheOthersAndNullsEveryHandle) {
+  TempDir voices;
+  for (const char* name : {"a", "b", "c", "d"}) {
+    voices.Write(std::string("KSN_Lorvane_") + name + "/voice_info.json", VoiceJson(name));
+  }
+  VoiceManager registry;
+  registry.Initialize(voices.str());
+  std::vector<ENGINE_INFO*> handles;
+  for (std::uintptr_t i = 0; i < 4; ++i) {
+    handles.push_back(i == 3 ? nullptr : reinterpret_cast<ENGINE_INFO*>(0x100 + i));  // "d" has none
+    registry.At(registry.Keys()[i]).handle = handles.back();
+  }
+
+  std::vector<ENGINE_INFO*> released;
+  const auto failures = registry.ReleaseHandles([&](ENGINE_INFO* engine) {
+    released.push_back(engine);
+    if (engine == handles[1]) throw std::runtime_error("unload refused");
+  });
+  EXPECT_EQ(released, handles);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].key, "b");
+  EXPECT_EQ(failures[0].message, "unload refused");
+  for (const std::string& name : registry.Keys()) EXPECT_EQ(registry.At(name).handle, nullptr) << name;
+}
+
+TEST(VoiceRegistry, EraseRemovesTheEntryAndItsKey) {
+  TempDir voices;
+  voices.Write("KSN_Lorvane_a/voice_info.json", VoiceJson("a"));
+  voices.Write("KSN_Lorvane_b/voice_info.json", VoiceJson("b"));
+  VoiceManager registry;
+  registry.Initialize(voices.str());
+  EXPECT_TRUE(registry.Erase("a"));
+  EXPECT_FALSE(registry.Erase("a"));
+  EXPECT_EQ(registry.Keys(), (std::vector<std::string>{"b"}));
+  EXPECT_FALSE(registry.Contains("a"));
 }
 
 TEST(LexiconRegistry, NormalizesTheLanguageBeforeTheLookup) {

@@ -85,13 +85,25 @@ void Lorvane::CreateMissingMembers() {
   if (!lexicon_manager_) lexicon_manager_ = std::make_unique<LexiconManager>();
 }
 
-// The first voice discovered (discovery is sorted by folder name), with the
-// lexicon of its language when there is one.
+// The first voice discovered (discovery is sorted by folder name) whose
+// engine loads, with the lexicon of its language when there is one. A voice
+// whose engine refuses to load is passed over with an error naming it; the
+// start fails only when none loads.
 void Lorvane::StartSpeechEngine() {
-  const std::string& first_name = voice_manager_->Keys().front();
-  const auto voice = voice_manager_->GetResourceByKey(first_name);
-  const auto lexicon = lexicon_manager_->GetResourceByKey(voice.language);
-  speech_engine_->Initialize(voice, lexicon);
+  std::string last_failure;
+  for (const std::string& name : voice_manager_->Keys()) {
+    const auto voice = voice_manager_->GetResourceByKey(name);
+    const auto lexicon = lexicon_manager_->GetResourceByKey(voice.language);
+    try {
+      speech_engine_->Initialize(voice, lexicon);
+      return;
+    } catch (const std::exception& e) {
+      LV_ERROR("Lorvane::Initialize could not start voice '{}' with engine data {}: {}", name, voice.engine_path,
+               e.what());
+      last_failure = e.what();
+    }
+  }
+  throw std::runtime_error(last_failure);
 }
 
 bool Lorvane::IsReady() const { return speech_engine_ && speech_engine_->IsReady(); }

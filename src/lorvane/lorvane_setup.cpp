@@ -2,6 +2,8 @@
 // taking them back at shut-down.
 #include <exception>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "log/log.h"
 #include "lorvane.h"
@@ -23,16 +25,29 @@ void Lorvane::SetupLexiconEngines() {
   }
 }
 
+// A voice whose engine the SDK will not register (no name, a name or speaker
+// id out of range) is dropped from the registry with an error naming it; the
+// start fails only when no voice is left.
 void Lorvane::SetupVoiceEngines(const std::string& voices_directory) {
   try {
     LV_DEBUG("Lorvane::SetupVoiceEngines");
     voice_manager_->Initialize(voices_directory);
     if (voice_manager_->Empty()) throw std::runtime_error("0 voices installed");
-    for (const std::string& name : voice_manager_->Keys()) {
+    std::string last_failure;
+    const std::vector<std::string> names = voice_manager_->Keys();  // a copy: failures are erased
+    for (const std::string& name : names) {
       LV_TRACE("Lorvane::Initalize CreatingEngineHandle for voice {}", name);
       auto& entry = voice_manager_->At(name);
-      entry.handle = handle_factory_->CreateEngineHandle(entry);
+      try {
+        entry.handle = handle_factory_->CreateEngineHandle(entry);
+      } catch (const std::exception& e) {
+        LV_ERROR("Lorvane::SetupVoiceEngines skipping voice '{}' with engine data {}: {}", name, entry.engine_path,
+                 e.what());
+        last_failure = e.what();
+        voice_manager_->Erase(name);
+      }
     }
+    if (voice_manager_->Empty()) throw std::runtime_error("0 voices usable, the last failure: " + last_failure);
   } catch (const std::exception& e) {
     LV_ERROR("Lorvane::SetupVoiceEngines failed with exception {}", e.what());
     throw std::runtime_error(e.what());

@@ -49,10 +49,11 @@ class MovedAway {
   fs::path moved_;
 };
 
-// Next to a good voice, a folder whose description is not JSON and one whose
+// Next to a good voice: a folder whose description is not JSON, one whose
 // description names no voice (with engine data where a nameless voice would
-// look for it). Both sort before the good voice, so that a start that took
-// the first folder blindly would pick a broken one.
+// look for it), and one whose engine refuses to load. All sort before the
+// good voice, so that a start that took the first folder blindly would pick
+// a broken one.
 TEST_F(PluginTest, BrokenVoiceFoldersAreSkippedAndTheGoodVoiceSpeaks) {
   fn_.TerminateDLL();
   const fs::path voices = LoadedPlugin().root / "mixed-voices";
@@ -62,6 +63,12 @@ TEST_F(PluginTest, BrokenVoiceFoldersAreSkippedAndTheGoodVoiceSpeaks) {
   fs::create_directories(voices / "KSN_Lorvane_b_nameless");
   fs::copy(good / "tone" / "g22", voices / "KSN_Lorvane_b_nameless" / "g22", fs::copy_options::recursive);
   std::ofstream(voices / "KSN_Lorvane_b_nameless" / "voice_info.json") << R"({"language": "English US"})";
+  const fs::path unloadable = voices / "KSN_Lorvane_c_unloadable";
+  fs::create_directories(unloadable / "tone-bad");
+  fs::copy(good / "tone" / "g22", unloadable / "tone-bad" / "g22", fs::copy_options::recursive);
+  std::ofstream(unloadable / "tone-bad" / "g22" / "tone.ini") << "load_result=-5\n";
+  std::ofstream(unloadable / "voice_info.json") << R"({"name": "tone-bad", "language": "English US",)"
+                                                << R"( "lang_code": "eng", "gender": "F", "speaker_id": 100, "code_page": 1252})";
   fs::copy(good, voices / "KSN_Lorvane_tone", fs::copy_options::recursive);
 
   const std::size_t log_start = ReadLogFile().size();
@@ -70,7 +77,7 @@ TEST_F(PluginTest, BrokenVoiceFoldersAreSkippedAndTheGoodVoiceSpeaks) {
   EXPECT_EQ(SpeakAndWait(kTwoMarks), (std::vector<int>{1, 2, -1}));
 
   const std::string log = LogSince(log_start);
-  for (const char* folder : {"KSN_Lorvane_a_malformed", "KSN_Lorvane_b_nameless"}) {
+  for (const char* folder : {"KSN_Lorvane_a_malformed", "KSN_Lorvane_b_nameless", "KSN_Lorvane_c_unloadable"}) {
     const auto lines = LinesWith(log, folder);
     bool error_line = false;
     for (const std::string& line : lines) error_line |= line.find("] [error] ") != std::string::npos;

@@ -86,7 +86,7 @@ TEST(VoiceDiscovery, FindsPrefixedFoldersInNameOrderAndSkipsBrokenOnes) {
   EXPECT_EQ(Names(found), (std::vector<std::string>{"bare-prefix", "alpha", "zeta"}));
 
   const std::string missing_json = (voices.path() / "KSN_Lorvane_empty" / "voice_info.json").string();
-  EXPECT_TRUE(log.Has(spdlog::level::warn,
+  EXPECT_TRUE(log.Has(spdlog::level::err,
                       "GetAllVoices: Skipping folder 'KSN_Lorvane_empty': Voice JSON not found: " + missing_json));
   for (const char* skipped : {"badjson", "badtype", "notobject", "huge", "wide"}) {
     EXPECT_TRUE(log.Contains(std::string("GetAllVoices: Skipping folder 'KSN_Lorvane_") + skipped + "'"))

@@ -23,9 +23,9 @@ std::string SpeakerOf(const ENGINE_INFO& engine) {
 ENGINE_INFO* HandleFactory::CreateEngineHandle(const resource::voice_loader::VoiceResource& voice) const {
   LV_DEBUG("HandleFactory::CreateEngineHandle for voice '{}'", voice.name);
   try {
-    ENGINE_INFO* engine = nxapi_wrapper::AddNewEngineInfo(
-        voice.name, kEngineType, voice.speaker_id, voice.engine_path, voice.lang_code, voice.gender,
-        voice.code_page, voice.iso_code, kEngineVendor, kEngineSamplingRate);
+    ENGINE_INFO* engine = nxapi_wrapper::AddNewEngineInfo(voice.name, kEngineType, voice.speaker_id, voice.engine_path,
+                                                          voice.lang_code, voice.gender, voice.code_page,
+                                                          voice.iso_code, kEngineVendor, kEngineSamplingRate);
     LV_DEBUG("HandleFactory::CreateEngineHandle created handle for '{}'", voice.name);
     return engine;
   } catch (const NxapiException& failure) {
@@ -62,8 +62,8 @@ LEXICON_INFO* HandleFactory::CreateLexiconHandle(const resource::lexicon_loader:
     LV_DEBUG("HandleFactory::CreateLexiconHandle created handle for '{}'", lexicon.language);
     return handle;
   } catch (const NxapiException& failure) {
-    LV_ERROR("HandleFactory::CreateLexiconHandle failed for '{}': {} (code={})", lexicon.language,
-             failure.what(), failure.code());
+    LV_ERROR("HandleFactory::CreateLexiconHandle failed for '{}': {} (code={})", lexicon.language, failure.what(),
+             failure.code());
     throw;
   }
 }

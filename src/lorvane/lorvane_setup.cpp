@@ -54,7 +54,14 @@ void Lorvane::SetupVoiceEngines(const std::string& voices_directory) {
   }
 }
 
+// After termination the plug-in calls nothing of the host, whose code may
+// be about to go; a start after it needs the callback set again.
 void Lorvane::Terminate() {
+  ReleaseComponents();
+  host_callback_ = nullptr;
+}
+
+void Lorvane::ReleaseComponents() noexcept {
   try {
     LV_INFO("Lorvane::Terminate");
   } catch (...) {
@@ -94,8 +101,7 @@ void Lorvane::TerminateVoiceEngines() {
     const auto failures =
         voice_manager_->ReleaseHandles([this](ENGINE_INFO* engine) { handle_factory_->ReleaseEngineHandle(engine); });
     for (const ReleaseFailure& failure : failures) {
-      LV_ERROR("Lorvane::TerminateVoiceEngines failed for voice '{}' with exception {}", failure.key,
-               failure.message);
+      LV_ERROR("Lorvane::TerminateVoiceEngines failed for voice '{}' with exception {}", failure.key, failure.message);
     }
   } catch (const std::exception& e) {
     LV_ERROR("Lorvane::TerminateVoiceEngines failed with exception {}", e.what());

@@ -67,8 +67,9 @@ TEST_F(PluginTest, BrokenVoiceFoldersAreSkippedAndTheGoodVoiceSpeaks) {
   fs::create_directories(unloadable / "tone-bad");
   fs::copy(good / "tone" / "g22", unloadable / "tone-bad" / "g22", fs::copy_options::recursive);
   std::ofstream(unloadable / "tone-bad" / "g22" / "tone.ini") << "load_result=-5\n";
-  std::ofstream(unloadable / "voice_info.json") << R"({"name": "tone-bad", "language": "English US",)"
-                                                << R"( "lang_code": "eng", "gender": "F", "speaker_id": 100, "code_page": 1252})";
+  std::ofstream(unloadable / "voice_info.json")
+      << R"({"name": "tone-bad", "language": "English US",)"
+      << R"( "lang_code": "eng", "gender": "F", "speaker_id": 100, "code_page": 1252})";
   fs::copy(good, voices / "KSN_Lorvane_tone", fs::copy_options::recursive);
 
   const std::size_t log_start = ReadLogFile().size();
@@ -111,8 +112,7 @@ TEST_F(PluginTest, TerminateReleasesEveryVoiceWithoutErrorsWhenSomeWereNeverUsed
   const std::string log = LogSince(log_start);
   EXPECT_TRUE(LinesWith(log, "] [error] ").empty()) << log;
   EXPECT_EQ(LinesWith(log, "HandleFactory::ReleaseEngineHandle unloaded engine 'tone'").size(), 1u) << log;
-  EXPECT_EQ(LinesWith(log, "HandleFactory::ReleaseEngineHandle engine 'tone-de' was never loaded").size(), 1u)
-      << log;
+  EXPECT_EQ(LinesWith(log, "HandleFactory::ReleaseEngineHandle engine 'tone-de' was never loaded").size(), 1u) << log;
   EXPECT_FALSE(LinesWith(log, "SpeechEngine::Terminate complete").empty()) << log;
 }
 

@@ -26,9 +26,8 @@ using resource::voice_loader::RetrieveVoiceResource;
 using resource::voice_loader::VoiceResource;
 
 std::string VoiceJson(const std::string& name, const std::string& language = "English US") {
-  return nlohmann::json{{"name", name}, {"language", language}, {"lang_code", "eng"},
-                        {"iso_code", "en-US"}, {"gender", "F"}, {"speaker_id", 100},
-                        {"code_page", 1252}}
+  return nlohmann::json{{"name", name},  {"language", language}, {"lang_code", "eng"}, {"iso_code", "en-US"},
+                        {"gender", "F"}, {"speaker_id", 100},    {"code_page", 1252}}
       .dump();
 }
 
@@ -40,7 +39,7 @@ std::vector<std::string> Names(const std::vector<VoiceResource>& voices) {
 
 TEST(VoiceDiscovery, ReadsEveryKeyAndFormsTheEngineDataPath) {
   TempDir voices;
-  voices.Write("KSN_Lorvane_tone/voice_info.json", VoiceJson("tone") );
+  voices.Write("KSN_Lorvane_tone/voice_info.json", VoiceJson("tone"));
   const VoiceResource voice = RetrieveVoiceResource((voices.path() / "KSN_Lorvane_tone").string());
   EXPECT_EQ(voice.name, "tone");
   EXPECT_EQ(voice.language, "English US");
@@ -89,8 +88,7 @@ TEST(VoiceDiscovery, FindsPrefixedFoldersInNameOrderAndSkipsBrokenOnes) {
   EXPECT_TRUE(log.Has(spdlog::level::err,
                       "GetAllVoices: Skipping folder 'KSN_Lorvane_empty': Voice JSON not found: " + missing_json));
   for (const char* skipped : {"badjson", "badtype", "notobject", "huge", "wide"}) {
-    EXPECT_TRUE(log.Contains(std::string("GetAllVoices: Skipping folder 'KSN_Lorvane_") + skipped + "'"))
-        << skipped;
+    EXPECT_TRUE(log.Contains(std::string("GetAllVoices: Skipping folder 'KSN_Lorvane_") + skipped + "'")) << skipped;
   }
   EXPECT_TRUE(log.Has(spdlog::level::debug, "GetAllVoices: Found voice 'alpha' in KSN_Lorvane_alpha"));
   EXPECT_TRUE(log.Has(spdlog::level::info, "GetAllVoices: Found 3 voices in " + voices.str()));
@@ -98,8 +96,7 @@ TEST(VoiceDiscovery, FindsPrefixedFoldersInNameOrderAndSkipsBrokenOnes) {
 
 TEST(VoiceDiscovery, NumbersAreCutToIntegersWithinRange) {
   TempDir voices;
-  voices.Write("KSN_Lorvane_n/voice_info.json",
-               R"({"name": "n", "speaker_id": 1100.9, "code_page": -2147483648})");
+  voices.Write("KSN_Lorvane_n/voice_info.json", R"({"name": "n", "speaker_id": 1100.9, "code_page": -2147483648})");
   const VoiceResource voice = RetrieveVoiceResource((voices.path() / "KSN_Lorvane_n").string());
   EXPECT_EQ(voice.speaker_id, 1100);
   EXPECT_EQ(voice.code_page, -2147483648);
@@ -151,8 +148,8 @@ TEST(LexiconDiscovery, UnknownPluginFolderGivesNoLexiconFolder) {
   LexiconManager registry;
   registry.InitializeFrom(LexiconDirectoryIn(""));
   EXPECT_TRUE(registry.Empty());
-  EXPECT_TRUE(log.Has(spdlog::level::warn,
-                      "SpeechEngine::GetAllLexicons: lexicons skipped, the plug-in folder is unknown"));
+  EXPECT_TRUE(
+      log.Has(spdlog::level::warn, "SpeechEngine::GetAllLexicons: lexicons skipped, the plug-in folder is unknown"));
 }
 
 TEST(VoiceRegistry, KeepsTheFirstOfTwoVoicesWithOneNameInDiscoveryOrder) {
@@ -239,9 +236,12 @@ TEST(LexiconRegistry, NormalizesTheLanguageBeforeTheLookup) {
     const char* language;
     const char* key;  // empty: no lexicon
   } cases[] = {
-      {"English US", "english"}, {"en-US", "en-us"}, {"EN-us extra words", "en-us"},
+      {"English US", "english"},
+      {"en-US", "en-us"},
+      {"EN-us extra words", "en-us"},
       {"en us", ""},  // a key with a space is never produced
-      {"", ""},       {"German", ""},
+      {"", ""},
+      {"German", ""},
   };
   SpdlogCapture log;
   for (const Case& c : cases) {

@@ -103,6 +103,27 @@ TEST_F(PluginTest, CallbackSetBeforeAFailedStartReachesTheNextStart) {
   EXPECT_EQ(SpeakAndWait(kTwoMarks), (std::vector<int>{1, 2, -1}));
 }
 
+// The same before anything else in the process (each test runs in its own
+// process under ctest): the orchestrator is created by this SetCallback,
+// while the SDK cannot start.
+TEST(PluginStart, CallbackSetWhileTheFirstSdkStartFailsReachesTheNextStart) {
+  Plugin& plugin = LoadedPlugin();
+  plugin.fn.TerminateDLL();  // in a fresh process: nothing to terminate
+  Indexes().Clear();
+  {
+    MovedAway plugin_folder(plugin.plugin_dir);
+    plugin.fn.SetCallback(&RecordIndex);
+    EXPECT_EQ(Indexes().Values(), (std::vector<int>{0}));
+    EXPECT_EQ(plugin.fn.InitializeDLL(plugin.stage.c_str()), LORVANE_INIT_FAILED);
+  }
+  ASSERT_EQ(plugin.fn.InitializeDLL(plugin.stage.c_str()), 0);
+  Indexes().Clear();
+  EXPECT_EQ(plugin.fn.Speak(kTwoMarks), 0);
+  EXPECT_TRUE(Indexes().WaitFor(-1));
+  EXPECT_EQ(Indexes().Values(), (std::vector<int>{1, 2, -1}));
+  plugin.fn.TerminateDLL();
+}
+
 // The test stage starts on "tone"; "tone-de" is never used, so its engine is
 // never loaded. Terminating releases both without an error.
 TEST_F(PluginTest, TerminateReleasesEveryVoiceWithoutErrorsWhenSomeWereNeverUsed) {

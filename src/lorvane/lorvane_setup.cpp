@@ -61,11 +61,16 @@ void Lorvane::Terminate() {
   host_callback_ = nullptr;
 }
 
+// A second termination (the unload hook runs one after TerminateDLL) has
+// nothing to release, which is no error.
 void Lorvane::ReleaseComponents() noexcept {
+  const bool nothing_left = !speech_engine_ && !handle_factory_ && !voice_manager_ && !lexicon_manager_;
   try {
     LV_INFO("Lorvane::Terminate");
+    if (nothing_left) LV_INFO("Lorvane::Terminate: already terminated, nothing to release");
   } catch (...) {
   }
+  if (nothing_left) return;
   // Speech still running would be reading an engine or a lexicon that is
   // about to go: end it before anything is released.
   try {

@@ -125,10 +125,12 @@ TEST(PluginStart, CallbackSetWhileTheFirstSdkStartFailsReachesTheNextStart) {
 }
 
 // The test stage starts on "tone"; "tone-de" is never used, so its engine is
-// never loaded. Terminating releases both without an error.
+// never loaded. Terminating releases both without an error, and a second
+// termination (as the unload hook runs one) finds nothing to complain about.
 TEST_F(PluginTest, TerminateReleasesEveryVoiceWithoutErrorsWhenSomeWereNeverUsed) {
   EXPECT_EQ(SpeakAndWait(kTwoMarks), (std::vector<int>{1, 2, -1}));
   const std::size_t log_start = ReadLogFile().size();
+  fn_.TerminateDLL();
   fn_.TerminateDLL();
   const std::string log = LogSince(log_start);
   EXPECT_TRUE(LinesWith(log, "] [error] ").empty()) << log;

@@ -30,7 +30,9 @@ class Lorvane {
   Lorvane& operator=(const Lorvane&) = delete;
 
   // Discovers lexicons and voices, gives each an SDK handle and starts the
-  // speech engine on the first voice. Throws std::exception on failure.
+  // speech engine on the first voice whose engine loads. Voices the SDK
+  // refuses are dropped with an error; throws std::exception when no voice
+  // is usable or the SDK cannot start.
   void Initialize(const std::string& voices_directory);
   // Releases every handle, destroys the components and forgets the host's
   // callback. Never throws.

@@ -40,6 +40,7 @@ ENGINE_INFO* HandleFactory::CreateEngineHandle(const resource::voice_loader::Voi
 // An engine is loaded when a voice handle is first bound to it, so the voices
 // a host never used have nothing to unload; the SDK would call that an error.
 void HandleFactory::ReleaseEngineHandle(ENGINE_INFO* engine) const {
+  LV_DEBUG("HandleFactory::ReleaseEngineHandle unloading engine");
   if (engine == nullptr) return;
   const std::string speaker = SpeakerOf(*engine);
   if (!nxapi_wrapper::IsLoaded(engine)) {
@@ -49,11 +50,11 @@ void HandleFactory::ReleaseEngineHandle(ENGINE_INFO* engine) const {
   try {
     nxapi_wrapper::UnloadEngine(engine);
   } catch (const NxapiException& failure) {
-    LV_ERROR("HandleFactory::ReleaseEngineHandle failed for engine '{}': {} (code={})", speaker, failure.what(),
-             failure.code());
+    LV_ERROR("HandleFactory::ReleaseEngineHandle failed: {} (code={})", failure.what(), failure.code());
     throw;
   }
   LV_DEBUG("HandleFactory::ReleaseEngineHandle unloaded engine '{}'", speaker);
+  LV_DEBUG("HandleFactory::ReleaseEngineHandle completed");
 }
 
 LEXICON_INFO* HandleFactory::CreateLexiconHandle(const resource::lexicon_loader::LexiconResource& lexicon) const {

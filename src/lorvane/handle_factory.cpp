@@ -1,5 +1,8 @@
 #include "handle_factory.h"
 
+#include <cstring>
+#include <string>
+
 #include "log/log.h"
 
 namespace {
@@ -10,14 +13,19 @@ constexpr char kEngineType[] = "g22";
 constexpr char kEngineVendor[] = "px";
 constexpr int kEngineSamplingRate = 22050;
 
+// The record's speaker name, bounded by its field.
+std::string SpeakerOf(const ENGINE_INFO& engine) {
+  return std::string(engine.szSpeaker, strnlen(engine.szSpeaker, sizeof(engine.szSpeaker)));
+}
+
 }  // namespace
 
 ENGINE_INFO* HandleFactory::CreateEngineHandle(const resource::voice_loader::VoiceResource& voice) const {
   LV_DEBUG("HandleFactory::CreateEngineHandle for voice '{}'", voice.name);
   try {
-    ENGINE_INFO* engine = nxapi_wrapper::AddNewEngineInfo(
-        voice.name, kEngineType, voice.speaker_id, voice.engine_path, voice.lang_code, voice.gender,
-        voice.code_page, voice.iso_code, kEngineVendor, kEngineSamplingRate);
+    ENGINE_INFO* engine = nxapi_wrapper::AddNewEngineInfo(voice.name, kEngineType, voice.speaker_id, voice.engine_path,
+                                                          voice.lang_code, voice.gender, voice.code_page,
+                                                          voice.iso_code, kEngineVendor, kEngineSamplingRate);
     LV_DEBUG("HandleFactory::CreateEngineHandle created handle for '{}'", voice.name);
     return engine;
   } catch (const NxapiException& failure) {
@@ -29,15 +37,23 @@ ENGINE_INFO* HandleFactory::CreateEngineHandle(const resource::voice_loader::Voi
   }
 }
 
+// An engine is loaded when a voice handle is first bound to it, so the voices
+// a host never used have nothing to unload; the SDK would call that an error.
 void HandleFactory::ReleaseEngineHandle(ENGINE_INFO* engine) const {
   LV_DEBUG("HandleFactory::ReleaseEngineHandle unloading engine");
   if (engine == nullptr) return;
+  const std::string speaker = SpeakerOf(*engine);
+  if (!nxapi_wrapper::IsLoaded(engine)) {
+    LV_DEBUG("HandleFactory::ReleaseEngineHandle engine '{}' was never loaded, nothing to unload", speaker);
+    return;
+  }
   try {
     nxapi_wrapper::UnloadEngine(engine);
   } catch (const NxapiException& failure) {
     LV_ERROR("HandleFactory::ReleaseEngineHandle failed: {} (code={})", failure.what(), failure.code());
     throw;
   }
+  LV_DEBUG("HandleFactory::ReleaseEngineHandle unloaded engine '{}'", speaker);
   LV_DEBUG("HandleFactory::ReleaseEngineHandle completed");
 }
 
@@ -47,8 +63,8 @@ LEXICON_INFO* HandleFactory::CreateLexiconHandle(const resource::lexicon_loader:
     LV_DEBUG("HandleFactory::CreateLexiconHandle created handle for '{}'", lexicon.language);
     return handle;
   } catch (const NxapiException& failure) {
-    LV_ERROR("HandleFactory::CreateLexiconHandle failed for '{}': {} (code={})", lexicon.language,
-             failure.what(), failure.code());
+    LV_ERROR("HandleFactory::CreateLexiconHandle failed for '{}': {} (code={})", lexicon.language, failure.what(),
+             failure.code());
     throw;
   }
 }

@@ -13,7 +13,8 @@ class HandleFactory {
   // instead. Throws NxapiException when both fail.
   ENGINE_INFO* CreateEngineHandle(const resource::voice_loader::VoiceResource& voice) const;
 
-  // Unloads the engine; null is ignored. Throws NxapiException on failure.
+  // Unloads the engine; null, and an engine that was never loaded, are
+  // ignored. Throws NxapiException on failure.
   void ReleaseEngineHandle(ENGINE_INFO* engine) const;
 
   // Throws NxapiException when the SDK cannot create the handle.

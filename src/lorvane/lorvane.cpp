@@ -27,11 +27,17 @@ bool Lorvane::IsDestroyed() { return g_instance_state.load() == kDestroyed; }
 
 bool Lorvane::Exists() { return g_instance_state.load() == kAlive; }
 
+// An SDK that cannot start now must not cost the host its callback, which it
+// may set before InitializeDLL: the object exists without a speech engine,
+// and Initialize tries again.
 Lorvane::Lorvane()
-    : speech_engine_(std::make_unique<SpeechEngine>()),
-      handle_factory_(std::make_unique<HandleFactory>()),
-      voice_manager_(std::make_unique<VoiceManager>()) {
+    : handle_factory_(std::make_unique<HandleFactory>()), voice_manager_(std::make_unique<VoiceManager>()) {
   g_instance_state = kAlive;
+  try {
+    speech_engine_ = MakeSpeechEngine();
+  } catch (const std::exception& e) {
+    LV_ERROR("Lorvane::Lorvane: the SDK did not start, Initialize tries again: {}", e.what());
+  }
 }
 
 Lorvane::~Lorvane() {
@@ -39,17 +45,18 @@ Lorvane::~Lorvane() {
   g_instance_state = kDestroyed;
 }
 
+std::unique_ptr<SpeechEngine> Lorvane::MakeSpeechEngine() const {
+  return std::make_unique<SpeechEngine>(host_callback_.load());
+}
+
 void Lorvane::Initialize(const std::string& voices_directory) {
   LV_INFO("Lorvane::Initialize");
   try {
     // A second start without a stop in between would leave the first voice
     // handle and its workers running unowned; stop them first.
-    // The host's callback survives the restart, as it survives a first start.
     if (IsReady()) {
       LV_WARN("Lorvane::Initialize: already initialized, terminating first");
-      const IndexCallback kept_callback = speech_engine_->callback();
-      Terminate();
-      speech_engine_ = std::make_unique<SpeechEngine>(kept_callback);
+      ReleaseComponents();
     }
     CreateMissingMembers();
     SetupLexiconEngines();
@@ -66,32 +73,44 @@ void Lorvane::Initialize(const std::string& voices_directory) {
 // A failed start leaves nothing half-made behind: registry entries of a
 // folder tried before would otherwise shadow the voices of the next try, and
 // a voice handle that was never configured would look ready. What stays is
-// what a freshly loaded plug-in has: the SDK started, and the host's callback.
+// what a freshly loaded plug-in has: the SDK started (when it can be), and
+// the host's callback.
 void Lorvane::RollBack() noexcept {
-  const IndexCallback kept_callback = speech_engine_ ? speech_engine_->callback() : nullptr;
-  Terminate();
+  ReleaseComponents();
   try {
-    speech_engine_ = std::make_unique<SpeechEngine>(kept_callback);
+    speech_engine_ = MakeSpeechEngine();
   } catch (const std::exception& e) {
-    // The next Initialize (or SetCallback) tries again.
+    // The next Initialize tries again.
     LV_ERROR("Lorvane::Initialize failed with exception {}", e.what());
   }
 }
 
 void Lorvane::CreateMissingMembers() {
-  if (!speech_engine_) speech_engine_ = std::make_unique<SpeechEngine>();
+  if (!speech_engine_) speech_engine_ = MakeSpeechEngine();
   if (!handle_factory_) handle_factory_ = std::make_unique<HandleFactory>();
   if (!voice_manager_) voice_manager_ = std::make_unique<VoiceManager>();
   if (!lexicon_manager_) lexicon_manager_ = std::make_unique<LexiconManager>();
 }
 
-// The first voice discovered (discovery is sorted by folder name), with the
-// lexicon of its language when there is one.
+// The first voice discovered (discovery is sorted by folder name) whose
+// engine loads, with the lexicon of its language when there is one. A voice
+// whose engine refuses to load is passed over with an error naming it; the
+// start fails only when none loads.
 void Lorvane::StartSpeechEngine() {
-  const std::string& first_name = voice_manager_->Keys().front();
-  const auto voice = voice_manager_->GetResourceByKey(first_name);
-  const auto lexicon = lexicon_manager_->GetResourceByKey(voice.language);
-  speech_engine_->Initialize(voice, lexicon);
+  std::string last_failure;
+  for (const std::string& name : voice_manager_->Keys()) {
+    const auto voice = voice_manager_->GetResourceByKey(name);
+    const auto lexicon = lexicon_manager_->GetResourceByKey(voice.language);
+    try {
+      speech_engine_->Initialize(voice, lexicon);
+      return;
+    } catch (const std::exception& e) {
+      LV_ERROR("Lorvane::Initialize could not start voice '{}' with engine data {}: {}", name, voice.engine_path,
+               e.what());
+      last_failure = e.what();
+    }
+  }
+  throw std::runtime_error(last_failure);
 }
 
 bool Lorvane::IsReady() const { return speech_engine_ && speech_engine_->IsReady(); }
@@ -110,13 +129,16 @@ void Lorvane::ChangeVoice(const std::string& voice_name) {
   speech_engine_->ChangeVoice(voice, lexicon);
 }
 
-// Before the first Initialize, and after Terminate, the callback goes to a
-// speech engine made for it, so that a callback set early stays set through
-// initialization.
+// Without a speech engine (the SDK is down) the callback waits here for the
+// next one; the host still hears its 0 at once.
 void Lorvane::SetCallback(IndexCallback callback) {
   LV_DEBUG("Lorvane::SetCallback");
-  if (!speech_engine_) speech_engine_ = std::make_unique<SpeechEngine>();
-  speech_engine_->SetCallback(callback);
+  host_callback_ = callback;
+  if (speech_engine_) {
+    speech_engine_->SetCallback(callback);
+  } else if (callback != nullptr) {
+    callback(0);
+  }
 }
 
 // The speech commands need a started engine; the exports check that first,

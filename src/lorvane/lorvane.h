@@ -4,6 +4,7 @@
 // attributes between percentages and engine values on the way.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -14,9 +15,9 @@
 
 class Lorvane {
  public:
-  // The process-wide object, created on first use (which initializes the
-  // SDK). Throws when the SDK cannot be initialized; the next call tries
-  // again. Must not be called once IsDestroyed() is true.
+  // The process-wide object, created on first use, which also tries to
+  // initialize the SDK; when that fails, Initialize tries again. Must not be
+  // called once IsDestroyed() is true.
   static Lorvane& Instance();
   // True once the process-wide object has been destroyed (at unload or exit);
   // the load/unload hook asks this before it touches the object.
@@ -29,14 +30,19 @@ class Lorvane {
   Lorvane& operator=(const Lorvane&) = delete;
 
   // Discovers lexicons and voices, gives each an SDK handle and starts the
-  // speech engine on the first voice. Throws std::exception on failure.
+  // speech engine on the first voice whose engine loads. Voices the SDK
+  // refuses are dropped with an error; throws std::exception when no voice
+  // is usable or the SDK cannot start.
   void Initialize(const std::string& voices_directory);
-  // Releases every handle and destroys the components. Never throws.
+  // Releases every handle, destroys the components and forgets the host's
+  // callback. Never throws.
   void Terminate();
   // True between a successful Initialize and Terminate.
   bool IsReady() const;
 
   void ChangeVoice(const std::string& voice_name);
+  // Kept here, so that it outlives every speech engine and reaches each new
+  // one; needs no SDK. A non-null callback is called with 0 before return.
   void SetCallback(IndexCallback callback);
   int Speak(const std::string& text);
   int Stop();
@@ -53,17 +59,21 @@ class Lorvane {
  private:
   Lorvane();
 
+  std::unique_ptr<SpeechEngine> MakeSpeechEngine() const;
   void CreateMissingMembers();
   void SetupLexiconEngines();
   void SetupVoiceEngines(const std::string& voices_directory);
   void StartSpeechEngine();
   void RollBack() noexcept;
+  void ReleaseComponents() noexcept;
   void TerminateVoiceEngines();
   void TerminateLexiconEngines();
 
+  // The host's callback, handed to every speech engine made here. The speech
+  // engines start and stop with the SDK; the host set its callback once.
+  std::atomic<IndexCallback> host_callback_{nullptr};
   std::unique_ptr<SpeechEngine> speech_engine_;
   std::unique_ptr<HandleFactory> handle_factory_;
   std::unique_ptr<LexiconManager> lexicon_manager_;
   std::unique_ptr<VoiceManager> voice_manager_;
 };
-

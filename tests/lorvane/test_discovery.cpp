@@ -1,7 +1,9 @@
 // Finding voices and lexicons on disk, and the registries that keep them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,8 @@ using resource::voice_loader::RetrieveVoiceResource;
 using resource::voice_loader::VoiceResource;
 
 std::string VoiceJson(const std::string& name, const std::string& language = "English US") {
-  return nlohmann::json{{"name", name}, {"language", language}, {"lang_code", "eng"},
-                        {"iso_code", "en-US"}, {"gender", "F"}, {"speaker_id", 100},
-                        {"code_page", 1252}}
+  return nlohmann::json{{"name", name},  {"language", language}, {"lang_code", "eng"}, {"iso_code", "en-US"},
+                        {"gender", "F"}, {"speaker_id", 100},    {"code_page", 1252}}
       .dump();
 }
 
@@ -38,7 +39,7 @@ std::vector<std::string> Names(const std::vector<VoiceResource>& voices) {
 
 TEST(VoiceDiscovery, ReadsEveryKeyAndFormsTheEngineDataPath) {
   TempDir voices;
-  voices.Write("KSN_Lorvane_tone/voice_info.json", VoiceJson("tone") );
+  voices.Write("KSN_Lorvane_tone/voice_info.json", VoiceJson("tone"));
   const VoiceResource voice = RetrieveVoiceResource((voices.path() / "KSN_Lorvane_tone").string());
   EXPECT_EQ(voice.name, "tone");
   EXPECT_EQ(voice.language, "English US");
@@ -84,11 +85,10 @@ TEST(VoiceDiscovery, FindsPrefixedFoldersInNameOrderAndSkipsBrokenOnes) {
   EXPECT_EQ(Names(found), (std::vector<std::string>{"bare-prefix", "alpha", "zeta"}));
 
   const std::string missing_json = (voices.path() / "KSN_Lorvane_empty" / "voice_info.json").string();
-  EXPECT_TRUE(log.Has(spdlog::level::warn,
+  EXPECT_TRUE(log.Has(spdlog::level::err,
                       "GetAllVoices: Skipping folder 'KSN_Lorvane_empty': Voice JSON not found: " + missing_json));
   for (const char* skipped : {"badjson", "badtype", "notobject", "huge", "wide"}) {
-    EXPECT_TRUE(log.Contains(std::string("GetAllVoices: Skipping folder 'KSN_Lorvane_") + skipped + "'"))
-        << skipped;
+    EXPECT_TRUE(log.Contains(std::string("GetAllVoices: Skipping folder 'KSN_Lorvane_") + skipped + "'")) << skipped;
   }
   EXPECT_TRUE(log.Has(spdlog::level::debug, "GetAllVoices: Found voice 'alpha' in KSN_Lorvane_alpha"));
   EXPECT_TRUE(log.Has(spdlog::level::info, "GetAllVoices: Found 3 voices in " + voices.str()));
@@ -96,8 +96,7 @@ TEST(VoiceDiscovery, FindsPrefixedFoldersInNameOrderAndSkipsBrokenOnes) {
 
 TEST(VoiceDiscovery, NumbersAreCutToIntegersWithinRange) {
   TempDir voices;
-  voices.Write("KSN_Lorvane_n/voice_info.json",
-               R"({"name": "n", "speaker_id": 1100.9, "code_page": -2147483648})");
+  voices.Write("KSN_Lorvane_n/voice_info.json", R"({"name": "n", "speaker_id": 1100.9, "code_page": -2147483648})");
   const VoiceResource voice = RetrieveVoiceResource((voices.path() / "KSN_Lorvane_n").string());
   EXPECT_EQ(voice.speaker_id, 1100);
   EXPECT_EQ(voice.code_page, -2147483648);
@@ -138,6 +137,21 @@ TEST(LexiconDiscovery, MissingFolderIsOnlyAWarning) {
   EXPECT_TRUE(log.Has(spdlog::level::warn, "SpeechEngine::GetAllLexicons: lex directory not found: /nonexistent/lex"));
 }
 
+// Without the plug-in folder there is no lexicon folder: "/lex" at the root
+// of the file system belongs to nobody.
+TEST(LexiconDiscovery, UnknownPluginFolderGivesNoLexiconFolder) {
+  using resource::lexicon_loader::LexiconDirectoryIn;
+  EXPECT_EQ(LexiconDirectoryIn("/opt/addons/KSN_Lorvane/bin"), "/opt/addons/KSN_Lorvane/bin/lex");
+  EXPECT_EQ(LexiconDirectoryIn(""), "");
+
+  SpdlogCapture log;
+  LexiconManager registry;
+  registry.InitializeFrom(LexiconDirectoryIn(""));
+  EXPECT_TRUE(registry.Empty());
+  EXPECT_TRUE(
+      log.Has(spdlog::level::warn, "SpeechEngine::GetAllLexicons: lexicons skipped, the plug-in folder is unknown"));
+}
+
 TEST(VoiceRegistry, KeepsTheFirstOfTwoVoicesWithOneNameInDiscoveryOrder) {
   TempDir voices;
   voices.Write("KSN_Lorvane_b/voice_info.json", VoiceJson("second"));
@@ -171,6 +185,44 @@ TEST(VoiceRegistry, LookupIsExactAndAMissGivesADefaultEntry) {
   EXPECT_THROW(registry.At("Tone"), std::out_of_range);
 }
 
+// Termination releases every voice even when one release fails.
+TEST(VoiceRegistry, AFailingReleaseStillReleasesTheOthersAndNullsEveryHandle) {
+  TempDir voices;
+  for (const char* name : {"a", "b", "c", "d"}) {
+    voices.Write(std::string("KSN_Lorvane_") + name + "/voice_info.json", VoiceJson(name));
+  }
+  VoiceManager registry;
+  registry.Initialize(voices.str());
+  std::vector<ENGINE_INFO*> handles;
+  for (std::uintptr_t i = 0; i < 4; ++i) {
+    handles.push_back(i == 3 ? nullptr : reinterpret_cast<ENGINE_INFO*>(0x100 + i));  // "d" has none
+    registry.At(registry.Keys()[i]).handle = handles.back();
+  }
+
+  std::vector<ENGINE_INFO*> released;
+  const auto failures = registry.ReleaseHandles([&](ENGINE_INFO* engine) {
+    released.push_back(engine);
+    if (engine == handles[1]) throw std::runtime_error("unload refused");
+  });
+  EXPECT_EQ(released, handles);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].key, "b");
+  EXPECT_EQ(failures[0].message, "unload refused");
+  for (const std::string& name : registry.Keys()) EXPECT_EQ(registry.At(name).handle, nullptr) << name;
+}
+
+TEST(VoiceRegistry, EraseRemovesTheEntryAndItsKey) {
+  TempDir voices;
+  voices.Write("KSN_Lorvane_a/voice_info.json", VoiceJson("a"));
+  voices.Write("KSN_Lorvane_b/voice_info.json", VoiceJson("b"));
+  VoiceManager registry;
+  registry.Initialize(voices.str());
+  EXPECT_TRUE(registry.Erase("a"));
+  EXPECT_FALSE(registry.Erase("a"));
+  EXPECT_EQ(registry.Keys(), (std::vector<std::string>{"b"}));
+  EXPECT_FALSE(registry.Contains("a"));
+}
+
 TEST(LexiconRegistry, NormalizesTheLanguageBeforeTheLookup) {
   TempDir lex;
   lex.Write("english.lex", "");
@@ -184,9 +236,12 @@ TEST(LexiconRegistry, NormalizesTheLanguageBeforeTheLookup) {
     const char* language;
     const char* key;  // empty: no lexicon
   } cases[] = {
-      {"English US", "english"}, {"en-US", "en-us"}, {"EN-us extra words", "en-us"},
+      {"English US", "english"},
+      {"en-US", "en-us"},
+      {"EN-us extra words", "en-us"},
       {"en us", ""},  // a key with a space is never produced
-      {"", ""},       {"German", ""},
+      {"", ""},
+      {"German", ""},
   };
   SpdlogCapture log;
   for (const Case& c : cases) {

@@ -24,6 +24,7 @@ ENGINE_INFO* AddNewEngineInfo(const std::string& speaker, const std::string& typ
                               const std::string& vendor, int sampling_rate);
 ENGINE_INFO* GetEngine(const std::string& speaker, const std::string& type);
 void UnloadEngine(ENGINE_INFO* engine);
+bool IsLoaded(const ENGINE_INFO* engine);  // never throws; false for null
 
 // Voice handles.
 VOICE_INFO* CreateHandle();                  // throws -1 on null

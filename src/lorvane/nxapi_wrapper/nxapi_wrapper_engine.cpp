@@ -44,4 +44,6 @@ void UnloadEngine(ENGINE_INFO* engine) {
   ThrowUnlessZero("NXAPI_UnloadEngine", NXAPI_UnloadEngine(engine));
 }
 
+bool IsLoaded(const ENGINE_INFO* engine) { return NXAPI_IsLoaded(engine) > NXAPI_ENGINE_NOT_LOADED; }
+
 }  // namespace nxapi_wrapper

@@ -3,12 +3,19 @@
 // order) and stores handles into them.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "log/log.h"
+
+// An entry whose handle could not be released, and why.
+struct ReleaseFailure {
+  std::string key;
+  std::string message;
+};
 
 template <typename T>
 class ResourceManager {
@@ -27,6 +34,30 @@ class ResourceManager {
   // The entry itself; throws std::out_of_range when the key is missing.
   T& At(const std::string& key) { return resources_.at(key); }
   const T& At(const std::string& key) const { return resources_.at(key); }
+
+  // Removes the entry; false when the key is missing.
+  bool Erase(const std::string& key) {
+    if (resources_.erase(key) == 0) return false;
+    std::erase(keys_in_order_, key);
+    return true;
+  }
+
+  // Hands every entry's handle to `release` in key order, then nulls every
+  // handle. A release that throws costs only its own entry: the others are
+  // still released, and the failures come back in order.
+  template <typename Release>
+  std::vector<ReleaseFailure> ReleaseHandles(Release release) {
+    std::vector<ReleaseFailure> failures;
+    for (const std::string& key : keys_in_order_) {
+      try {
+        release(resources_.at(key).handle);
+      } catch (const std::exception& e) {
+        failures.push_back({key, e.what()});
+      }
+    }
+    for (auto& [key, entry] : resources_) entry.handle = nullptr;
+    return failures;
+  }
 
  protected:
   T Lookup(const std::string& key) const {

@@ -27,19 +27,21 @@ bool IsLexiconFile(const fs::directory_entry& entry) {
 
 }  // namespace
 
-std::string GetLexiconDirectory() { return GetDllLocation() + "/lex"; }
-
-std::vector<LexiconResource> GetAllLexicons() {
-  // Without the plug-in folder the path would be "/lex" at the root of the
-  // file system, which is nobody's lexicon folder.
-  if (GetDllLocation().empty()) {
-    LV_WARN("SpeechEngine::GetAllLexicons: lex directory not found: {}", GetLexiconDirectory());
-    return {};
-  }
-  return GetLexiconsIn(GetLexiconDirectory());
+// Without the plug-in folder the path would be "/lex" at the root of the
+// file system, which is nobody's lexicon folder: there is none then.
+std::string LexiconDirectoryIn(const std::string& plugin_directory) {
+  return plugin_directory.empty() ? std::string() : plugin_directory + kLexiconFolderSuffix;
 }
 
+std::string GetLexiconDirectory() { return LexiconDirectoryIn(GetDllLocation()); }
+
+std::vector<LexiconResource> GetAllLexicons() { return GetLexiconsIn(GetLexiconDirectory()); }
+
 std::vector<LexiconResource> GetLexiconsIn(const std::string& directory) {
+  if (directory.empty()) {
+    LV_WARN("SpeechEngine::GetAllLexicons: lexicons skipped, the plug-in folder is unknown");
+    return {};
+  }
   if (!fs::is_directory(directory)) {
     LV_WARN("SpeechEngine::GetAllLexicons: lex directory not found: {}", directory);
     return {};

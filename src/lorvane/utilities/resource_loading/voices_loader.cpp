@@ -76,7 +76,8 @@ std::vector<VoiceResource> GetAllVoices(const std::string& directory) {
       voices.push_back(RetrieveVoiceResource(entry.path().string()));
       LV_DEBUG("GetAllVoices: Found voice '{}' in {}", voices.back().name, folder_name);
     } catch (const std::exception& failure) {
-      LV_WARN("GetAllVoices: Skipping folder '{}': {}", folder_name, failure.what());
+      // An error, not a warning: the voice is missing for the host's user.
+      LV_ERROR("GetAllVoices: Skipping folder '{}': {}", folder_name, failure.what());
     }
   }
   LV_INFO("GetAllVoices: Found {} voices in {}", voices.size(), voices_directory);

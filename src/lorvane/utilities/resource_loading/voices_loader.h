@@ -34,7 +34,7 @@ std::string GetVoicesInstalledLocation();
 
 // Every voice in `directory` (the default voices folder when empty), in
 // folder-name order so that the first voice is the same on every machine.
-// Folders that cannot be read are skipped with a warning; an error of the
+// Folders that cannot be read are skipped with an error line; an error of the
 // listing itself throws.
 std::vector<VoiceResource> GetAllVoices(const std::string& directory);
 

@@ -211,6 +211,7 @@ int main() {
   std::filesystem::create_directories(scratch);
   lorvane::test::SetProcessEnvDefault("LORVANE_AUDIO_DEVICE", "null");
   lorvane::test::SetProcessEnvDefault("LORVANE_REGISTRY_DIR", scratch.string());
+  lorvane::test::SetProcessEnvDefault("LORVANE_LOG_DIR", (scratch / "logs").string());
   lorvane::test::SetProcessEnv("LORVANE_LOG_CONSOLE", "0");
   const std::string stage = LORVANE_STAGE_DIR;
   const Api api = bench::LoadPluginExports(stage + "/KSN_Lorvane/bin/libKSN_Lorvane.so");

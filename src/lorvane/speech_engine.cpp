@@ -66,7 +66,7 @@ void SpeechEngine::Initialize(const resource::voice_loader::VoiceResource& voice
     nxapi_wrapper::SetCallback4Log(handle_, &SpeechEngine::LogCallback);
     nxapi_wrapper::SetCallback4LogFilter(handle_, kSdkLogThreshold);
     nxapi_wrapper::SetUserData(handle_, this);
-    BindLocked(bound_voice_);
+    BindVoice(bound_voice_);
     nxapi_wrapper::SetEvent(handle_, &SpeechEngine::EventProc, kAllEvents);
     nxapi_wrapper::SetOutputAudio(handle_, DeviceOutputFormat());
     nxapi_wrapper::SetAttr(handle_, kSsmlOptionAttribute, 0);
@@ -136,8 +136,9 @@ void SpeechEngine::DropPendingVoices() {
 }
 
 // The engine first: a lexicon belongs to its voice's language, so it only
-// follows an engine that could be bound.
-void SpeechEngine::BindLocked(const VoiceBinding& voice) {
+// follows an engine that could be bound. Runs with mutex_ held, or in
+// Initialize before any worker exists.
+void SpeechEngine::BindVoice(const VoiceBinding& voice) {
   nxapi_wrapper::SetEngineHandle(handle_, voice.engine);
   nxapi_wrapper::SetLexiconHandle(handle_, voice.lexicon);
 }
@@ -149,11 +150,11 @@ void SpeechEngine::ApplyPendingVoiceLocked(RequestId request) {
   std::optional<VoiceBinding> wanted = TakePendingVoice(request);
   if (!wanted) return;
   try {
-    BindLocked(*wanted);
+    BindVoice(*wanted);
   } catch (const NxapiException& e) {
     LV_ERROR("SpeechEngine::ChangeVoice to '{}' failed: {} (code={}); '{}' goes on speaking", wanted->name, e.what(),
              e.code(), bound_voice_.name);
-    BindLocked(bound_voice_);
+    BindVoice(bound_voice_);
     return;
   }
   bound_voice_ = std::move(*wanted);

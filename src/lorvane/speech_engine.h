@@ -90,7 +90,7 @@ class SpeechEngine {
   int SampleAudio(RequestId request, const std::string& text);
   int RunControl(Control control);
   void StopLocked();
-  void BindLocked(const VoiceBinding& voice);
+  void BindVoice(const VoiceBinding& voice);
   void ApplyPendingVoiceLocked(RequestId request);
   void DropPendingVoices();
   std::optional<VoiceBinding> TakePendingVoice(RequestId request);

@@ -59,12 +59,14 @@ void SpeechEngine::Initialize(const resource::voice_loader::VoiceResource& voice
   LV_INFO("SpeechEngine::Initialize");
   try {
     handle_ = nxapi_wrapper::CreateHandle();
-    engine_ = voice.handle;
+    DropPendingVoices();
+    bound_voice_ = VoiceBinding{voice.name, voice.handle, lexicon.handle};
+    // Requests that a former handle never got to are not this one's.
+    started_through_ = last_request_.load();
     nxapi_wrapper::SetCallback4Log(handle_, &SpeechEngine::LogCallback);
     nxapi_wrapper::SetCallback4LogFilter(handle_, kSdkLogThreshold);
     nxapi_wrapper::SetUserData(handle_, this);
-    nxapi_wrapper::SetEngineHandle(handle_, engine_);
-    nxapi_wrapper::SetLexiconHandle(handle_, lexicon.handle);
+    BindVoice(bound_voice_);
     nxapi_wrapper::SetEvent(handle_, &SpeechEngine::EventProc, kAllEvents);
     nxapi_wrapper::SetOutputAudio(handle_, DeviceOutputFormat());
     nxapi_wrapper::SetAttr(handle_, kSsmlOptionAttribute, 0);
@@ -87,7 +89,7 @@ void SpeechEngine::DiscardHandle() noexcept {
   GuardSdkRelease([this] { nxapi_wrapper::SetUserData(handle_, nullptr); });
   GuardSdkRelease([this] { nxapi_wrapper::ReleaseHandle(handle_); });
   handle_ = nullptr;
-  engine_ = nullptr;
+  bound_voice_ = VoiceBinding{};
 }
 
 // New workers are in place before the old ones go, so a worker always exists
@@ -106,15 +108,57 @@ void SpeechEngine::ChangeVoice(const resource::voice_loader::VoiceResource& voic
     LV_ERROR("ChangeVoice: engine_handle is null for voice '{}'", voice.name);
     return;
   }
-  try {
-    std::lock_guard lock(mutex_);
-    engine_ = voice.handle;
-    nxapi_wrapper::SetEngineHandle(handle_, engine_);
-    nxapi_wrapper::SetLexiconHandle(handle_, lexicon.handle);
-    LV_INFO("SpeechEngine::ChangeVoice to '{}' complete", voice.name);
-  } catch (const NxapiException& e) {
-    LV_ERROR("SpeechEngine::ChangeVoice failed: {} (code={})", e.what(), e.code());
+  // Only noted here: binding waits for the running request to end, and the
+  // host's thread must not wait for speech.
+  const RequestId after = last_request_.load();
+  std::lock_guard lock(pending_mutex_);
+  // A newer change with no request in between replaces the older one.
+  while (!pending_voices_.empty() && pending_voices_.back().after == after) pending_voices_.pop_back();
+  pending_voices_.push_back(PendingVoice{after, VoiceBinding{voice.name, voice.handle, lexicon.handle}});
+  LV_DEBUG("SpeechEngine::ChangeVoice: '{}' speaks the requests made from now on", voice.name);
+}
+
+// The newest change made before `request`; it and older ones are used up.
+// Changes made after `request` wait for the requests that follow them.
+std::optional<SpeechEngine::VoiceBinding> SpeechEngine::TakePendingVoice(RequestId request) {
+  std::lock_guard lock(pending_mutex_);
+  std::optional<VoiceBinding> wanted;
+  while (!pending_voices_.empty() && pending_voices_.front().after < request) {
+    wanted = std::move(pending_voices_.front().voice);
+    pending_voices_.pop_front();
   }
+  return wanted;
+}
+
+void SpeechEngine::DropPendingVoices() {
+  std::lock_guard lock(pending_mutex_);
+  pending_voices_.clear();
+}
+
+// The engine first: a lexicon belongs to its voice's language, so it only
+// follows an engine that could be bound. Runs with mutex_ held, or in
+// Initialize before any worker exists.
+void SpeechEngine::BindVoice(const VoiceBinding& voice) {
+  nxapi_wrapper::SetEngineHandle(handle_, voice.engine);
+  nxapi_wrapper::SetLexiconHandle(handle_, voice.lexicon);
+}
+
+// Runs between two requests, with mutex_ held and nothing speaking. The SDK
+// leaves a handle bound to an engine that failed to load, so a failed change
+// binds the previous voice again: the host keeps a voice that speaks.
+void SpeechEngine::ApplyPendingVoiceLocked(RequestId request) {
+  std::optional<VoiceBinding> wanted = TakePendingVoice(request);
+  if (!wanted) return;
+  try {
+    BindVoice(*wanted);
+  } catch (const NxapiException& e) {
+    LV_ERROR("SpeechEngine::ChangeVoice to '{}' failed: {} (code={}); '{}' goes on speaking", wanted->name, e.what(),
+             e.code(), bound_voice_.name);
+    BindVoice(bound_voice_);
+    return;
+  }
+  bound_voice_ = std::move(*wanted);
+  LV_INFO("SpeechEngine::ChangeVoice to '{}' complete", bound_voice_.name);
 }
 
 int SpeechEngine::Speak(const std::string& text) {
@@ -124,26 +168,36 @@ int SpeechEngine::Speak(const std::string& text) {
     LV_ERROR("SpeechEngine::Speak: not initialized");
     return -1;
   }
+  const RequestId request = ++last_request_;
   speak_worker_->Clear();
-  speak_worker_->Submit([this](const std::string& queued) { return SampleAudio(queued); }, text);
+  speak_worker_->Submit([this, request](const std::string& queued) { return SampleAudio(request, queued); }, text);
   return 0;
 }
 
-int SpeechEngine::SampleAudio(const std::string& text) {
+int SpeechEngine::SampleAudio(RequestId request, const std::string& text) {
   LV_DEBUG("SpeechEngine::SampleAudio: text='{}'", text);
   last_event_ = 0;
   if (handle_ == nullptr) {
     LV_ERROR("SpeechEngine::SampleAudio: handle_ is null");
     return -1;
   }
-  if (text.empty()) {
-    QueueEndCallback();
-    return 0;
-  }
-  LV_INFO("text {}", text);
   try {
     std::lock_guard lock(mutex_);
+    // Taken up by this thread just before a Stop: Stop has ended it already
+    // and reported its end.
+    if (request <= stopped_through_.load()) {
+      LV_DEBUG("SpeechEngine::SampleAudio: request {} was stopped before it started", request);
+      return 0;
+    }
+    started_through_ = request;
+    if (text.empty()) {
+      QueueEndCallback();
+      return 0;
+    }
+    LV_INFO("text {}", text);
     nxapi_wrapper::Stop(handle_);
+    ApplyPendingVoiceLocked(request);
+    speaking_request_ = request;
     nxapi_wrapper::Speak(handle_, text, kTextTypeUtf8Ssml);
   } catch (const NxapiException& e) {
     LV_ERROR("SpeechEngine::SampleAudio: Speak failed: {} (code={})", e.what(), e.code());
@@ -179,9 +233,15 @@ int SpeechEngine::RunControl(Control control) {
   try {
     std::lock_guard lock(mutex_);
     switch (control) {
-      case Control::kStop: nxapi_wrapper::Stop(handle_); break;
-      case Control::kPause: nxapi_wrapper::Pause(handle_); break;
-      case Control::kResume: nxapi_wrapper::Resume(handle_); break;
+      case Control::kStop:
+        StopLocked();
+        break;
+      case Control::kPause:
+        nxapi_wrapper::Pause(handle_);
+        break;
+      case Control::kResume:
+        nxapi_wrapper::Resume(handle_);
+        break;
     }
     return 0;
   } catch (const NxapiException& e) {
@@ -198,6 +258,21 @@ int SpeechEngine::RunControl(Control control) {
     }
     return e.code();
   }
+}
+
+// A host that stops means everything it asked for so far. A request still
+// queued, or taken up but not yet handed to the SDK, never starts; it ends
+// with -1 all the same, as a request that Stop ends while speaking does, so
+// that after Speak and Stop the host sees one end whichever came first.
+void SpeechEngine::StopLocked() {
+  const RequestId latest = last_request_.load();
+  stopped_through_ = latest;
+  if (speak_worker_) speak_worker_->Clear();
+  if (latest > started_through_) {
+    started_through_ = latest;
+    QueueEndCallback();
+  }
+  nxapi_wrapper::Stop(handle_);
 }
 
 int SpeechEngine::GetAttribute(int flag) {
@@ -256,7 +331,7 @@ void SpeechEngine::Terminate() {
   Quiesce();
   ReleaseSdk();
   handle_ = nullptr;
-  engine_ = nullptr;
+  DropPendingVoices();
   callback_ = nullptr;
   LV_INFO("SpeechEngine::Terminate complete");
 }
@@ -271,4 +346,3 @@ void SpeechEngine::ReleaseSdk() {
     GuardSdkRelease([] { nxapi_wrapper::Exit(); });
   }
 }
-

@@ -8,14 +8,17 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "nxapi/nxapi.h"
+#include "task_worker.h"
 #include "utilities/resource_loading/lexicon_loader.h"
 #include "utilities/resource_loading/voices_loader.h"
-#include "task_worker.h"
 
 // The host's callback: a mark's number, -1 at the end of a request, 0 once
 // when it is set.
@@ -34,12 +37,17 @@ class SpeechEngine {
   // and device output and starts the workers. Throws on failure.
   void Initialize(const resource::voice_loader::VoiceResource& voice,
                   const resource::lexicon_loader::LexiconResource& lexicon);
-  // Rebinds engine and lexicon for the next request; failures are logged.
+  // Makes `voice` and `lexicon` the ones that requests spoken from now on
+  // use; a request made before goes on with the voice it had. A voice whose
+  // engine cannot be bound is logged and the current one kept.
   void ChangeVoice(const resource::voice_loader::VoiceResource& voice,
                    const resource::lexicon_loader::LexiconResource& lexicon);
 
   // Queues `text` (UTF-8, SSML allowed) in place of any unstarted request.
   int Speak(const std::string& text);
+  // Ends what the host asked for so far: the speaking request is stopped, an
+  // unstarted one dropped (it still ends with -1), and no mark of either is
+  // delivered once Stop has returned.
   int Stop();
   int Pause();
   int Resume();
@@ -68,8 +76,24 @@ class SpeechEngine {
  private:
   enum class Control { kStop, kPause, kResume };
 
-  int SampleAudio(const std::string& text);
+  // Speak requests are numbered in the order the host made them.
+  using RequestId = std::uint64_t;
+
+  // A voice as bound to the handle: its engine and its language's lexicon
+  // (null when there is none).
+  struct VoiceBinding {
+    std::string name;
+    ENGINE_INFO* engine = nullptr;
+    LEXICON_INFO* lexicon = nullptr;
+  };
+
+  int SampleAudio(RequestId request, const std::string& text);
   int RunControl(Control control);
+  void StopLocked();
+  void BindVoice(const VoiceBinding& voice);
+  void ApplyPendingVoiceLocked(RequestId request);
+  void DropPendingVoices();
+  std::optional<VoiceBinding> TakePendingVoice(RequestId request);
   void IndexReached(int index);
   void QueueMarkCallback(const std::string& mark_name);
   void QueueEndCallback();
@@ -81,12 +105,38 @@ class SpeechEngine {
   void HandleEvent(VOICE_INFO* handle, int id, const EVENT_PARAM& param);
 
   VOICE_INFO* handle_ = nullptr;
-  ENGINE_INFO* engine_ = nullptr;
   std::atomic<IndexCallback> callback_;
   std::unique_ptr<TaskWorker> speak_worker_;
   std::unique_ptr<TaskWorker> callback_worker_;
+  // Held around every SDK call that starts, stops or changes speech on
+  // handle_, and guards what is marked "mutex_" below.
   std::mutex mutex_;
   std::atomic<int> last_event_{0};
   bool sdk_initialized_ = false;
-};
 
+  // A voice change the host asked for once `after` was its newest request.
+  struct PendingVoice {
+    RequestId after = 0;
+    VoiceBinding voice;
+  };
+
+  // The voice bound to handle_ (mutex_). ChangeVoice never binds while a
+  // request may run: the SDK rewrites the handle's engine, rate and code
+  // page unlocked, under the feet of the synthesis thread. It leaves the
+  // wanted voice here, and the first request made after it binds it once
+  // the previous request has been stopped.
+  VoiceBinding bound_voice_;
+  std::mutex pending_mutex_;
+  std::deque<PendingVoice> pending_voices_;  // pending_mutex_, oldest first
+
+  // The newest request Speak accepted.
+  std::atomic<RequestId> last_request_{0};
+  // The newest request the speak worker took up (mutex_); an accepted one
+  // above it has not started.
+  RequestId started_through_ = 0;
+  // Requests up to this one were ended by Stop: not started if they had not
+  // yet, and their marks no longer delivered.
+  std::atomic<RequestId> stopped_through_{0};
+  // The request the SDK speaks (or spoke last); its events carry marks.
+  std::atomic<RequestId> speaking_request_{0};
+};

@@ -16,8 +16,8 @@ void PrintAudioEvent(const EVENT_PARAM& param) {
   LV_TRACE(
       "\neventParam\nId: {}\nnTextStartOffset: {}\nnTextEndOffset: {}\nszStrValue: {}\n"
       "nOffsetInStream: {}\nnOffsetInBuffer: {}\nnError: {}\nnBufferSize: {}",
-      param.Id, param.nTextStartOffset, param.nTextEndOffset, param.szStrValue,
-      param.nOffsetInStream, param.nOffsetInBuffer, param.nError, param.nBufferSize);
+      param.Id, param.nTextStartOffset, param.nTextEndOffset, param.szStrValue, param.nOffsetInStream,
+      param.nOffsetInBuffer, param.nError, param.nBufferSize);
 }
 
 // The record's name field, bounded: a record without its terminating zero
@@ -50,8 +50,7 @@ void SpeechEngine::EventProc(VOICE_INFO* handle, int id, EVENT_PARAM* param) {
 void SpeechEngine::HandleEvent(VOICE_INFO* handle, int id, const EVENT_PARAM& param) {
   const ERROR_INFO* error = nxapi_wrapper::GetLastErrorInfo(handle);
   const char* api_error = error != nullptr ? error->szErrorMessage : "";
-  LV_DEBUG("EventProc: old={} new={} param_err={} api_err={}", last_event_.load(), id,
-                    param.nError, api_error);
+  LV_DEBUG("EventProc: old={} new={} param_err={} api_err={}", last_event_.load(), id, param.nError, api_error);
   switch (id) {
     case AUDIO_EVENT_TTS_MARK:
       LV_DEBUG("AUDIO_EVENT_TTS_MARK");
@@ -59,8 +58,8 @@ void SpeechEngine::HandleEvent(VOICE_INFO* handle, int id, const EVENT_PARAM& pa
       QueueMarkCallback(MarkName(param));
       break;
     case AUDIO_EVENT_FAILURE:
-      LV_ERROR("AUDIO_EVENT_FAILURE: err={}, msg={}, param_err={}",
-                        error != nullptr ? error->nErrorCode : 0, api_error, param.nError);
+      LV_ERROR("AUDIO_EVENT_FAILURE: err={}, msg={}, param_err={}", error != nullptr ? error->nErrorCode : 0, api_error,
+               param.nError);
       PrintAudioEvent(param);
       break;
     case AUDIO_EVENT_READY_PLAY:
@@ -75,11 +74,19 @@ void SpeechEngine::HandleEvent(VOICE_INFO* handle, int id, const EVENT_PARAM& pa
   last_event_ = id;
 }
 
+// A mark reached just before a Stop may still wait in the queue when Stop
+// returns; the host has stopped that speech and must not see it move on.
+// Its end (-1) is still delivered.
 void SpeechEngine::QueueMarkCallback(const std::string& mark_name) {
   if (callback_.load() == nullptr || !callback_worker_) return;
+  const RequestId request = speaking_request_.load();
   callback_worker_->Submit(
-      [this](const std::string& name) {
+      [this, request](const std::string& name) {
         const int index = MarkNameToIndex(name);
+        if (request <= stopped_through_.load()) {
+          LV_DEBUG("AUDIO_EVENT_TTS_MARK index={} dropped: its request was stopped", index);
+          return;
+        }
         LV_DEBUG("AUDIO_EVENT_TTS_MARK index={}", index);
         IndexReached(index);
       },
@@ -108,16 +115,29 @@ void SpeechEngine::LogCallback(const char* header, const char* message, int leve
   const char* safe_message = message != nullptr ? message : "";
   try {
     switch (level) {
-      case 0: LV_DEBUG("NXAPI: {} {}", safe_header, safe_message); break;
-      case 1: LV_TRACE("NXAPI: {} {}", safe_header, safe_message); break;
-      case 2: LV_INFO("NXAPI: {} {}", safe_header, safe_message); break;
-      case 3: LV_WARN("NXAPI: {} {}", safe_header, safe_message); break;
-      case 4: LV_ERROR("NXAPI: {} {}", safe_header, safe_message); break;
-      case 5: LV_ERROR("NXAPI FATAL: {} {}", safe_header, safe_message); break;
-      default: LV_INFO("NXAPI: {} {}", safe_header, safe_message); break;
+      case 0:
+        LV_DEBUG("NXAPI: {} {}", safe_header, safe_message);
+        break;
+      case 1:
+        LV_TRACE("NXAPI: {} {}", safe_header, safe_message);
+        break;
+      case 2:
+        LV_INFO("NXAPI: {} {}", safe_header, safe_message);
+        break;
+      case 3:
+        LV_WARN("NXAPI: {} {}", safe_header, safe_message);
+        break;
+      case 4:
+        LV_ERROR("NXAPI: {} {}", safe_header, safe_message);
+        break;
+      case 5:
+        LV_ERROR("NXAPI FATAL: {} {}", safe_header, safe_message);
+        break;
+      default:
+        LV_INFO("NXAPI: {} {}", safe_header, safe_message);
+        break;
     }
   } catch (...) {
     // A log line that cannot be written must not unwind into the SDK.
   }
 }
-

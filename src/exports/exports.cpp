@@ -35,6 +35,9 @@ void TerminateDLL(void) {
     } else if (!Lorvane::IsDestroyed()) {  // once destroyed, the log may be gone too
       LV_INFO("TerminateDLL: nothing to terminate");
     }
+    // The host may read the log or end the process next: what the plug-in
+    // has logged is in the file when this returns.
+    if (!Lorvane::IsDestroyed()) lorvane_log::AwaitWritten();
     return 0;
   });
 }

@@ -2,9 +2,13 @@
 // hook ends speech cleanly at process exit or at dlclose: no hang, no crash,
 // no use of statics that are already gone.
 //
-//   e2e_exit_host PLUGIN MODE     MODE: exit | dlclose | idle | callback-only
+//   e2e_exit_host PLUGIN MODE     MODE: exit | dlclose | idle | callback-only | warn-abort
+//
+// warn-abort makes the plug-in log an error (Speak with a null text) and
+// aborts at once, as a crashing host would: the error must be in the log.
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -46,7 +50,7 @@ bool StartSpeaking(void* library) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: e2e_exit_host PLUGIN exit|dlclose|idle|callback-only\n");
+    std::fprintf(stderr, "usage: e2e_exit_host PLUGIN exit|dlclose|idle|callback-only|warn-abort\n");
     return 2;
   }
   const std::string mode = argv[2];
@@ -54,6 +58,13 @@ int main(int argc, char** argv) {
   if (library == nullptr) {
     std::fprintf(stderr, "cannot load %s: %s\n", argv[1], platform::LastLibraryErrorText().c_str());
     return 2;
+  }
+  if (mode == "warn-abort") {
+    auto initialize = Symbol<int (*)(const char*)>(library, "InitializeDLL");
+    auto speak = Symbol<int (*)(const char*)>(library, "Speak");
+    if (initialize == nullptr || speak == nullptr || initialize("") != 0) return 2;
+    speak(nullptr);
+    std::abort();
   }
   if (mode == "callback-only") {
     // The orchestrator exists, but was never initialized.

@@ -97,13 +97,13 @@ class LogLocationTest : public testing::Test {
 
   // Runs a host that loads the plug-in, starts speaking and leaves, with
   // `assignments` ("NAME=value ...", quoted) added to its environment.
-  HostRun RunHost(const std::string& assignments) const {
+  HostRun RunHost(const std::string& assignments, const std::string& mode = "exit") const {
     const fs::path err = scratch_.path() / "stderr.txt";
     const std::string command = "env -u XDG_STATE_HOME -u LORVANE_LOG_DIR HOME=" + Quote(home().string()) +
                                 " TMPDIR=" + Quote(tmp().string()) +
                                 " LORVANE_REGISTRY_DIR=" + Quote((scratch_.path() / "registry").string()) +
                                 " LORVANE_AUDIO_DEVICE=null LORVANE_LOG_CONSOLE=0 " + assignments + " timeout 60 " +
-                                Quote(LORVANE_EXIT_HOST) + " " + Quote(PluginPath()) + " exit 2>" + Quote(err.string());
+                                Quote(LORVANE_EXIT_HOST) + " " + Quote(PluginPath()) + " " + mode + " 2>" + Quote(err.string());
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(err)};
   }
@@ -195,6 +195,18 @@ TEST_F(LogLocationTest, ExistingNamesAreNeitherFollowedNorOverwritten) {
     EXPECT_EQ(ModeOf(suffixed[0]), 0600u);
     EXPECT_NE(ReadFile(suffixed[0]).find("Lorvane::Initialize"), std::string::npos);
   }
+}
+
+// Lines reach the file from the log's own writer thread; a warning or an
+// error is in the file before the call that logged it returns, so a host
+// that crashes right after it still leaves it there.
+TEST_F(LogLocationTest, AnErrorIsInTheFileWhenTheHostCrashesRightAfterIt) {
+  const fs::path folder = scratch_.path() / "logs";
+  const HostRun run = RunHost("LORVANE_LOG_DIR=" + Quote(folder.string()), "warn-abort");
+  EXPECT_NE(run.exit_code, 0) << "the host aborts";
+  const std::vector<fs::path> logs = LogFilesIn(folder);
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(CountOf(ReadFile(logs[0]), "[error] Speak ignored: the text is null"), 1);
 }
 
 // A folder that others could write to, or that belongs to someone else, is

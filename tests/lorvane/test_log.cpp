@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <spdlog/sinks/stdout_color_sinks.h>
+
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
 #include "log/log.h"
@@ -257,11 +259,13 @@ TEST_F(LoggingSetupTest, LeavesTheHostsLoggersAndTheRegistryAlone) {
 
 TEST_F(LoggingSetupTest, WritesTheFilePatternWithCrLfAtTheStoredLevel) {
   LoggingSetup();
-  EXPECT_EQ(lorvane_log::PluginLogger()->sinks().size(), 1u);  // no console under test
+  for (const spdlog::sink_ptr& sink : lorvane_log::PluginLogger()->sinks()) {
+    EXPECT_EQ(std::dynamic_pointer_cast<spdlog::sinks::stdout_color_sink_mt>(sink), nullptr) << "no console under test";
+  }
   LogFromSetupTest();
   LV_TRACE("trace line");
 
-  // Flushed after every line: the content is there without a flush call.
+  lorvane_log::AwaitWritten();
   const std::string content = ReadFile(OnlyLogFile());
   const std::size_t message = content.find("[debug] debug line 42 *** test_log.cpp:");
   ASSERT_NE(message, std::string::npos) << content;
@@ -284,6 +288,7 @@ TEST_F(LoggingSetupTest, LevelZeroAlsoWritesTraceLines) {
   ASSERT_EQ(platform::SettingsStore::CreateKey(platform::Hive::kCurrentUser, kLogSettingsKey, &key), 0u);
   ASSERT_EQ(key->SetDword(kLogLevelValue, 0), 0u);
   LoggingSetup();
+  lorvane_log::AwaitWritten();
   const std::string content = ReadFile(OnlyLogFile());
   EXPECT_NE(content.find("[trace] Logging Setup complete *** logging_setup.cpp:"), std::string::npos) << content;
 }

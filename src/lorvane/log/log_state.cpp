@@ -5,6 +5,8 @@
 #include <mutex>
 #include <utility>
 
+#include "log/log_queue.h"
+
 namespace lorvane_log {
 
 namespace {
@@ -14,6 +16,7 @@ namespace {
 struct LoggerSlot {
   std::mutex mutex;
   std::shared_ptr<spdlog::logger> logger;
+  std::shared_ptr<LogQueue> queue;  // what `logger` writes through, unless a test replaced it
 };
 
 // Built on first use, which comes before CloseLoggingAtExit registers its
@@ -39,6 +42,31 @@ std::shared_ptr<spdlog::logger> ReplaceLogger(std::shared_ptr<spdlog::logger> lo
   LoggerSlot& slot = Slot();
   std::lock_guard lock(slot.mutex);
   return std::exchange(slot.logger, std::move(logger));
+}
+
+void InstallLogQueue(std::shared_ptr<LogQueue> queue) {
+  std::shared_ptr<LogQueue> previous;
+  LoggerSlot& slot = Slot();
+  {
+    std::lock_guard lock(slot.mutex);
+    slot.logger = queue != nullptr ? queue->logger() : nullptr;
+    previous = std::exchange(slot.queue, std::move(queue));
+  }
+  // Drained and stopped outside the lock: its writer may still log errors
+  // of its sinks through nothing of ours, but waiting under the lock would
+  // hold every logging thread.
+  previous.reset();
+}
+
+void AwaitWritten() {
+  std::shared_ptr<LogQueue> queue;
+  LoggerSlot& slot = Slot();
+  {
+    std::lock_guard lock(slot.mutex);
+    if (slot.queue == nullptr || slot.logger != slot.queue->logger()) return;
+    queue = slot.queue;
+  }
+  queue->AwaitWritten();
 }
 
 bool LoggingOpen() noexcept { return logging_open.load(std::memory_order_acquire); }

@@ -13,6 +13,7 @@
 #include <spdlog/spdlog.h>
 
 #include "log/log.h"
+#include "log/log_queue.h"
 #include "log/private_file_sink.h"
 #include "platform/console.h"
 
@@ -57,11 +58,9 @@ std::vector<spdlog::sink_ptr> MakeSinks() {
   return sinks;
 }
 
-void ApplyLevel(spdlog::logger& logger, int level) {
-  const auto spdlog_level = static_cast<spdlog::level::level_enum>(level);
-  logger.set_level(spdlog_level);
-  logger.flush_on(spdlog_level);
-}
+// Flushing is the log queue's: once a second, and at once for warnings and
+// errors.
+void ApplyLevel(spdlog::logger& logger, int level) { logger.set_level(static_cast<spdlog::level::level_enum>(level)); }
 
 }  // namespace
 
@@ -80,9 +79,10 @@ void LoggingSetup() {
   // The console already takes UTF-8 here; there is no code page to set.
   std::vector<spdlog::sink_ptr> sinks = MakeSinks();
   try {
-    auto logger = std::make_shared<spdlog::logger>(kLoggerName, sinks.begin(), sinks.end());
+    auto queue = std::make_shared<lorvane_log::LogQueue>(kLoggerName, std::move(sinks));
+    const std::shared_ptr<spdlog::logger> logger = queue->logger();
     logger->set_level(spdlog::level::info);
-    lorvane_log::ReplaceLogger(logger);
+    lorvane_log::InstallLogQueue(std::move(queue));
     lorvane_log::CloseLoggingAtExit();
     AddRegistryEntries();
     ApplyLevel(*logger, GetLogLevelFromRegistry());

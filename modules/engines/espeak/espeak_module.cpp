@@ -15,9 +15,11 @@
 
 namespace {
 
-// One thread slot. abandon is raised without the lock, so that a state-2
-// call can stop a synthesis that runs under it on another thread.
+// One thread slot. abandon is raised, and the host channel abandoned,
+// without the lock, so that a state-2 call can stop a frame call that waits
+// under it for espeak-ng on another thread.
 struct Channel {
+  HostChannel host;
   std::mutex lock;
   std::atomic<bool> abandon{false};
   std::unique_ptr<SpeechStream> stream;
@@ -82,6 +84,7 @@ class EspeakModule {
 
   void Abandon(Channel& channel) {
     channel.abandon.store(true);
+    nxespeak_channel_abandon(channel.host.get());
     std::lock_guard<std::mutex> hold(channel.lock);
     channel.stream.reset();
     channel.abandon.store(false);
@@ -117,7 +120,7 @@ bool IsUsableSyncNew(const void* sync) {
 
 // Starts the text of a state-0 call on the channel.
 int StartText(Channel& channel, const EspeakFrameCall& call) {
-  const int made = espeak_module_make_stream(call.text, call.requested, &channel.stream);
+  const int made = espeak_module_make_stream(call.text, call.requested, channel.host.get(), &channel.stream);
   if (made != 0) return made;
   if (call.sync_new != nullptr) espeak_sync_clear(static_cast<NX_SYNC_INFO_NEW*>(call.sync_new));
   return 0;
@@ -144,8 +147,9 @@ int NextFrame(Channel& channel, const EspeakFrameCall& call) {
 
 }  // namespace
 
-int espeak_module_make_stream(const char* text, const EspeakProsody& requested,
+int espeak_module_make_stream(const char* text, const EspeakProsody& requested, NXESPEAK_CHANNEL* channel,
                               std::unique_ptr<SpeechStream>* stream) {
+  if (channel == nullptr) return ESPEAK_ERR_MEMORY;
   EspeakModule& module = EspeakModule::Instance();
   const EspeakVoiceView voice = module.Voice();
   if (!voice.loaded) return ESPEAK_ERR_NOT_LOADED;
@@ -156,7 +160,7 @@ int espeak_module_make_stream(const char* text, const EspeakProsody& requested,
   if (length > ESPEAK_MAX_TEXT_BYTES) return ESPEAK_ERR_TOO_LONG;
   StreamSettings chosen{PieceVoice{voice.voice, ToEspeakProsody(prosody)}, prosody.pause, settings.comma_pause,
                         settings.first_pause, settings.last_pause};
-  *stream = std::make_unique<SpeechStream>(std::string(text, length), std::move(chosen));
+  *stream = std::make_unique<SpeechStream>(std::string(text, length), std::move(chosen), channel);
   return 0;
 }
 

@@ -70,8 +70,7 @@ int nxespeak_check_voice(const char* voice) {
   return WithEspeak([voice](EspeakBinding& binding) { return binding.SelectVoice(voice); });
 }
 
-int nxespeak_text_to_phonemes(const char* voice, const char* text, int ipa, NXESPEAK_APPEND append,
-                              void* context) {
+int nxespeak_text_to_phonemes(const char* voice, const char* text, int ipa, NXESPEAK_APPEND append, void* context) {
   if (text == nullptr || append == nullptr) return NXESPEAK_ERR_ARGUMENT;
   return WithEspeak([&](EspeakBinding& binding) {
     const int selected = binding.SelectVoice(voice);

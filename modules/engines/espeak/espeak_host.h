@@ -33,14 +33,14 @@ extern "C" {
 
 /* Results. */
 #define NXESPEAK_OK 0
-#define NXESPEAK_STOPPED 1            /* the sink asked to stop, or the channel was abandoned */
-#define NXESPEAK_MORE 2               /* channel read: one block delivered, more follows */
+#define NXESPEAK_STOPPED 1 /* the sink asked to stop, or the channel was abandoned */
+#define NXESPEAK_MORE 2    /* channel read: one block delivered, more follows */
 #define NXESPEAK_ERR_ARGUMENT (-1)
-#define NXESPEAK_ERR_INIT (-2)        /* espeak-ng could not be initialized (no data folder) */
-#define NXESPEAK_ERR_VOICE (-3)       /* espeak-ng does not know the voice */
-#define NXESPEAK_ERR_SYNTHESIS (-4)   /* espeak-ng refused the text */
+#define NXESPEAK_ERR_INIT (-2)      /* espeak-ng could not be initialized (no data folder) */
+#define NXESPEAK_ERR_VOICE (-3)     /* espeak-ng does not know the voice */
+#define NXESPEAK_ERR_SYNTHESIS (-4) /* espeak-ng refused the text */
 #define NXESPEAK_ERR_MEMORY (-5)
-#define NXESPEAK_ERR_CLOSED (-6)      /* the library is shutting down (process exit) */
+#define NXESPEAK_ERR_CLOSED (-6) /* the library is shutting down (process exit) */
 
 /* espeak-ng's own units: rate in words per minute, pitch 0..100 (50
  * normal), volume in percent (100 normal, above 100 amplifies). */
@@ -91,8 +91,8 @@ NXESPEAK_API void nxespeak_channel_close(NXESPEAK_CHANNEL* channel);
  * after a sentence, 0 drops it (for a text cut in the middle of a
  * sentence). NXESPEAK_OK or an error; the voice is checked when the
  * synthesis runs, and its error is what read then returns. */
-NXESPEAK_API int nxespeak_channel_submit(NXESPEAK_CHANNEL* channel, const char* voice,
-                                         const NXESPEAK_PROSODY* prosody, const char* text, int endPause);
+NXESPEAK_API int nxespeak_channel_submit(NXESPEAK_CHANNEL* channel, const char* voice, const NXESPEAK_PROSODY* prosody,
+                                         const char* text, int endPause);
 
 /* Waits for the next block of the submitted synthesis and hands it to the
  * sink on the caller's thread: its events first (pointers inside them other
@@ -110,8 +110,8 @@ NXESPEAK_API void nxespeak_channel_abandon(NXESPEAK_CHANNEL* channel);
 /* The phonemes of a UTF-8 text, one clause per append call: IPA in UTF-8
  * when ipa is 1, espeak-ng's ASCII phoneme names otherwise; words are
  * separated by blanks. */
-NXESPEAK_API int nxespeak_text_to_phonemes(const char* voice, const char* text, int ipa,
-                                           NXESPEAK_APPEND append, void* context);
+NXESPEAK_API int nxespeak_text_to_phonemes(const char* voice, const char* text, int ipa, NXESPEAK_APPEND append,
+                                           void* context);
 
 #ifdef __cplusplus
 }

@@ -38,26 +38,40 @@ char32_t NextCodePoint(std::string_view text, size_t* at) {
   return code;
 }
 
-// Whether espeak-ng reads the piece as one sentence that runs to its last
-// word: no sentence mark before the last letter or digit of the last word,
-// no paragraph break, no script whose punctuation ends sentences, and a last
-// word that is spoken (holds a letter or digit).
+bool IsLetterOrDigit(char32_t code) {
+  return code < 0x80 ? IsAsciiAlnum(static_cast<unsigned char>(code)) : code >= 0xC0;
+}
+
+// Whether espeak-ng reads the piece as one sentence whose last word is the
+// piece's last word: no sentence mark before the last letter or digit of
+// the piece, no paragraph break, no script whose punctuation ends
+// sentences, and a letter or digit in every word (espeak-ng gives a word of
+// bare punctuation no event of its own, or the next word's, so the last
+// entry's word could be another).
 bool IsOneSentence(const SpeechText& speech, size_t piece_begin) {
   if (speech.words.empty()) return false;
   const std::string_view plain(speech.plain);
-  const size_t last_word_begin = speech.words.back().begin - piece_begin;
-  size_t last_alnum_end = 0;  // in the last word
+  size_t word = 0;
+  bool word_has_letter = false;
+  size_t last_letter_end = 0;
   int newlines = 0;
   for (size_t at = 0; at < plain.size();) {
     const size_t begin = at;
     const char32_t code = NextCodePoint(plain, &at);
     if (code == '\n' && ++newlines > 1) return false;
     if (code >= 0x80 && !IsQuietCodePoint(code)) return false;
-    const bool letter = (code < 0x80 && IsAsciiAlnum(static_cast<unsigned char>(code))) || code >= 0xC0;
-    if (letter && begin >= last_word_begin) last_alnum_end = at;
+    while (word < speech.words.size() && piece_begin + begin >= speech.words[word].end) {
+      if (!word_has_letter) return false;
+      ++word;
+      word_has_letter = false;
+    }
+    if (IsLetterOrDigit(code)) {
+      word_has_letter = true;
+      last_letter_end = at;
+    }
   }
-  if (last_alnum_end == 0) return false;
-  for (size_t at = 0; at < last_alnum_end; ++at) {
+  if (word < speech.words.size() && !word_has_letter) return false;
+  for (size_t at = 0; at < last_letter_end; ++at) {
     if (IsSentenceMark(static_cast<unsigned char>(plain[at]))) return false;
   }
   return true;

@@ -57,9 +57,8 @@ int EspeakWorker::Read(const std::shared_ptr<ChannelState>& channel, const NXESP
   std::unique_lock<std::mutex> hold(mutex_);
   if (!state.reading) return NXESPEAK_ERR_ARGUMENT;
   const uint64_t generation = state.generation;
-  readers_wakeup_.wait(hold, [&] {
-    return shutdown_ || state.generation != generation || !state.queue.empty() || state.ended;
-  });
+  readers_wakeup_.wait(
+      hold, [&] { return shutdown_ || state.generation != generation || !state.queue.empty() || state.ended; });
   if (state.generation != generation) return NXESPEAK_STOPPED;
   if (!state.queue.empty()) {
     SynthChunk chunk = std::move(state.queue.front());
@@ -89,8 +88,9 @@ void EspeakWorker::Abandon(ChannelState& channel) {
   ++channel.generation;
   channel.queue.clear();
   channel.queued_samples = 0;
-  channel.reading = false;
-  channel.ended = false;
+  // A reader still to come learns that its synthesis was stopped.
+  channel.ended = true;
+  channel.end_result = NXESPEAK_STOPPED;
   worker_wakeup_.notify_one();
   readers_wakeup_.notify_all();
 }
@@ -132,6 +132,7 @@ void EspeakWorker::Stats(NXESPEAK_WORKER_STATS* stats) {
   stats->queue_bound = static_cast<int32_t>(kQueueSamples);
   stats->queue_high_water = static_cast<int32_t>(high_water_);
   stats->overflow_chunks = overflow_chunks_;
+  stats->samples_queued = samples_queued_;
   stats->waiting_for_room = waiting_for_room_ ? 1 : 0;
 }
 
@@ -203,13 +204,13 @@ int EspeakWorker::Push(const SynthJob& job, SynthChunk chunk) {
   if (!wanted()) return 1;
   if (state.queued_samples > 0 && state.queued_samples + count > kQueueSamples && !OthersWaitLocked()) {
     waiting_for_room_ = true;
-    worker_wakeup_.wait(hold, [&] {
-      return !wanted() || state.queued_samples <= kQueueSamples / 2 || OthersWaitLocked();
-    });
+    worker_wakeup_.wait(hold,
+                        [&] { return !wanted() || state.queued_samples <= kQueueSamples / 2 || OthersWaitLocked(); });
     waiting_for_room_ = false;
     if (!wanted()) return 1;
   }
   state.queued_samples += count;
+  samples_queued_ += count;
   if (state.queued_samples > kQueueSamples && OthersWaitLocked()) {
     ++overflow_chunks_;
   } else {

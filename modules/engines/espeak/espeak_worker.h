@@ -40,7 +40,7 @@ struct ChannelState {
   std::deque<SynthChunk> queue;
   int64_t queued_samples = 0;
   bool reading = false;  // a synthesis was submitted and its end is not read yet
-  bool ended = false;    // the worker finished this generation's synthesis
+  bool ended = false;    // this generation's synthesis finished, or was abandoned
   int end_result = NXESPEAK_OK;
 };
 
@@ -100,4 +100,5 @@ class EspeakWorker {
   int64_t ended_ = 0;
   int64_t high_water_ = 0;
   int64_t overflow_chunks_ = 0;
+  int64_t samples_queued_ = 0;
 };

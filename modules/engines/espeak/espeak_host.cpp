@@ -114,10 +114,10 @@ int nxespeak_channel_submit(NXESPEAK_CHANNEL* channel, const char* voice, const 
   }
 }
 
-int nxespeak_channel_read(NXESPEAK_CHANNEL* channel, const NXESPEAK_SINK* sink) {
+int nxespeak_channel_read(NXESPEAK_CHANNEL* channel, int minSamples, const NXESPEAK_SINK* sink) {
   if (channel == nullptr || sink == nullptr) return NXESPEAK_ERR_ARGUMENT;
   try {
-    return EspeakWorker::Instance().Read(channel->state, *sink);
+    return EspeakWorker::Instance().Read(channel->state, minSamples, *sink);
   } catch (const std::bad_alloc&) {
     return NXESPEAK_ERR_MEMORY;
   } catch (...) {

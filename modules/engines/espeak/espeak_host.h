@@ -94,13 +94,15 @@ NXESPEAK_API void nxespeak_channel_close(NXESPEAK_CHANNEL* channel);
 NXESPEAK_API int nxespeak_channel_submit(NXESPEAK_CHANNEL* channel, const char* voice, const NXESPEAK_PROSODY* prosody,
                                          const char* text, int endPause);
 
-/* Waits for the next block of the submitted synthesis and hands it to the
- * sink on the caller's thread: its events first (pointers inside them other
- * than the phoneme name are cleared), then its samples (the audio result is
- * ignored). NXESPEAK_MORE after a block; once the synthesis has ended, its
- * result: NXESPEAK_OK, NXESPEAK_STOPPED when abandoned meanwhile, or an
- * error. NXESPEAK_ERR_ARGUMENT when nothing was submitted. */
-NXESPEAK_API int nxespeak_channel_read(NXESPEAK_CHANNEL* channel, const NXESPEAK_SINK* sink);
+/* Waits until at least minSamples samples of the submitted synthesis are
+ * queued (at most half a queue's bound is waited for), or it has ended, and hands every queued block to the sink on the
+ * caller's thread, in order: a block's events first (pointers inside them
+ * other than the phoneme name are cleared), then its samples (the audio
+ * result is ignored). NXESPEAK_MORE after blocks; once the synthesis has
+ * ended and all of it was read, its result: NXESPEAK_OK, NXESPEAK_STOPPED
+ * when abandoned meanwhile, or an error. NXESPEAK_ERR_ARGUMENT when nothing
+ * was submitted. */
+NXESPEAK_API int nxespeak_channel_read(NXESPEAK_CHANNEL* channel, int minSamples, const NXESPEAK_SINK* sink);
 
 /* Drops the channel's synthesis: a running one stops within one espeak-ng
  * block, a queued one never starts, a waiting reader returns

@@ -1,6 +1,7 @@
 #include "espeak_piece.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "espeak_engine.h"
@@ -95,11 +96,15 @@ int PieceReader::Start(NXESPEAK_CHANNEL* channel, const PieceVoice& voice) {
   return result < 0 ? ESPEAK_ERR_SYNTHESIS : 0;
 }
 
-int PieceReader::ReadBlock(NXESPEAK_CHANNEL* channel, const std::atomic<bool>& stop) {
+int PieceReader::Read(NXESPEAK_CHANNEL* channel, int64_t wanted, const std::atomic<bool>& stop) {
   if (ended_) return 0;
   if (stop.load()) nxespeak_channel_abandon(channel);
+  // One sample more than wanted, as the last one is held back; a piece
+  // that keeps its audio until its end has nothing to release before.
+  const int64_t missing = wanted + 1 - (produced_ - released_);
+  const int min_samples = stream_entries_ ? static_cast<int>(std::clamp<int64_t>(missing, 1, INT32_MAX)) : INT32_MAX;
   const NXESPEAK_SINK sink{this, OnAudio, OnEvent};
-  const int result = nxespeak_channel_read(channel, &sink);
+  const int result = nxespeak_channel_read(channel, min_samples, &sink);
   if (result == NXESPEAK_ERR_MEMORY) return ESPEAK_ERR_MEMORY;
   if (result < 0) return ESPEAK_ERR_SYNTHESIS;
   if (result != NXESPEAK_MORE) {

@@ -38,9 +38,10 @@ class PieceReader {
   // 0, or an ESPEAK_ERR_* code.
   int Start(NXESPEAK_CHANNEL* channel, const PieceVoice& voice);
 
-  // Reads the next block, waiting for it; stop, once raised, abandons the
+  // Reads what espeak-ng has produced, waiting until wanted more samples
+  // could be released (or the piece ends); stop, once raised, abandons the
   // synthesis. 0, or an ESPEAK_ERR_* code.
-  int ReadBlock(NXESPEAK_CHANNEL* channel, const std::atomic<bool>& stop);
+  int Read(NXESPEAK_CHANNEL* channel, int64_t wanted, const std::atomic<bool>& stop);
 
   bool ended() const { return ended_; }
   bool stopped() const { return stopped_; }  // the audio was cut short

@@ -8,6 +8,11 @@
 
 namespace {
 
+// Once a text is sounding, espeak-ng is far ahead of the listener: the
+// stream asks for two frames at a time, which halves the wake-ups of the
+// reading thread.
+constexpr int64_t kBatchSamples = 2 * ESPEAK_FRAME_SAMPLES;
+
 int32_t MsToSamples(int32_t ms) { return static_cast<int32_t>(static_cast<int64_t>(ms) * ESPEAK_RATE / 1000); }
 
 }  // namespace
@@ -66,8 +71,8 @@ int SpeechStream::StartPiece(const TextPiece& piece) {
   return 0;
 }
 
-int SpeechStream::ReadPiece(const std::atomic<bool>& stop) {
-  const int result = piece_->ReadBlock(channel_, stop);
+int SpeechStream::ReadPiece(int64_t wanted, const std::atomic<bool>& stop) {
+  const int result = piece_->Read(channel_, wanted, stop);
   if (result < 0) {
     piece_.reset();
     return result;
@@ -118,16 +123,20 @@ void SpeechStream::EndText(const std::atomic<bool>& stop) {
   if (spoke_word_ && !stop.load()) AddSilenceEntry(settings_.last_pause_ms, last_word_end_, last_word_end_);
 }
 
-// One step: a block of the piece being synthesized, or the next piece, or
-// the end of the text.
-int SpeechStream::ProduceMore(const std::atomic<bool>& stop) {
-  if (piece_) return ReadPiece(stop);
+// One step: what the piece being synthesized has for the wanted samples,
+// or the next piece, or the end of the text.
+int SpeechStream::ProduceMore(int64_t wanted, const std::atomic<bool>& stop) {
+  if (piece_) return ReadPiece(wanted, stop);
   TextPiece piece;
   if (stop.load() || !scanner_.Next(&piece)) {
     EndText(stop);
     return 0;
   }
   return StartPiece(piece);
+}
+
+int64_t SpeechStream::Wanted(int64_t frame_need) const {
+  return delivered_ == 0 ? frame_need : std::max(frame_need, kBatchSamples);
 }
 
 // A frame ends early right after the last sample of the
@@ -152,7 +161,7 @@ int SpeechStream::Frame(int16_t* out, int32_t capacity, const std::atomic<bool>&
       pending_.clear();
       pending_read_ = 0;
       if (text_done_) break;
-      const int result = ProduceMore(stop);
+      const int result = ProduceMore(Wanted(capacity - output->samples), stop);
       if (result < 0) return result;
       continue;
     }

@@ -63,9 +63,9 @@ class SpeechStream {
   int32_t entries_reported() const { return entries_reported_; }
 
  private:
-  int ProduceMore(const std::atomic<bool>& stop);
+  int ProduceMore(int64_t wanted, const std::atomic<bool>& stop);
   int StartPiece(const TextPiece& piece);
-  int ReadPiece(const std::atomic<bool>& stop);
+  int ReadPiece(int64_t wanted, const std::atomic<bool>& stop);
   void TakeFromPiece();
   void FinishPiece();
   void EndText(const std::atomic<bool>& stop);
@@ -73,6 +73,7 @@ class SpeechStream {
   void AppendSilenceToLastEntry(int32_t ms);
   void CompactPending();
   int64_t EntryLimit(int64_t frame_end) const;
+  int64_t Wanted(int64_t frame_need) const;
 
   const std::string text_;
   TextScanner scanner_;  // reads text_

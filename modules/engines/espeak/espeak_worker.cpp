@@ -16,6 +16,15 @@ espeak_EVENT DetachedEvent(const espeak_EVENT& event) {
   return copy;
 }
 
+void Deliver(const SynthChunk& chunk, const NXESPEAK_SINK& sink) {
+  for (const espeak_EVENT& event : chunk.events) {
+    if (sink.event != nullptr) sink.event(sink.context, &event);
+  }
+  if (!chunk.samples.empty() && sink.audio != nullptr) {
+    sink.audio(sink.context, chunk.samples.data(), static_cast<int>(chunk.samples.size()));
+  }
+}
+
 // The sink of the worker's synthesis: events gather until the samples they
 // came with, then both go to the channel's queue as one chunk.
 struct ChunkSink {
@@ -52,28 +61,28 @@ int EspeakWorker::Submit(const std::shared_ptr<ChannelState>& channel, SynthJob 
   return NXESPEAK_OK;
 }
 
-int EspeakWorker::Read(const std::shared_ptr<ChannelState>& channel, const NXESPEAK_SINK& sink) {
+int EspeakWorker::Read(const std::shared_ptr<ChannelState>& channel, int64_t min_samples, const NXESPEAK_SINK& sink) {
   ChannelState& state = *channel;
   std::unique_lock<std::mutex> hold(mutex_);
   if (!state.reading) return NXESPEAK_ERR_ARGUMENT;
   const uint64_t generation = state.generation;
-  readers_wakeup_.wait(
-      hold, [&] { return shutdown_ || state.generation != generation || !state.queue.empty() || state.ended; });
+  // Waking the reader for every block of espeak-ng would cost more CPU than
+  // the copying: it sleeps until what it asked for is there. Half the bound
+  // is always reached: the worker waits for room only above it.
+  const int64_t wanted = std::clamp<int64_t>(min_samples, 1, kQueueSamples / 2);
+  state.reader_wants = wanted;
+  readers_wakeup_.wait(hold, [&] {
+    return shutdown_ || state.generation != generation || state.queued_samples >= wanted || state.ended;
+  });
+  state.reader_wants = -1;
   if (state.generation != generation) return NXESPEAK_STOPPED;
   if (!state.queue.empty()) {
-    SynthChunk chunk = std::move(state.queue.front());
-    state.queue.pop_front();
-    state.queued_samples -= static_cast<int64_t>(chunk.samples.size());
-    // The worker resumes at half the bound, so that it does not wake for
-    // every chunk read.
-    if (waiting_for_room_ && state.queued_samples <= kQueueSamples / 2) worker_wakeup_.notify_one();
+    std::deque<SynthChunk> chunks = std::move(state.queue);
+    state.queue.clear();
+    state.queued_samples = 0;
+    if (waiting_for_room_) worker_wakeup_.notify_one();
     hold.unlock();
-    for (const espeak_EVENT& event : chunk.events) {
-      if (sink.event != nullptr) sink.event(sink.context, &event);
-    }
-    if (!chunk.samples.empty() && sink.audio != nullptr) {
-      sink.audio(sink.context, chunk.samples.data(), static_cast<int>(chunk.samples.size()));
-    }
+    for (const SynthChunk& chunk : chunks) Deliver(chunk, sink);
     return NXESPEAK_MORE;
   }
   if (state.ended) {
@@ -217,7 +226,7 @@ int EspeakWorker::Push(const SynthJob& job, SynthChunk chunk) {
     high_water_ = std::max(high_water_, state.queued_samples);
   }
   state.queue.push_back(std::move(chunk));
-  readers_wakeup_.notify_all();
+  if (state.reader_wants >= 0 && state.queued_samples >= state.reader_wants) readers_wakeup_.notify_all();
   return 0;
 }
 

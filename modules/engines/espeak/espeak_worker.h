@@ -39,8 +39,9 @@ struct ChannelState {
   uint64_t generation = 0;  // each submission and each abandon starts a new one
   std::deque<SynthChunk> queue;
   int64_t queued_samples = 0;
-  bool reading = false;  // a synthesis was submitted and its end is not read yet
-  bool ended = false;    // this generation's synthesis finished, or was abandoned
+  bool reading = false;       // a synthesis was submitted and its end is not read yet
+  bool ended = false;         // this generation's synthesis finished, or was abandoned
+  int64_t reader_wants = -1;  // samples a waiting reader waits for; -1 when none waits
   int end_result = NXESPEAK_OK;
 };
 
@@ -62,9 +63,11 @@ class EspeakWorker {
   std::shared_ptr<ChannelState> Open();
   // Replaces whatever the channel was doing with a new synthesis.
   int Submit(const std::shared_ptr<ChannelState>& channel, SynthJob job);
-  // Waits for the next chunk and hands it to the sink on the caller's
-  // thread: NXESPEAK_MORE, or the synthesis's result once it ended.
-  int Read(const std::shared_ptr<ChannelState>& channel, const NXESPEAK_SINK& sink);
+  // Waits until at least min_samples are queued (or the synthesis ended)
+  // and hands every queued chunk to the sink on the caller's thread:
+  // NXESPEAK_MORE, or the synthesis's result once it ended and all of it
+  // was read.
+  int Read(const std::shared_ptr<ChannelState>& channel, int64_t min_samples, const NXESPEAK_SINK& sink);
   // Drops the channel's queue; a running synthesis stops at its next block.
   void Abandon(ChannelState& channel);
   // Stops the thread and refuses further submissions. Idempotent.

@@ -32,7 +32,6 @@
 namespace lorvane::test {
 namespace {
 
-constexpr int kFrameBytes = ESPEAK_FRAME_SAMPLES * 2;
 constexpr EspeakProsody kStored{-1, -1, -1, -1};
 
 // One sentence of about 290 bytes: a single piece of some 15 s of audio,

@@ -435,5 +435,37 @@ TEST_F(EspeakChannels, ExitWithAStalledChannelDoesNotHang) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A host that leaves without unloading while its synthesis thread is still
+// speaking, and stops that thread from an exit handler registered before
+// the module was first used, as a plug-in's unload hook does: the handler
+// runs after the module's and libnxespeak's own exit-time cleanup, and its
+// frame calls must still find the module whole.
+void SpeakUntilExit() {
+  static std::atomic<bool> stop{false};
+  static std::thread speaker;
+  std::atexit([] {
+    stop = true;
+    if (speaker.joinable()) speaker.join();
+    Abandon(6);
+    std::_Exit(0);
+  });
+  if (espeak_module_load(LORVANE_ESPEAK_ENG_ROOT) != ESPEAK_LOAD_OK) std::_Exit(3);
+  std::atomic<bool> started{false};
+  speaker = std::thread([&started] {
+    Speaker speaking(LongSentence() + " " + LongSentence(), 6);
+    speaking.Step();
+    started = true;
+    while (!stop.load() && speaking.Step() == NX_FRAME_MORE) {
+    }
+  });
+  while (!started.load()) std::this_thread::yield();
+  std::exit(0);
+}
+
+TEST(EspeakExit, SpeechStoppedAfterExitCleanupFindsTheModuleWhole) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(SpeakUntilExit(), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace lorvane::test

@@ -4,18 +4,31 @@
 
 #include "espeak_worker.h"
 
+namespace {
+
+// Constructed when the library is loaded, so that its destructor runs late
+// at process exit: after the cleanup of everything loaded since.
+struct TerminateAtExit {
+  ~TerminateAtExit() { EspeakBinding::Instance().Terminate(); }
+} g_terminate_at_exit;
+
+}  // namespace
+
 EspeakBinding& EspeakBinding::Instance() {
-  static EspeakBinding binding;
-  return binding;
+  static EspeakBinding* binding = new EspeakBinding();  // deliberately never freed
+  return *binding;
 }
 
-EspeakBinding::~EspeakBinding() {
+void EspeakBinding::Terminate() {
   EspeakWorker::Instance().Shutdown();
   std::lock_guard<std::mutex> hold(lock_);
+  if (terminated_) return;
+  terminated_ = true;
   if (sample_rate_ > 0) espeak_Terminate();
 }
 
 int EspeakBinding::EnsureInitialized() {
+  if (terminated_) return NXESPEAK_ERR_CLOSED;
   if (tried_) return sample_rate_ > 0 ? sample_rate_ : NXESPEAK_ERR_INIT;
   tried_ = true;
   // DONT_EXIT: without it espeak-ng ends the whole host process when its

@@ -10,16 +10,20 @@
 
 class EspeakBinding {
  public:
+  // Never destroyed: a host's threads may still call in after the exit-time
+  // cleanup of this library (a plug-in stopping its speech from its own
+  // unload hook), and must find a binding that refuses, not freed memory.
   static EspeakBinding& Instance();
 
-  // Stops the synthesis worker before espeak-ng is terminated, so that
-  // process exit never tears espeak-ng down under a running synthesis.
-  ~EspeakBinding();
+  // At process exit: stops the synthesis worker, so that espeak-ng is never
+  // torn down under a running synthesis, then terminates espeak-ng. Every
+  // later call is refused with NXESPEAK_ERR_CLOSED.
+  void Terminate();
 
   std::mutex& lock() { return lock_; }
 
   // Under the lock. The rate, or a negative result when espeak-ng has no
-  // data to work with.
+  // data to work with or was terminated.
   int EnsureInitialized();
 
   // Under the lock: selects the voice unless it is the current one.
@@ -38,6 +42,7 @@ class EspeakBinding {
   static int OnSynth(short* samples, int count, espeak_EVENT* events);
 
   std::mutex lock_;
+  bool terminated_ = false;
   bool tried_ = false;
   int sample_rate_ = 0;
   std::string version_;

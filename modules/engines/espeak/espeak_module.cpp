@@ -27,9 +27,11 @@ struct Channel {
 
 class EspeakModule {
  public:
+  // Never destroyed: at process exit a host may stop its speech (frame calls
+  // in state 2) after the exit-time cleanup of the modules it loaded.
   static EspeakModule& Instance() {
-    static EspeakModule module;
-    return module;
+    static EspeakModule* module = new EspeakModule();  // deliberately never freed
+    return *module;
   }
 
   int Load(const char* data_root) {
@@ -75,6 +77,17 @@ class EspeakModule {
     change(&settings_);
   }
 
+  void AbandonAll() {
+    for (int thread = -1; thread < ESPEAK_THREAD_SLOTS; ++thread) {
+      Channel* channel;
+      {
+        std::lock_guard<std::mutex> hold(channels_lock_);
+        channel = channels_[static_cast<size_t>(thread + 1)].get();
+      }
+      if (channel != nullptr) Abandon(*channel);
+    }
+  }
+
   Channel& ChannelOf(int thread) {
     std::lock_guard<std::mutex> hold(channels_lock_);
     auto& channel = channels_[static_cast<size_t>(thread + 1)];
@@ -93,23 +106,19 @@ class EspeakModule {
  private:
   EspeakModule() : settings_(DefaultSettings()) {}
 
-  void AbandonAll() {
-    for (int thread = -1; thread < ESPEAK_THREAD_SLOTS; ++thread) {
-      Channel* channel;
-      {
-        std::lock_guard<std::mutex> hold(channels_lock_);
-        channel = channels_[static_cast<size_t>(thread + 1)].get();
-      }
-      if (channel != nullptr) Abandon(*channel);
-    }
-  }
-
   std::mutex lock_;
   EspeakVoiceView voice_;
   EspeakSettings settings_;
   std::mutex channels_lock_;
   std::array<std::unique_ptr<Channel>, ESPEAK_THREAD_SLOTS + 1> channels_;
 };
+
+// When the module is unloaded (or the process exits), whatever its slots
+// are speaking is abandoned: the worker of libnxespeak, which stays, must
+// not keep synthesizing for a module that is gone.
+struct AbandonAtUnload {
+  ~AbandonAtUnload() { EspeakModule::Instance().AbandonAll(); }
+} g_abandon_at_unload;
 
 constexpr int kFrameBytes = ESPEAK_FRAME_SAMPLES * static_cast<int>(sizeof(int16_t));
 

@@ -57,7 +57,6 @@ int WriteText(const char* text, const char* path, const EspeakProsody& requested
 
 ESPEAK_EXPORT int ESPEAK_NX(TextToFile)(const char* text, const char* path, int, int pitch, int speed, int volume,
                                         int pause, int, int) {
-  return EspeakGuard<int>(ESPEAK_ERR_FILE, [&] {
-    return WriteText(text, path, EspeakProsody{pitch, speed, volume, pause});
-  });
+  return EspeakGuard<int>(ESPEAK_ERR_FILE,
+                          [&] { return WriteText(text, path, EspeakProsody{pitch, speed, volume, pause}); });
 }

@@ -13,9 +13,9 @@ int Frame(const char* text, void* buffer, int* size, int state, int thread, void
 
 }  // namespace
 
-ESPEAK_EXPORT int ESPEAK_NX(TextToBufferEX)(int, const char* text, void* buffer, int* size, int state, int thread, int,
-                                            void* syncOld, void* syncNew, int pitch, int speed, int volume, int pause,
-                                            int, int) {
+ESPEAK_EXPORT int ESPEAK_NX(TextToBufferEX)(int, const char* text, void* buffer, int* size, int state, int thread,
+                                            int, void* syncOld, void* syncNew, int pitch, int speed, int volume,
+                                            int pause, int, int) {
   return Frame(text, buffer, size, state, thread, syncOld, syncNew, {pitch, speed, volume, pause});
 }
 
@@ -25,8 +25,8 @@ ESPEAK_EXPORT int ESPEAK_NX(TextToBufferEX_UserConfig)(int, const char* text, vo
   return Frame(text, buffer, size, state, thread, syncOld, syncNew, {pitch, speed, volume, pause});
 }
 
-ESPEAK_EXPORT int ESPEAK_NX(TextToBuffer)(int, const char* text, void* buffer, int* size, int state, int thread, int,
-                                          int pitch, int speed, int volume, int pause, int, int) {
+ESPEAK_EXPORT int ESPEAK_NX(TextToBuffer)(int, const char* text, void* buffer, int* size, int state, int thread,
+                                          int, int pitch, int speed, int volume, int pause, int, int) {
   return Frame(text, buffer, size, state, thread, nullptr, nullptr, {pitch, speed, volume, pause});
 }
 

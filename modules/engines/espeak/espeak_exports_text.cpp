@@ -11,8 +11,8 @@ int Query(const char* text, AnalysisForm form, char* buffer, int* length, int st
 
 }  // namespace
 
-ESPEAK_EXPORT int ESPEAK_NX(TextToPhoneme)(const char* text, char* buffer, int* length, int state, int, int, int, int,
-                                           int, int format) {
+ESPEAK_EXPORT int ESPEAK_NX(TextToPhoneme)(const char* text, char* buffer, int* length, int state, int, int, int,
+                                           int, int, int format) {
   return Query(text, espeak_analysis_phoneme_form(format), buffer, length, state);
 }
 
@@ -20,7 +20,7 @@ ESPEAK_EXPORT int16_t ESPEAK_NX(TextToPron)(const char* text, char* buffer, int*
   return static_cast<int16_t>(Query(text, AnalysisForm::kIpa, buffer, length, state));
 }
 
-ESPEAK_EXPORT int ESPEAK_NX(TextToTranscription)(const char* text, char* buffer, int* length, int state, int, int, int,
-                                                 int, int, int) {
+ESPEAK_EXPORT int ESPEAK_NX(TextToTranscription)(const char* text, char* buffer, int* length, int state, int, int,
+                                                 int, int, int, int) {
   return Query(text, AnalysisForm::kIpa, buffer, length, state);
 }

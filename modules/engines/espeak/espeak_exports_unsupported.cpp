@@ -59,6 +59,7 @@ ESPEAK_EXPORT int ESPEAK_NX(STOPTTS)(int) { return ESPEAK_ERR_UNSUPPORTED; }
 ESPEAK_EXPORT int ESPEAK_NX(RESTARTTTS)(int) { return ESPEAK_ERR_UNSUPPORTED; }
 ESPEAK_EXPORT int ESPEAK_NX(PAUSETTS)(int) { return ESPEAK_ERR_UNSUPPORTED; }
 
-ESPEAK_EXPORT int16_t ESPEAK_NX(LOADTTS_EMB)(void*, int, const char*, const char*, int, const void*, const char*, int) {
+ESPEAK_EXPORT int16_t ESPEAK_NX(LOADTTS_EMB)(void*, int, const char*, const char*, int, const void*, const char*,
+                                             int) {
   return ESPEAK_ERR_UNSUPPORTED;
 }

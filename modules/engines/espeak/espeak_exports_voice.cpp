@@ -2,14 +2,13 @@
 // version numbers are the module's own: espeak_exports_module.cpp.in).
 #include "espeak_exports.h"
 #include "espeak_info.h"
-#include "espeak_module.h"
 #include "module_memory.h"
+#include "espeak_module.h"
 
 namespace {
 
 int16_t Load(const char* dbPath) {
-  return EspeakGuard<int16_t>(ESPEAK_LOAD_ERR_VOICE,
-                              [dbPath] { return static_cast<int16_t>(espeak_module_load(dbPath)); });
+  return EspeakGuard<int16_t>(ESPEAK_LOAD_ERR_VOICE, [dbPath] { return static_cast<int16_t>(espeak_module_load(dbPath)); });
 }
 
 int16_t Unload() {

@@ -9,47 +9,20 @@ namespace {
 
 bool RangeValue(int id, int* value) {
   switch (id) {
-    case NX_TTSINFO_SAMPLING_RATE:
-      *value = ESPEAK_RATE;
-      return true;
-    case NX_TTSINFO_PITCH_MAX:
-      *value = ESPEAK_PITCH_MAX;
-      return true;
-    case NX_TTSINFO_PITCH_DEFAULT:
-      *value = ESPEAK_PITCH_DEFAULT;
-      return true;
-    case NX_TTSINFO_PITCH_MIN:
-      *value = ESPEAK_PITCH_MIN;
-      return true;
-    case NX_TTSINFO_SPEED_MAX:
-      *value = ESPEAK_SPEED_MAX;
-      return true;
-    case NX_TTSINFO_SPEED_DEFAULT:
-      *value = ESPEAK_SPEED_DEFAULT;
-      return true;
-    case NX_TTSINFO_SPEED_MIN:
-      *value = ESPEAK_SPEED_MIN;
-      return true;
-    case NX_TTSINFO_VOLUME_MAX:
-      *value = ESPEAK_VOLUME_MAX;
-      return true;
-    case NX_TTSINFO_VOLUME_DEFAULT:
-      *value = ESPEAK_VOLUME_DEFAULT;
-      return true;
-    case NX_TTSINFO_VOLUME_MIN:
-      *value = ESPEAK_VOLUME_MIN;
-      return true;
-    case NX_TTSINFO_PAUSE_MAX:
-      *value = ESPEAK_PAUSE_MAX;
-      return true;
-    case NX_TTSINFO_PAUSE_DEFAULT:
-      *value = ESPEAK_PAUSE_DEFAULT;
-      return true;
-    case NX_TTSINFO_PAUSE_MIN:
-      *value = ESPEAK_PAUSE_MIN;
-      return true;
-    default:
-      return false;
+    case NX_TTSINFO_SAMPLING_RATE: *value = ESPEAK_RATE; return true;
+    case NX_TTSINFO_PITCH_MAX: *value = ESPEAK_PITCH_MAX; return true;
+    case NX_TTSINFO_PITCH_DEFAULT: *value = ESPEAK_PITCH_DEFAULT; return true;
+    case NX_TTSINFO_PITCH_MIN: *value = ESPEAK_PITCH_MIN; return true;
+    case NX_TTSINFO_SPEED_MAX: *value = ESPEAK_SPEED_MAX; return true;
+    case NX_TTSINFO_SPEED_DEFAULT: *value = ESPEAK_SPEED_DEFAULT; return true;
+    case NX_TTSINFO_SPEED_MIN: *value = ESPEAK_SPEED_MIN; return true;
+    case NX_TTSINFO_VOLUME_MAX: *value = ESPEAK_VOLUME_MAX; return true;
+    case NX_TTSINFO_VOLUME_DEFAULT: *value = ESPEAK_VOLUME_DEFAULT; return true;
+    case NX_TTSINFO_VOLUME_MIN: *value = ESPEAK_VOLUME_MIN; return true;
+    case NX_TTSINFO_PAUSE_MAX: *value = ESPEAK_PAUSE_MAX; return true;
+    case NX_TTSINFO_PAUSE_DEFAULT: *value = ESPEAK_PAUSE_DEFAULT; return true;
+    case NX_TTSINFO_PAUSE_MIN: *value = ESPEAK_PAUSE_MIN; return true;
+    default: return false;
   }
 }
 

@@ -158,7 +158,6 @@ int NextFrame(Channel& channel, const EspeakFrameCall& call) {
 
 int espeak_module_make_stream(const char* text, const EspeakProsody& requested, NXESPEAK_CHANNEL* channel,
                               std::unique_ptr<SpeechStream>* stream) {
-  if (channel == nullptr) return ESPEAK_ERR_MEMORY;
   EspeakModule& module = EspeakModule::Instance();
   const EspeakVoiceView voice = module.Voice();
   if (!voice.loaded) return ESPEAK_ERR_NOT_LOADED;
@@ -167,6 +166,7 @@ int espeak_module_make_stream(const char* text, const EspeakProsody& requested, 
   if (!ResolveProsody(requested, settings.prosody, &prosody)) return ESPEAK_ERR_ARGUMENT;
   const size_t length = strnlen(text, ESPEAK_MAX_TEXT_BYTES + 1);
   if (length > ESPEAK_MAX_TEXT_BYTES) return ESPEAK_ERR_TOO_LONG;
+  if (channel == nullptr) return ESPEAK_ERR_MEMORY;  // libnxespeak could not open it
   StreamSettings chosen{PieceVoice{voice.voice, ToEspeakProsody(prosody)}, prosody.pause, settings.comma_pause,
                         settings.first_pause, settings.last_pause};
   *stream = std::make_unique<SpeechStream>(std::string(text, length), std::move(chosen), channel);

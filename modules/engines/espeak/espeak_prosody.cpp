@@ -17,8 +17,8 @@ bool Resolve(int32_t requested, int32_t stored, int32_t low, int32_t high, int32
 }  // namespace
 
 EspeakSettings DefaultSettings() {
-  return EspeakSettings{
-      {ESPEAK_PITCH_DEFAULT, ESPEAK_SPEED_DEFAULT, ESPEAK_VOLUME_DEFAULT, ESPEAK_PAUSE_DEFAULT}, 0, 0, 0};
+  return EspeakSettings{{ESPEAK_PITCH_DEFAULT, ESPEAK_SPEED_DEFAULT, ESPEAK_VOLUME_DEFAULT, ESPEAK_PAUSE_DEFAULT},
+                        0, 0, 0};
 }
 
 bool ResolveProsody(const EspeakProsody& requested, const EspeakProsody& stored, EspeakProsody* resolved) {

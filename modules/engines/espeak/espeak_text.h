@@ -14,7 +14,7 @@ struct TextPiece {
   PieceKind kind = PieceKind::kSpeech;
   size_t begin = 0;  // byte range in the text
   size_t end = 0;
-  int32_t pause_ms = 0;        // kPause: the tag's time
+  int32_t pause_ms = 0;       // kPause: the tag's time
   bool ends_sentence = false;  // kSpeech: its last word ends a sentence
   bool ends_clause = false;    // kSpeech: its last word ends in a comma
 };

@@ -97,7 +97,12 @@ NXESPEAK_CHANNEL* nxespeak_channel_open(void) {
 
 void nxespeak_channel_close(NXESPEAK_CHANNEL* channel) {
   if (channel == nullptr) return;
-  EspeakWorker::Instance().Abandon(*channel->state);
+  try {
+    EspeakWorker::Instance().Abandon(*channel->state);
+  } catch (...) {
+    // The worker drops a synthesis nobody reads once others wait; freeing
+    // the handle is what matters here.
+  }
   delete channel;
 }
 
@@ -126,13 +131,29 @@ int nxespeak_channel_read(NXESPEAK_CHANNEL* channel, int minSamples, const NXESP
 }
 
 void nxespeak_channel_abandon(NXESPEAK_CHANNEL* channel) {
-  if (channel != nullptr) EspeakWorker::Instance().Abandon(*channel->state);
+  if (channel == nullptr) return;
+  try {
+    EspeakWorker::Instance().Abandon(*channel->state);
+  } catch (...) {
+    // Only a failing mutex throws here; the reader then ends on its own.
+  }
 }
 
 void nxespeak_worker_stats(NXESPEAK_WORKER_STATS* stats) {
-  if (stats != nullptr) EspeakWorker::Instance().Stats(stats);
+  if (stats == nullptr) return;
+  try {
+    EspeakWorker::Instance().Stats(stats);
+  } catch (...) {
+    *stats = NXESPEAK_WORKER_STATS{};
+  }
 }
 
-void nxespeak_worker_reset_high_water(void) { EspeakWorker::Instance().ResetHighWater(); }
+void nxespeak_worker_reset_high_water(void) {
+  try {
+    EspeakWorker::Instance().ResetHighWater();
+  } catch (...) {
+    // Counters for tests only.
+  }
+}
 
 }  // extern "C"

@@ -10,7 +10,6 @@
 // a few samples per word). Runs are therefore compared by their entries'
 // ranges and phonemes, and by length within 5%.
 
-#include <espeak-ng/speak_lib.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -49,8 +48,8 @@ NXESPEAK_WORKER_STATS WorkerStats() {
   return stats;
 }
 
-// Waits, without a deadline that a slow machine could miss, for the worker
-// to reach a state that only it can bring about.
+// Waits for the worker to reach a state that only it can bring about; the
+// minute allowed is a hang guard, far beyond what any machine needs.
 template <typename Condition>
 bool EventuallyTrue(Condition condition) {
   for (int i = 0; i < 60000; ++i) {

@@ -435,29 +435,34 @@ TEST_F(EspeakChannels, ExitWithAStalledChannelDoesNotHang) {
 }
 
 // A host that leaves without unloading while its synthesis thread is still
-// speaking, and stops that thread from an exit handler registered before
-// the module was first used, as a plug-in's unload hook does: the handler
-// runs after the module's and libnxespeak's own exit-time cleanup, and its
-// frame calls must still find the module whole.
+// speaking, and stops that thread from an ELF destructor, as a plug-in's
+// unload hook does: it runs after the exit-time cleanup of every C++ static,
+// the module's and libnxespeak's included, and its frame calls must still
+// find the module whole.
+std::atomic<bool> g_stop_at_unload{false};
+std::atomic<bool> g_speaker_stop{false};
+std::thread* g_speaker = nullptr;  // outlives the static destructors, like the host's thread
+
+__attribute__((destructor)) void StopSpeechAtUnload() {
+  if (!g_stop_at_unload.load()) return;
+  g_speaker_stop = true;
+  g_speaker->join();
+  Abandon(6);
+  std::_Exit(0);
+}
+
 void SpeakUntilExit() {
-  static std::atomic<bool> stop{false};
-  static std::thread speaker;
-  std::atexit([] {
-    stop = true;
-    if (speaker.joinable()) speaker.join();
-    Abandon(6);
-    std::_Exit(0);
-  });
   if (espeak_module_load(LORVANE_ESPEAK_ENG_ROOT) != ESPEAK_LOAD_OK) std::_Exit(3);
   std::atomic<bool> started{false};
-  speaker = std::thread([&started] {
+  g_speaker = new std::thread([&started] {
     Speaker speaking(LongSentence() + " " + LongSentence(), 6);
     speaking.Step();
     started = true;
-    while (!stop.load() && speaking.Step() == NX_FRAME_MORE) {
+    while (!g_speaker_stop.load() && speaking.Step() == NX_FRAME_MORE) {
     }
   });
   while (!started.load()) std::this_thread::yield();
+  g_stop_at_unload = true;
   std::exit(0);
 }
 

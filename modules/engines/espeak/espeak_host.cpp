@@ -2,6 +2,8 @@
 // and the channels that the synthesis worker serves.
 #include "espeak_host.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -16,6 +18,10 @@ struct NXESPEAK_CHANNEL {
 };
 
 namespace {
+
+std::atomic<bool> g_exiting{false};
+
+void MarkExiting() { g_exiting.store(true); }
 
 // Runs body under the lock with espeak-ng initialized; nothing thrown inside
 // leaves this library.
@@ -138,6 +144,15 @@ void nxespeak_channel_abandon(NXESPEAK_CHANNEL* channel) {
     // Only a failing mutex throws here; the reader then ends on its own.
   }
 }
+
+void nxespeak_watch_exit(void) {
+  // Registered from this library, the handler stays when the module that
+  // asked is unloaded; a failed registration leaves the answer 0, which
+  // frees a module's state at exit, as any static would be.
+  std::atexit(&MarkExiting);
+}
+
+int nxespeak_process_exiting(void) { return g_exiting.load() ? 1 : 0; }
 
 void nxespeak_worker_stats(NXESPEAK_WORKER_STATS* stats) {
   if (stats == nullptr) return;

@@ -109,6 +109,14 @@ NXESPEAK_API int nxespeak_channel_read(NXESPEAK_CHANNEL* channel, int minSamples
  * NXESPEAK_STOPPED. Does not wait for the worker. */
 NXESPEAK_API void nxespeak_channel_abandon(NXESPEAK_CHANNEL* channel);
 
+/* Tells a module's exit-time cleanup, which also runs when the module is
+ * merely unloaded, whether the process is exiting: nxespeak_watch_exit,
+ * called once the module's own cleanup is registered, registers an exit
+ * handler here (where it is never unloaded) that runs before that cleanup;
+ * nxespeak_process_exiting answers 1 from then on. */
+NXESPEAK_API void nxespeak_watch_exit(void);
+NXESPEAK_API int nxespeak_process_exiting(void);
+
 /* The phonemes of a UTF-8 text, one clause per append call: IPA in UTF-8
  * when ipa is 1, espeak-ng's ASCII phoneme names otherwise; words are
  * separated by blanks. */

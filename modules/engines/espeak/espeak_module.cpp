@@ -27,12 +27,7 @@ struct Channel {
 
 class EspeakModule {
  public:
-  // Never destroyed: at process exit a host may stop its speech (frame calls
-  // in state 2) after the exit-time cleanup of the modules it loaded.
-  static EspeakModule& Instance() {
-    static EspeakModule* module = new EspeakModule();  // deliberately never freed
-    return *module;
-  }
+  static EspeakModule& Instance();
 
   int Load(const char* data_root) {
     EspeakVoiceConfig config;
@@ -104,6 +99,7 @@ class EspeakModule {
   }
 
  private:
+  friend class ModuleLifetime;
   EspeakModule() : settings_(DefaultSettings()) {}
 
   std::mutex lock_;
@@ -113,12 +109,36 @@ class EspeakModule {
   std::array<std::unique_ptr<Channel>, ESPEAK_THREAD_SLOTS + 1> channels_;
 };
 
-// When the module is unloaded (or the process exits), whatever its slots
-// are speaking is abandoned: the worker of libnxespeak, which stays, must
-// not keep synthesizing for a module that is gone.
-struct AbandonAtUnload {
-  ~AbandonAtUnload() { EspeakModule::Instance().AbandonAll(); }
-} g_abandon_at_unload;
+// The module's state, from the module's load to its unload. Whatever its
+// slots are speaking is abandoned at the end: the worker of libnxespeak,
+// which stays, must not keep synthesizing for a module that is gone. At
+// process exit the state itself is kept, since a host may still stop its
+// speech (frame calls in state 2) after the exit-time cleanup of the
+// modules it loaded, as a plug-in's unload hook does.
+class ModuleLifetime {
+ public:
+  ModuleLifetime() : module_(new EspeakModule()) {}
+  ~ModuleLifetime() {
+    module_->AbandonAll();
+    if (nxespeak_process_exiting() == 0) delete module_;
+  }
+  ModuleLifetime(const ModuleLifetime&) = delete;
+  ModuleLifetime& operator=(const ModuleLifetime&) = delete;
+
+  EspeakModule& module() const { return *module_; }
+
+ private:
+  EspeakModule* const module_;
+};
+
+ModuleLifetime g_lifetime;
+
+// Constructed after g_lifetime: the exit handler it registers in libnxespeak
+// then runs before g_lifetime's cleanup at process exit, and not at all when
+// only this module is unloaded.
+struct ExitWatch {
+  ExitWatch() { nxespeak_watch_exit(); }
+} g_exit_watch;
 
 constexpr int kFrameBytes = ESPEAK_FRAME_SAMPLES * static_cast<int>(sizeof(int16_t));
 
@@ -155,6 +175,8 @@ int NextFrame(Channel& channel, const EspeakFrameCall& call) {
 }
 
 }  // namespace
+
+EspeakModule& EspeakModule::Instance() { return g_lifetime.module(); }
 
 int espeak_module_make_stream(const char* text, const EspeakProsody& requested, NXESPEAK_CHANNEL* channel,
                               std::unique_ptr<SpeechStream>* stream) {

@@ -3,7 +3,10 @@
 //   alone (synchronous mode with a callback) and for the same text through
 //   the SDK's buffer output;
 // - the engine module's first frame of a 10,000-word text against that of
-//   a one-sentence text.
+//   a one-sentence text;
+// - the module's share of the first audio: its first frame of one sentence
+//   against espeak-ng alone delivering its first samples and its first
+//   frame's worth of samples (ESPEAK_FRAME_SAMPLES).
 // Each figure is the median of several rounds; the ratios are the point.
 
 #include <dlfcn.h>
@@ -18,11 +21,13 @@
 #include <vector>
 
 #include "engine/nx_engine.h"
+#include "espeak_engine.h"
+#include "espeak_host_testing.h"
+#include "lorvane_test_paths.h"
 #include "nxapi/nxapi.h"
 #include "request/nxapi_request.h"
 #include "synth/nxapi_synthesize.h"
 #include "synth/nxapi_synthesize_step.h"
-#include "lorvane_test_paths.h"
 
 namespace {
 
@@ -51,6 +56,7 @@ std::string Paragraph(int sentences) {
 // What one run measured.
 struct Run {
   double first_audio_ms = -1;
+  double first_frame_ms = -1;  // a frame's worth of samples
   double audio_seconds = 0;
   double cpu_seconds = 0;
 };
@@ -66,6 +72,9 @@ int DirectCallback(short* samples, int count, espeak_EVENT*) {
   if (samples != nullptr && count > 0) {
     if (g_direct->run->first_audio_ms < 0) g_direct->run->first_audio_ms = MsSince(g_direct->start);
     g_direct->run->audio_seconds += count / kRate;
+    if (g_direct->run->first_frame_ms < 0 && g_direct->run->audio_seconds * kRate >= ESPEAK_FRAME_SAMPLES) {
+      g_direct->run->first_frame_ms = MsSince(g_direct->start);
+    }
   }
   return 0;
 }
@@ -78,8 +87,7 @@ Run DirectRun(const std::string& text) {
   espeak_SetVoiceByName("en-us");
   const double cpu = CpuSeconds();
   state.start = Clock::now();
-  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakENDPAUSE, nullptr,
-               nullptr);
+  espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, nullptr);
   run.cpu_seconds = CpuSeconds() - cpu;
   return run;
 }
@@ -113,6 +121,16 @@ Run SdkRun(VOICE_INFO* handle, const std::string& text) {
   return run;
 }
 
+// After an abandon, libnxespeak's worker may still be inside espeak-ng for
+// one block; espeak-ng is not called directly before it is out.
+void WaitForIdleWorker() {
+  for (;;) {
+    NXESPEAK_WORKER_STATS stats{};
+    nxespeak_worker_stats(&stats);
+    if (stats.syntheses_started == stats.syntheses_ended) return;
+  }
+}
+
 // The module's first frame of a text, then the rest abandoned.
 double FirstFrameMs(NX_TextToBufferEX_FUNC frame, void* sync, const std::string& text) {
   std::vector<char> buffer(1 << 16);
@@ -141,8 +159,8 @@ int main() {
   fs::create_directories(work);
   fs::copy_file(LORVANE_NXCONV_LIB, work / "libnxconv.so");
   NXAPI_Init(work.c_str());
-  ENGINE_INFO* voice = NXAPI_AddNewEngineInfo("espeak-en", "m22", 100, LORVANE_ESPEAK_ENG_ROOT, "eng", "M", 65001,
-                                              "en-us", "px", 0);
+  ENGINE_INFO* voice =
+      NXAPI_AddNewEngineInfo("espeak-en", "m22", 100, LORVANE_ESPEAK_ENG_ROOT, "eng", "M", 65001, "en-us", "px", 0);
   VOICE_INFO* handle = NXAPI_CreateHandle();
   if (voice == nullptr || handle == nullptr || NXAPI_SetEngineHandle(handle, voice) != 0 ||
       NXAPI_SetOutputBufferEx(handle, 0, 4410) != 0) {
@@ -157,6 +175,7 @@ int main() {
   const std::string text = Paragraph(20);
   std::vector<Run> direct, sdk;
   for (int round = 0; round < kRounds; ++round) {
+    WaitForIdleWorker();
     direct.push_back(DirectRun(text));
     sdk.push_back(SdkRun(handle, text));
   }
@@ -190,6 +209,22 @@ int main() {
   }
   std::printf("module first frame: one sentence %.2f ms, 10,000 words %.2f ms, ratio %.2f (aim <= 2)\n",
               Median(short_first), Median(long_first), Median(long_first) / Median(short_first));
+
+  std::vector<double> alone_first, alone_frame, module_first, share;
+  for (int round = 0; round < kRounds * 3; ++round) {
+    WaitForIdleWorker();
+    const Run alone = DirectRun(kSentence);
+    const double module = FirstFrameMs(frame, sync, kSentence);
+    alone_first.push_back(alone.first_audio_ms);
+    alone_frame.push_back(alone.first_frame_ms);
+    module_first.push_back(module);
+    share.push_back(module - alone.first_frame_ms);
+  }
+  WaitForIdleWorker();
+  std::printf(
+      "one sentence, median of %d: espeak-ng alone first samples %.3f ms, first frame's worth %.3f ms; "
+      "module first frame %.3f ms; module's share %.3f ms (aim <= 0.5)\n",
+      kRounds * 3, Median(alone_first), Median(alone_frame), Median(module_first), Median(share));
   free_sync(sync);
   NXAPI_ReleaseHandle(handle);
   NXAPI_Exit();

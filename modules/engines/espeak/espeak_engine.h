@@ -32,6 +32,13 @@
  *   would take it past ESPEAK_MAX_PIECE_BYTES (a single longer word is cut).
  * - A word is a maximal run of bytes outside tags that are not blanks.
  *   Texts longer than ESPEAK_MAX_TEXT_BYTES are refused.
+ * - Audio leaves as espeak-ng produces it (one worker thread of
+ *   libnxespeak.so synthesizes for every slot of every module, a piece per
+ *   turn): a frame waits only for its own samples. A piece whose sentence
+ *   ranges espeak-ng reveals only at its end (a sentence mark or paragraph
+ *   break before its last word, punctuation of a script other than Latin,
+ *   Greek or Cyrillic, or a word without a letter or digit) is handed out
+ *   once synthesized whole.
  *
  * Audio: 16-bit mono at espeak-ng's rate (22050 Hz). The pause value adds
  * that many ms of silence after each piece that ends a sentence; the comma

@@ -1,93 +1,27 @@
-// The process-wide binding of libespeak-ng: initialized once, on first use,
-// in synchronous mode with phoneme events; every call runs under one lock.
+// The C interface of libnxespeak.so: the binding's calls under its lock,
+// and the channels that the synthesis worker serves.
 #include "espeak_host.h"
 
-#include <mutex>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 
+#include "espeak_binding.h"
+#include "espeak_host_testing.h"
+#include "espeak_worker.h"
+
+// A module's handle on one channel.
+struct NXESPEAK_CHANNEL {
+  std::shared_ptr<ChannelState> state;
+};
+
 namespace {
 
-class EspeakBinding {
- public:
-  static EspeakBinding& Instance() {
-    static EspeakBinding binding;
-    return binding;
-  }
+std::atomic<bool> g_exiting{false};
 
-  ~EspeakBinding() {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (sample_rate_ > 0) espeak_Terminate();
-  }
-
-  std::mutex& lock() { return lock_; }
-
-  // Under the lock. The rate, or a negative result when espeak-ng has no
-  // data to work with.
-  int EnsureInitialized() {
-    if (tried_) return sample_rate_ > 0 ? sample_rate_ : NXESPEAK_ERR_INIT;
-    tried_ = true;
-    // DONT_EXIT: without it espeak-ng ends the whole host process when its
-    // data folder is missing. A null path takes the folder the library was
-    // built for, or ESPEAK_DATA_PATH.
-    const int options = espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT;
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, options);
-    const char* data_path = nullptr;
-    const char* version = espeak_Info(&data_path);
-    version_ = version != nullptr ? version : "";
-    data_path_ = data_path != nullptr ? data_path : "";
-    if (rate <= 0) return NXESPEAK_ERR_INIT;
-    espeak_SetSynthCallback(&EspeakBinding::OnSynth);
-    sample_rate_ = rate;
-    return rate;
-  }
-
-  // Under the lock: selects the voice unless it is the current one.
-  int SelectVoice(const char* voice) {
-    if (voice == nullptr || voice[0] == '\0') return NXESPEAK_ERR_ARGUMENT;
-    if (current_voice_ == voice) return NXESPEAK_OK;
-    current_voice_.clear();
-    if (espeak_SetVoiceByName(voice) != EE_OK) return NXESPEAK_ERR_VOICE;
-    current_voice_ = voice;
-    return NXESPEAK_OK;
-  }
-
-  // Under the lock. Parameters are set for every text: another module may
-  // have changed them since.
-  static void ApplyProsody(const NXESPEAK_PROSODY& prosody) {
-    espeak_SetParameter(espeakRATE, prosody.rate, 0);
-    espeak_SetParameter(espeakPITCH, prosody.pitch, 0);
-    espeak_SetParameter(espeakVOLUME, prosody.volume, 0);
-  }
-
-  // Under the lock: the sink of the synthesis that runs now.
-  void set_sink(const NXESPEAK_SINK* sink) { sink_ = sink; }
-
-  static int OnSynth(short* samples, int count, espeak_EVENT* events) {
-    const NXESPEAK_SINK* sink = Instance().sink_;
-    if (sink == nullptr) return 1;
-    for (const espeak_EVENT* event = events; event != nullptr && event->type != espeakEVENT_LIST_TERMINATED;
-         ++event) {
-      if (sink->event != nullptr) sink->event(sink->context, event);
-    }
-    if (samples == nullptr || count <= 0) return 0;
-    return sink->audio != nullptr ? sink->audio(sink->context, samples, count) : 0;
-  }
-
-  const std::string& version() const { return version_; }
-  const std::string& data_path() const { return data_path_; }
-
- private:
-  EspeakBinding() = default;
-
-  std::mutex lock_;
-  bool tried_ = false;
-  int sample_rate_ = 0;
-  std::string version_;
-  std::string data_path_;
-  std::string current_voice_;
-  const NXESPEAK_SINK* sink_ = nullptr;
-};
+void MarkExiting() { g_exiting.store(true); }
 
 // Runs body under the lock with espeak-ng initialized; nothing thrown inside
 // leaves this library.
@@ -95,7 +29,7 @@ template <typename Body>
 int WithEspeak(Body body) noexcept {
   try {
     EspeakBinding& binding = EspeakBinding::Instance();
-    std::lock_guard<std::mutex> hold(binding.lock());
+    std::unique_lock<std::mutex> hold = EspeakWorker::Instance().AcquireEspeak(binding.lock());
     const int rate = binding.EnsureInitialized();
     if (rate < 0) return rate;
     return body(binding);
@@ -130,10 +64,10 @@ const char* nxespeak_data_path(void) {
   static std::string path;
   static std::once_flag once;
   std::call_once(once, [] {
-    EspeakBinding& binding = EspeakBinding::Instance();
-    std::lock_guard<std::mutex> hold(binding.lock());
-    binding.EnsureInitialized();
-    path = binding.data_path();
+    WithEspeak([](EspeakBinding& binding) {
+      path = binding.data_path();
+      return 0;
+    });
   });
   return path.c_str();
 }
@@ -142,48 +76,7 @@ int nxespeak_check_voice(const char* voice) {
   return WithEspeak([voice](EspeakBinding& binding) { return binding.SelectVoice(voice); });
 }
 
-int nxespeak_synthesize(const char* voice, const NXESPEAK_PROSODY* prosody, const char* text, int endPause,
-                        const NXESPEAK_SINK* sink) {
-  if (prosody == nullptr || text == nullptr || sink == nullptr || sink->audio == nullptr) {
-    return NXESPEAK_ERR_ARGUMENT;
-  }
-  return WithEspeak([&](EspeakBinding& binding) {
-    const int selected = binding.SelectVoice(voice);
-    if (selected != NXESPEAK_OK) return selected;
-    EspeakBinding::ApplyProsody(*prosody);
-    struct StopWatch {
-      const NXESPEAK_SINK* sink;
-      bool stopped = false;
-    } watch{sink};
-    // The sink that espeak-ng's callback reaches notes a stop request, so
-    // that the result can tell a cut text from a whole one.
-    NXESPEAK_SINK relay{&watch,
-                        [](void* context, const short* samples, int count) {
-                          auto* w = static_cast<StopWatch*>(context);
-                          const int stop = w->sink->audio(w->sink->context, samples, count);
-                          if (stop != 0) w->stopped = true;
-                          return stop;
-                        },
-                        [](void* context, const espeak_EVENT* event) {
-                          auto* w = static_cast<StopWatch*>(context);
-                          if (w->sink->event != nullptr) w->sink->event(w->sink->context, event);
-                        }};
-    binding.set_sink(&relay);
-    // Set for every text: a host that also drives espeak-ng itself may
-    // have installed its own callback since.
-    espeak_SetSynthCallback(&EspeakBinding::OnSynth);
-    unsigned int flags = espeakCHARS_UTF8 | (endPause != 0 ? espeakENDPAUSE : 0u);
-    const std::string owned(text);  // espeak-ng wants the size including the zero
-    const espeak_ERROR result =
-        espeak_Synth(owned.c_str(), owned.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, nullptr);
-    binding.set_sink(nullptr);
-    if (watch.stopped) return NXESPEAK_STOPPED;
-    return result == EE_OK ? NXESPEAK_OK : NXESPEAK_ERR_SYNTHESIS;
-  });
-}
-
-int nxespeak_text_to_phonemes(const char* voice, const char* text, int ipa, NXESPEAK_APPEND append,
-                              void* context) {
+int nxespeak_text_to_phonemes(const char* voice, const char* text, int ipa, NXESPEAK_APPEND append, void* context) {
   if (text == nullptr || append == nullptr) return NXESPEAK_ERR_ARGUMENT;
   return WithEspeak([&](EspeakBinding& binding) {
     const int selected = binding.SelectVoice(voice);
@@ -198,6 +91,84 @@ int nxespeak_text_to_phonemes(const char* voice, const char* text, int ipa, NXES
     }
     return NXESPEAK_OK;
   });
+}
+
+NXESPEAK_CHANNEL* nxespeak_channel_open(void) {
+  try {
+    return new NXESPEAK_CHANNEL{EspeakWorker::Instance().Open()};
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void nxespeak_channel_close(NXESPEAK_CHANNEL* channel) {
+  if (channel == nullptr) return;
+  try {
+    EspeakWorker::Instance().Abandon(*channel->state);
+  } catch (...) {
+    // The worker drops a synthesis nobody reads once others wait; freeing
+    // the handle is what matters here.
+  }
+  delete channel;
+}
+
+int nxespeak_channel_submit(NXESPEAK_CHANNEL* channel, const char* voice, const NXESPEAK_PROSODY* prosody,
+                            const char* text, int endPause) {
+  if (channel == nullptr || voice == nullptr || prosody == nullptr || text == nullptr) return NXESPEAK_ERR_ARGUMENT;
+  try {
+    SynthJob job{nullptr, 0, voice, *prosody, text, endPause != 0};
+    return EspeakWorker::Instance().Submit(channel->state, std::move(job));
+  } catch (const std::bad_alloc&) {
+    return NXESPEAK_ERR_MEMORY;
+  } catch (...) {
+    return NXESPEAK_ERR_SYNTHESIS;
+  }
+}
+
+int nxespeak_channel_read(NXESPEAK_CHANNEL* channel, int minSamples, const NXESPEAK_SINK* sink) {
+  if (channel == nullptr || sink == nullptr) return NXESPEAK_ERR_ARGUMENT;
+  try {
+    return EspeakWorker::Instance().Read(channel->state, minSamples, *sink);
+  } catch (const std::bad_alloc&) {
+    return NXESPEAK_ERR_MEMORY;
+  } catch (...) {
+    return NXESPEAK_ERR_SYNTHESIS;
+  }
+}
+
+void nxespeak_channel_abandon(NXESPEAK_CHANNEL* channel) {
+  if (channel == nullptr) return;
+  try {
+    EspeakWorker::Instance().Abandon(*channel->state);
+  } catch (...) {
+    // Only a failing mutex throws here; the reader then ends on its own.
+  }
+}
+
+void nxespeak_watch_exit(void) {
+  // Registered from this library, the handler stays when the module that
+  // asked is unloaded; a failed registration leaves the answer 0, which
+  // frees a module's state at exit, as any static would be.
+  std::atexit(&MarkExiting);
+}
+
+int nxespeak_process_exiting(void) { return g_exiting.load() ? 1 : 0; }
+
+void nxespeak_worker_stats(NXESPEAK_WORKER_STATS* stats) {
+  if (stats == nullptr) return;
+  try {
+    EspeakWorker::Instance().Stats(stats);
+  } catch (...) {
+    *stats = NXESPEAK_WORKER_STATS{};
+  }
+}
+
+void nxespeak_worker_reset_high_water(void) {
+  try {
+    EspeakWorker::Instance().ResetHighWater();
+  } catch (...) {
+    // Counters for tests only.
+  }
 }
 
 }  // extern "C"

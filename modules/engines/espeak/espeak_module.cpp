@@ -15,9 +15,11 @@
 
 namespace {
 
-// One thread slot. abandon is raised without the lock, so that a state-2
-// call can stop a synthesis that runs under it on another thread.
+// One thread slot. abandon is raised, and the host channel abandoned,
+// without the lock, so that a state-2 call can stop a frame call that waits
+// under it for espeak-ng on another thread.
 struct Channel {
+  HostChannel host;
   std::mutex lock;
   std::atomic<bool> abandon{false};
   std::unique_ptr<SpeechStream> stream;
@@ -25,10 +27,7 @@ struct Channel {
 
 class EspeakModule {
  public:
-  static EspeakModule& Instance() {
-    static EspeakModule module;
-    return module;
-  }
+  static EspeakModule& Instance();
 
   int Load(const char* data_root) {
     EspeakVoiceConfig config;
@@ -73,23 +72,6 @@ class EspeakModule {
     change(&settings_);
   }
 
-  Channel& ChannelOf(int thread) {
-    std::lock_guard<std::mutex> hold(channels_lock_);
-    auto& channel = channels_[static_cast<size_t>(thread + 1)];
-    if (!channel) channel = std::make_unique<Channel>();
-    return *channel;
-  }
-
-  void Abandon(Channel& channel) {
-    channel.abandon.store(true);
-    std::lock_guard<std::mutex> hold(channel.lock);
-    channel.stream.reset();
-    channel.abandon.store(false);
-  }
-
- private:
-  EspeakModule() : settings_(DefaultSettings()) {}
-
   void AbandonAll() {
     for (int thread = -1; thread < ESPEAK_THREAD_SLOTS; ++thread) {
       Channel* channel;
@@ -101,12 +83,62 @@ class EspeakModule {
     }
   }
 
+  Channel& ChannelOf(int thread) {
+    std::lock_guard<std::mutex> hold(channels_lock_);
+    auto& channel = channels_[static_cast<size_t>(thread + 1)];
+    if (!channel) channel = std::make_unique<Channel>();
+    return *channel;
+  }
+
+  void Abandon(Channel& channel) {
+    channel.abandon.store(true);
+    nxespeak_channel_abandon(channel.host.get());
+    std::lock_guard<std::mutex> hold(channel.lock);
+    channel.stream.reset();
+    channel.abandon.store(false);
+  }
+
+ private:
+  friend class ModuleLifetime;
+  EspeakModule() : settings_(DefaultSettings()) {}
+
   std::mutex lock_;
   EspeakVoiceView voice_;
   EspeakSettings settings_;
   std::mutex channels_lock_;
   std::array<std::unique_ptr<Channel>, ESPEAK_THREAD_SLOTS + 1> channels_;
 };
+
+// The module's state, from the module's load to its unload. Whatever its
+// slots are speaking is abandoned at the end: the worker of libnxespeak,
+// which stays, must not keep synthesizing for a module that is gone. At
+// process exit the state itself is kept, since a host may still stop its
+// speech (frame calls in state 2) after the exit-time cleanup of the
+// modules it loaded, as a plug-in's unload hook does.
+class ModuleLifetime {
+ public:
+  ModuleLifetime() : module_(new EspeakModule()) {}
+  ~ModuleLifetime() {
+    module_->AbandonAll();
+    if (nxespeak_process_exiting() == 0) delete module_;
+  }
+  ModuleLifetime(const ModuleLifetime&) = delete;
+  ModuleLifetime& operator=(const ModuleLifetime&) = delete;
+
+  EspeakModule& module() const { return *module_; }
+
+ private:
+  EspeakModule* const module_;
+};
+
+ModuleLifetime g_lifetime;
+
+// Constructed after g_lifetime: the exit handler it registers in libnxespeak
+// then runs before g_lifetime's cleanup at process exit, and not at all when
+// only this module is unloaded.
+struct ExitWatch {
+  ExitWatch() { nxespeak_watch_exit(); }
+} g_exit_watch;
 
 constexpr int kFrameBytes = ESPEAK_FRAME_SAMPLES * static_cast<int>(sizeof(int16_t));
 
@@ -117,7 +149,7 @@ bool IsUsableSyncNew(const void* sync) {
 
 // Starts the text of a state-0 call on the channel.
 int StartText(Channel& channel, const EspeakFrameCall& call) {
-  const int made = espeak_module_make_stream(call.text, call.requested, &channel.stream);
+  const int made = espeak_module_make_stream(call.text, call.requested, channel.host.get(), &channel.stream);
   if (made != 0) return made;
   if (call.sync_new != nullptr) espeak_sync_clear(static_cast<NX_SYNC_INFO_NEW*>(call.sync_new));
   return 0;
@@ -144,7 +176,9 @@ int NextFrame(Channel& channel, const EspeakFrameCall& call) {
 
 }  // namespace
 
-int espeak_module_make_stream(const char* text, const EspeakProsody& requested,
+EspeakModule& EspeakModule::Instance() { return g_lifetime.module(); }
+
+int espeak_module_make_stream(const char* text, const EspeakProsody& requested, NXESPEAK_CHANNEL* channel,
                               std::unique_ptr<SpeechStream>* stream) {
   EspeakModule& module = EspeakModule::Instance();
   const EspeakVoiceView voice = module.Voice();
@@ -154,9 +188,10 @@ int espeak_module_make_stream(const char* text, const EspeakProsody& requested,
   if (!ResolveProsody(requested, settings.prosody, &prosody)) return ESPEAK_ERR_ARGUMENT;
   const size_t length = strnlen(text, ESPEAK_MAX_TEXT_BYTES + 1);
   if (length > ESPEAK_MAX_TEXT_BYTES) return ESPEAK_ERR_TOO_LONG;
+  if (channel == nullptr) return ESPEAK_ERR_MEMORY;  // libnxespeak could not open it
   StreamSettings chosen{PieceVoice{voice.voice, ToEspeakProsody(prosody)}, prosody.pause, settings.comma_pause,
                         settings.first_pause, settings.last_pause};
-  *stream = std::make_unique<SpeechStream>(std::string(text, length), std::move(chosen));
+  *stream = std::make_unique<SpeechStream>(std::string(text, length), std::move(chosen), channel);
   return 0;
 }
 

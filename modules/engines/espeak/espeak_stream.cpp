@@ -8,12 +8,25 @@
 
 namespace {
 
+// Once a text is sounding, espeak-ng is far ahead of the listener: the
+// stream asks for two frames at a time, which halves the wake-ups of the
+// reading thread.
+constexpr int64_t kBatchSamples = 2 * ESPEAK_FRAME_SAMPLES;
+
 int32_t MsToSamples(int32_t ms) { return static_cast<int32_t>(static_cast<int64_t>(ms) * ESPEAK_RATE / 1000); }
 
 }  // namespace
 
-SpeechStream::SpeechStream(std::string text, StreamSettings settings)
-    : text_(std::move(text)), scanner_(text_, settings.comma_pause_ms > 0), settings_(std::move(settings)) {}
+SpeechStream::SpeechStream(std::string text, StreamSettings settings, NXESPEAK_CHANNEL* channel)
+    : text_(std::move(text)),
+      scanner_(text_, settings.comma_pause_ms > 0),
+      settings_(std::move(settings)),
+      channel_(channel) {}
+
+SpeechStream::~SpeechStream() {
+  // The worker need not finish a piece nobody will read.
+  if (piece_ && !piece_->ended()) nxespeak_channel_abandon(channel_);
+}
 
 void SpeechStream::AddSilenceEntry(int32_t ms, int32_t range_begin, int32_t range_end) {
   const int32_t samples = MsToSamples(ms);
@@ -38,49 +51,92 @@ void SpeechStream::AppendSilenceToLastEntry(int32_t ms) {
   if (!entries_.back().phonemes.empty()) entries_.back().phonemes.back().nSamples += samples;
 }
 
-int SpeechStream::ProducePiece(const TextPiece& piece, const std::atomic<bool>& stop) {
+int SpeechStream::StartPiece(const TextPiece& piece) {
   if (piece.kind == PieceKind::kPause) {
     AddSilenceEntry(piece.pause_ms, static_cast<int32_t>(piece.begin), static_cast<int32_t>(piece.end));
     return 0;
   }
-  PieceAudio audio;
-  const int result = SynthesizePiece(text_, piece, settings_.voice, stop, &audio);
-  if (result < 0) return result;
-  if (audio.entries.empty()) return 0;
-  if (!spoke_word_ && settings_.first_pause_ms > 0) {
-    const int32_t first = audio.entries.front().word_start;
-    AddSilenceEntry(settings_.first_pause_ms, first, first);
+  piece_ = std::make_unique<PieceReader>(text_, piece, settings_.stream_entries);
+  piece_ends_sentence_ = piece.ends_sentence;
+  piece_ends_clause_ = piece.ends_clause;
+  first_pause_due_ = !spoke_word_ && settings_.first_pause_ms > 0;
+  piece_placed_ = false;
+  piece_entries_ = 0;
+  const int started = piece_->Start(channel_, settings_.voice);
+  if (started < 0) {
+    piece_.reset();
+    return started;
   }
-  const int64_t base = produced_;
-  pending_.insert(pending_.end(), audio.samples.begin(), audio.samples.end());
-  produced_ += static_cast<int64_t>(audio.samples.size());
-  for (SyncEntry& entry : audio.entries) {
-    entry.end_sample += base;
-    entries_.push_back(std::move(entry));
-  }
-  spoke_word_ = true;
-  last_word_end_ = entries_.back().word_end;
-  if (audio.stopped) return 0;
-  if (piece.ends_sentence) AppendSilenceToLastEntry(settings_.pause_ms);
-  if (piece.ends_clause) AppendSilenceToLastEntry(settings_.comma_pause_ms);
+  if (piece_->ended()) FinishPiece();
   return 0;
 }
 
-// Synthesizes pieces until there is audio or an entry to hand out, or the
-// text is done.
-int SpeechStream::ProduceMore(const std::atomic<bool>& stop) {
-  TextPiece piece;
-  const size_t entries_before = entries_.size();
-  while (pending_read_ == pending_.size() && entries_.size() == entries_before) {
-    if (stop.load() || !scanner_.Next(&piece)) {
-      text_done_ = true;
-      if (spoke_word_ && !stop.load()) AddSilenceEntry(settings_.last_pause_ms, last_word_end_, last_word_end_);
-      return 0;
-    }
-    const int result = ProducePiece(piece, stop);
-    if (result < 0) return result;
+int SpeechStream::ReadPiece(int64_t wanted, const std::atomic<bool>& stop) {
+  const int result = piece_->Read(channel_, wanted, stop);
+  if (result < 0) {
+    piece_.reset();
+    return result;
   }
+  TakeFromPiece();
+  if (piece_->ended()) FinishPiece();
   return 0;
+}
+
+// Moves what the piece may hand out into the stream. The first pause of a
+// text goes before the first piece's audio and is placed at its first word,
+// so that audio waits until that word is known.
+void SpeechStream::TakeFromPiece() {
+  if (!piece_placed_) {
+    int32_t first_word = 0;
+    if (first_pause_due_) {
+      if (!piece_->FirstWordStart(&first_word)) return;
+      AddSilenceEntry(settings_.first_pause_ms, first_word, first_word);
+      first_pause_due_ = false;
+    }
+    piece_base_ = produced_;
+    piece_placed_ = true;
+  }
+  const size_t entries_before = entries_.size();
+  piece_->TakeSealed(piece_base_, &entries_);
+  piece_entries_ += entries_.size() - entries_before;
+  const size_t pending_before = pending_.size();
+  piece_->Release(piece_->Releasable(), &pending_);
+  produced_ += static_cast<int64_t>(pending_.size() - pending_before);
+}
+
+// The piece has ended and all of it is in the stream: the pauses that follow
+// it join its last entry.
+void SpeechStream::FinishPiece() {
+  if (piece_entries_ > 0) {
+    spoke_word_ = true;
+    last_word_end_ = entries_.back().word_end;
+    if (!piece_->stopped()) {
+      if (piece_ends_sentence_) AppendSilenceToLastEntry(settings_.pause_ms);
+      if (piece_ends_clause_) AppendSilenceToLastEntry(settings_.comma_pause_ms);
+    }
+  }
+  piece_.reset();
+}
+
+void SpeechStream::EndText(const std::atomic<bool>& stop) {
+  text_done_ = true;
+  if (spoke_word_ && !stop.load()) AddSilenceEntry(settings_.last_pause_ms, last_word_end_, last_word_end_);
+}
+
+// One step: what the piece being synthesized has for the wanted samples,
+// or the next piece, or the end of the text.
+int SpeechStream::ProduceMore(int64_t wanted, const std::atomic<bool>& stop) {
+  if (piece_) return ReadPiece(wanted, stop);
+  TextPiece piece;
+  if (stop.load() || !scanner_.Next(&piece)) {
+    EndText(stop);
+    return 0;
+  }
+  return StartPiece(piece);
+}
+
+int64_t SpeechStream::Wanted(int64_t frame_need) const {
+  return delivered_ == 0 ? frame_need : std::max(frame_need, kBatchSamples);
 }
 
 // A frame ends early right after the last sample of the
@@ -91,14 +147,21 @@ int64_t SpeechStream::EntryLimit(int64_t frame_end) const {
   return std::min(frame_end, entries_[ESPEAK_FRAME_MAX_ENTRIES - 1].end_sample);
 }
 
+void SpeechStream::CompactPending() {
+  if (pending_read_ == 0) return;
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pending_read_));
+  pending_read_ = 0;
+}
+
 int SpeechStream::Frame(int16_t* out, int32_t capacity, const std::atomic<bool>& stop, FrameOutput* output) {
   *output = FrameOutput{};
+  CompactPending();
   while (output->samples < capacity) {
     if (pending_read_ == pending_.size()) {
       pending_.clear();
       pending_read_ = 0;
       if (text_done_) break;
-      const int result = ProduceMore(stop);
+      const int result = ProduceMore(Wanted(capacity - output->samples), stop);
       if (result < 0) return result;
       continue;
     }
@@ -117,6 +180,6 @@ int SpeechStream::Frame(int16_t* out, int32_t capacity, const std::atomic<bool>&
     entries_.pop_front();
   }
   entries_reported_ += static_cast<int32_t>(output->entries.size());
-  const bool finished = text_done_ && pending_read_ == pending_.size() && entries_.empty();
+  const bool finished = text_done_ && !piece_ && pending_read_ == pending_.size() && entries_.empty();
   return finished ? NX_FRAME_LAST : NX_FRAME_MORE;
 }

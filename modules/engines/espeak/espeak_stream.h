@@ -1,15 +1,18 @@
 // One text being spoken on a thread slot: the pieces still to come, the
-// audio of the current piece not yet delivered, and the entries not yet
-// reported. At most one piece's audio is held at a time.
+// piece espeak-ng is synthesizing now, the audio ready to go out, and the
+// entries not yet reported. Audio goes out as espeak-ng produces it; at most
+// one piece's audio is held at a time.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "espeak_entry.h"
+#include "espeak_host.h"
 #include "espeak_piece.h"
 #include "espeak_text.h"
 
@@ -20,6 +23,7 @@ struct StreamSettings {
   int32_t comma_pause_ms = 0;  // after each piece ending in a comma
   int32_t first_pause_ms = 0;  // before the first word
   int32_t last_pause_ms = 0;   // after the last word
+  bool stream_entries = true;  // false: every piece goes out only once synthesized whole
 };
 
 // What one frame delivered.
@@ -28,9 +32,25 @@ struct FrameOutput {
   std::vector<SyncEntry> entries;  // completed in this frame, in order
 };
 
+// Owns a channel of libnxespeak.
+class HostChannel {
+ public:
+  HostChannel() : channel_(nxespeak_channel_open()) {}
+  ~HostChannel() { nxespeak_channel_close(channel_); }
+  HostChannel(const HostChannel&) = delete;
+  HostChannel& operator=(const HostChannel&) = delete;
+
+  NXESPEAK_CHANNEL* get() const { return channel_; }
+
+ private:
+  NXESPEAK_CHANNEL* const channel_;  // null when memory ran out
+};
+
 class SpeechStream {
  public:
-  SpeechStream(std::string text, StreamSettings settings);
+  // The pieces are synthesized on channel, which outlives the stream.
+  SpeechStream(std::string text, StreamSettings settings, NXESPEAK_CHANNEL* channel);
+  ~SpeechStream();
   SpeechStream(const SpeechStream&) = delete;
   SpeechStream& operator=(const SpeechStream&) = delete;
 
@@ -43,19 +63,36 @@ class SpeechStream {
   int32_t entries_reported() const { return entries_reported_; }
 
  private:
-  int ProduceMore(const std::atomic<bool>& stop);
-  int ProducePiece(const TextPiece& piece, const std::atomic<bool>& stop);
+  int ProduceMore(int64_t wanted, const std::atomic<bool>& stop);
+  int StartPiece(const TextPiece& piece);
+  int ReadPiece(int64_t wanted, const std::atomic<bool>& stop);
+  void TakeFromPiece();
+  void FinishPiece();
+  void EndText(const std::atomic<bool>& stop);
   void AddSilenceEntry(int32_t ms, int32_t range_begin, int32_t range_end);
   void AppendSilenceToLastEntry(int32_t ms);
+  void CompactPending();
   int64_t EntryLimit(int64_t frame_end) const;
+  int64_t Wanted(int64_t frame_need) const;
 
   const std::string text_;
   TextScanner scanner_;  // reads text_
   const StreamSettings settings_;
-  std::vector<int16_t> pending_;
+  NXESPEAK_CHANNEL* const channel_;
+
+  // The piece being synthesized, and how its audio joins the stream.
+  std::unique_ptr<PieceReader> piece_;
+  bool piece_ends_sentence_ = false;
+  bool piece_ends_clause_ = false;
+  bool first_pause_due_ = false;  // before this piece's audio
+  bool piece_placed_ = false;     // piece_base_ is set
+  int64_t piece_base_ = 0;        // stream position of the piece's first sample
+  size_t piece_entries_ = 0;
+
+  std::vector<int16_t> pending_;  // ready to go out, from pending_read_ on
   size_t pending_read_ = 0;
   std::deque<SyncEntry> entries_;  // end_sample in stream positions
-  int64_t produced_ = 0;
+  int64_t produced_ = 0;           // stream position just past pending_
   int64_t delivered_ = 0;
   int32_t entries_reported_ = 0;
   bool text_done_ = false;

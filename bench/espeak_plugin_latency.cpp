@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "espeak_host_testing.h"
 #include "lorvane_test_paths.h"
 #include "plugin_exports.h"
 #include "request_signals.h"
@@ -87,7 +88,19 @@ struct DirectRun {
   double whole_ms = -1.0;
 };
 
+// After a stop, libnxespeak's worker may still be inside espeak-ng for one
+// block; espeak-ng is not called directly before it is out.
+void WaitForIdleWorker() {
+  for (;;) {
+    NXESPEAK_WORKER_STATS stats{};
+    nxespeak_worker_stats(&stats);
+    if (stats.syntheses_started == stats.syntheses_ended) return;
+    std::this_thread::yield();
+  }
+}
+
 DirectRun Direct(const char* text) {
+  WaitForIdleWorker();
   g_direct_seen = false;
   espeak_SetSynthCallback(OnDirectSamples);
   espeak_SetVoiceByName("en-us");

@@ -37,7 +37,7 @@ void TerminateDLL(void) {
     }
     // The host may read the log or end the process next: what the plug-in
     // has logged is in the file when this returns.
-    if (!Lorvane::IsDestroyed()) lorvane_log::AwaitWritten();
+    if (!Lorvane::IsDestroyed()) lorvane_log::FlushLog();
     return 0;
   });
 }

@@ -36,12 +36,16 @@ TaskWorker::~TaskWorker() {
   dropped.swap(state_->queue);
 }
 
-// The wake-up is sent under the lock: once it is released, the task may run
-// and destroy this worker, members and all.
+// Once the task is queued it may run and destroy this worker, members and
+// all: the wake-up goes through a copy of the shared state. It is sent after
+// the lock is released, so the woken thread does not wait for it at once.
 void TaskWorker::Enqueue(std::unique_ptr<detail::BaseInvocable> task) {
-  std::lock_guard lock(state_->mutex);
-  state_->queue.push_back(std::move(task));
-  state_->wake.notify_one();
+  const std::shared_ptr<State> state = state_;
+  {
+    std::lock_guard lock(state->mutex);
+    state->queue.push_back(std::move(task));
+  }
+  state->wake.notify_one();
 }
 
 void TaskWorker::Clear() {

@@ -22,8 +22,10 @@
 
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
+#include "log/deferred_file_sink.h"
 #include "log/log.h"
 #include "log/logging_setup.h"
+#include "platform/private_files.h"
 #include "platform/settings_store.h"
 #include "spdlog_capture.h"
 
@@ -212,6 +214,56 @@ TEST(LogFile, FolderThatCannotBeMadeGivesNoFileAndSaysWhy) {
 
 // LoggingSetup in scratch folders; the plug-in's logger it installs is put
 // back after each test. A host logger and default logger stand beside it.
+// The file sink holds lines in memory until a flush, a warning or an error.
+class DeferredSinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::PrivateFile file = platform::CreatePrivateFile(folder_.str(), "sink", ".log");
+    ASSERT_TRUE(file.file) << file.problem;
+    path_ = file.path;
+    sink_ = std::make_shared<lorvane_log::DeferredFileSink>(std::move(file.file));
+    sink_->set_pattern("%l %v");
+    logger_ = std::make_shared<spdlog::logger>("sink_test", sink_);
+    logger_->set_level(spdlog::level::trace);
+  }
+  std::string Written() const { return ReadFile(path_); }
+
+  TempDir folder_;
+  std::string path_;
+  std::shared_ptr<lorvane_log::DeferredFileSink> sink_;
+  std::shared_ptr<spdlog::logger> logger_;
+};
+
+TEST_F(DeferredSinkTest, HoldsLinesUntilAFlushAndWritesAWarningWithEverythingBeforeIt) {
+  logger_->debug("first");
+  logger_->info("second");
+  EXPECT_EQ(Written(), "") << "nothing reaches the file before a flush";
+  logger_->warn("third");
+  EXPECT_EQ(Written(), "debug first\ninfo second\nwarning third\n");
+  logger_->info("fourth");
+  logger_->flush();
+  EXPECT_EQ(Written(), "debug first\ninfo second\nwarning third\ninfo fourth\n");
+  logger_->error("fifth");
+  EXPECT_NE(Written().find("error fifth"), std::string::npos);
+}
+
+TEST_F(DeferredSinkTest, AFullBufferDropsTheOldestDebugLinesAndWritesOutWhenNoneAreLeft) {
+  const std::size_t limit = lorvane_log::DeferredFileSink::kHeldLines;
+  logger_->info("kept info");
+  for (std::size_t i = 0; i < limit; ++i) logger_->debug("detail {}", i);
+  EXPECT_EQ(sink_->held_lines(), limit);
+  logger_->flush();
+  const std::string written = Written();
+  EXPECT_NE(written.find("info kept info\n"), std::string::npos);
+  EXPECT_EQ(written.find("debug detail 0\n"), std::string::npos) << "the oldest detail made room";
+  EXPECT_NE(written.find("debug detail " + std::to_string(limit - 1) + "\n"), std::string::npos);
+
+  // Only lines that may not be dropped: the sink writes them out.
+  for (std::size_t i = 0; i <= limit; ++i) logger_->info("line {}", i);
+  EXPECT_EQ(sink_->held_lines(), 0u);
+  EXPECT_NE(Written().find("info line " + std::to_string(limit) + "\n"), std::string::npos);
+}
+
 class LoggingSetupTest : public ::testing::Test {
  protected:
   LoggingSetupTest() {
@@ -265,7 +317,7 @@ TEST_F(LoggingSetupTest, WritesTheFilePatternWithCrLfAtTheStoredLevel) {
   LogFromSetupTest();
   LV_TRACE("trace line");
 
-  lorvane_log::AwaitWritten();
+  lorvane_log::FlushLog();
   const std::string content = ReadFile(OnlyLogFile());
   const std::size_t message = content.find("[debug] debug line 42 *** test_log.cpp:");
   ASSERT_NE(message, std::string::npos) << content;
@@ -288,7 +340,7 @@ TEST_F(LoggingSetupTest, LevelZeroAlsoWritesTraceLines) {
   ASSERT_EQ(platform::SettingsStore::CreateKey(platform::Hive::kCurrentUser, kLogSettingsKey, &key), 0u);
   ASSERT_EQ(key->SetDword(kLogLevelValue, 0), 0u);
   LoggingSetup();
-  lorvane_log::AwaitWritten();
+  lorvane_log::FlushLog();
   const std::string content = ReadFile(OnlyLogFile());
   EXPECT_NE(content.find("[trace] Logging Setup complete *** logging_setup.cpp:"), std::string::npos) << content;
 }

@@ -1,9 +1,9 @@
 // The speech core's log calls. Every line goes through the plug-in's own
 // logger (never spdlog's default logger, which belongs to the host) and
 // carries its source file, line and the qualified name of the function it was
-// written in, so the log file shows where it came from. Lines are queued
-// for the log's writer thread; a warning or an error returns only once it
-// is in the file, so a host that crashes next still leaves it there.
+// written in, so the log file shows where it came from. Lines are held in
+// memory and written once a second; a warning or an error returns only once
+// it is in the file, so a host that crashes next still leaves it there.
 // The arguments use fmt's format strings, checked at compile time.
 #pragma once
 
@@ -21,9 +21,6 @@
       if (const auto lv_logger_ = ::lorvane_log::PluginLogger()) {                                          \
         lv_logger_->log(::spdlog::source_loc{__FILE__, __LINE__, lv_function_name_.c_str()}, lv_level_,     \
                         __VA_ARGS__);                                                                       \
-        if (lv_level_ >= ::lorvane_log::kAwaitedLevel && lv_logger_->should_log(lv_level_)) {               \
-          ::lorvane_log::AwaitWritten();                                                                    \
-        }                                                                                                   \
       }                                                                                                     \
     }                                                                                                       \
   } while (false)

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#include "log/log_queue.h"
+#include "log/log_writer.h"
 
 namespace lorvane_log {
 
@@ -16,7 +16,7 @@ namespace {
 struct LoggerSlot {
   std::mutex mutex;
   std::shared_ptr<spdlog::logger> logger;
-  std::shared_ptr<LogQueue> queue;  // what `logger` writes through, unless a test replaced it
+  std::shared_ptr<LogWriter> writer;  // what `logger` writes through, unless a test replaced it
 };
 
 // Built on first use, which comes before CloseLoggingAtExit registers its
@@ -44,29 +44,28 @@ std::shared_ptr<spdlog::logger> ReplaceLogger(std::shared_ptr<spdlog::logger> lo
   return std::exchange(slot.logger, std::move(logger));
 }
 
-void InstallLogQueue(std::shared_ptr<LogQueue> queue) {
-  std::shared_ptr<LogQueue> previous;
+void InstallLogWriter(std::shared_ptr<LogWriter> writer) {
+  std::shared_ptr<LogWriter> previous;
   LoggerSlot& slot = Slot();
   {
     std::lock_guard lock(slot.mutex);
-    slot.logger = queue != nullptr ? queue->logger() : nullptr;
-    previous = std::exchange(slot.queue, std::move(queue));
+    slot.logger = writer != nullptr ? writer->logger() : nullptr;
+    previous = std::exchange(slot.writer, std::move(writer));
   }
-  // Drained and stopped outside the lock: its writer may still log errors
-  // of its sinks through nothing of ours, but waiting under the lock would
-  // hold every logging thread.
+  // Written out and stopped outside the lock, which every logging thread
+  // takes.
   previous.reset();
 }
 
-void AwaitWritten() {
-  std::shared_ptr<LogQueue> queue;
+void FlushLog() {
+  std::shared_ptr<LogWriter> writer;
   LoggerSlot& slot = Slot();
   {
     std::lock_guard lock(slot.mutex);
-    if (slot.queue == nullptr || slot.logger != slot.queue->logger()) return;
-    queue = slot.queue;
+    if (slot.writer == nullptr || slot.logger != slot.writer->logger()) return;
+    writer = slot.writer;
   }
-  queue->AwaitWritten();
+  writer->Flush();
 }
 
 bool LoggingOpen() noexcept { return logging_open.load(std::memory_order_acquire); }

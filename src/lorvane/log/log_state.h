@@ -22,19 +22,16 @@ std::shared_ptr<spdlog::logger> PluginLogger();
 // Makes `logger` (may be null) the plug-in's logger; returns the one before.
 std::shared_ptr<spdlog::logger> ReplaceLogger(std::shared_ptr<spdlog::logger> logger);
 
-class LogQueue;
+class LogWriter;
 
-// Makes `queue`'s logger the plug-in's logger and keeps the queue (the one
-// before goes, after writing what it holds) until the next queue or the
-// library's unload.
-void InstallLogQueue(std::shared_ptr<LogQueue> queue);
+// Makes `writer`'s logger the plug-in's logger and keeps the writer (the
+// one before goes, after writing what it holds) until the next writer or
+// the library's unload.
+void InstallLogWriter(std::shared_ptr<LogWriter> writer);
 
-// The least level whose lines are waited for until they are in the file.
-inline constexpr spdlog::level::level_enum kAwaitedLevel = spdlog::level::warn;
-
-// After a warning or an error: returns once the line is in the file. Does
-// nothing while the plug-in's logger is not its queue's (a test's capture).
-void AwaitWritten();
+// Writes every line logged so far to the file. Does nothing while the
+// plug-in's logger is not its writer's (a test's capture).
+void FlushLog();
 
 // False once the process has begun to exit; log calls are dropped from then.
 bool LoggingOpen() noexcept;

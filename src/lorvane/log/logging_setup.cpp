@@ -13,8 +13,8 @@
 #include <spdlog/spdlog.h>
 
 #include "log/log.h"
-#include "log/log_queue.h"
-#include "log/private_file_sink.h"
+#include "log/deferred_file_sink.h"
+#include "log/log_writer.h"
 #include "platform/console.h"
 
 namespace {
@@ -34,7 +34,7 @@ spdlog::sink_ptr MakeConsoleSink() {
 }
 
 spdlog::sink_ptr MakeFileSink(platform::FilePtr file) {
-  auto sink = std::make_shared<lorvane_log::PrivateFileSink>(std::move(file));
+  auto sink = std::make_shared<lorvane_log::DeferredFileSink>(std::move(file));
   UsePattern(*sink, kFilePattern);
   return sink;
 }
@@ -58,7 +58,7 @@ std::vector<spdlog::sink_ptr> MakeSinks() {
   return sinks;
 }
 
-// Flushing is the log queue's: once a second, and at once for warnings and
+// Flushing is the log writer's: once a second, and at once for warnings and
 // errors.
 void ApplyLevel(spdlog::logger& logger, int level) { logger.set_level(static_cast<spdlog::level::level_enum>(level)); }
 
@@ -79,10 +79,10 @@ void LoggingSetup() {
   // The console already takes UTF-8 here; there is no code page to set.
   std::vector<spdlog::sink_ptr> sinks = MakeSinks();
   try {
-    auto queue = std::make_shared<lorvane_log::LogQueue>(kLoggerName, std::move(sinks));
-    const std::shared_ptr<spdlog::logger> logger = queue->logger();
+    auto writer = std::make_shared<lorvane_log::LogWriter>(kLoggerName, std::move(sinks));
+    const std::shared_ptr<spdlog::logger> logger = writer->logger();
     logger->set_level(spdlog::level::info);
-    lorvane_log::InstallLogQueue(std::move(queue));
+    lorvane_log::InstallLogWriter(std::move(writer));
     lorvane_log::CloseLoggingAtExit();
     AddRegistryEntries();
     ApplyLevel(*logger, GetLogLevelFromRegistry());

@@ -17,6 +17,7 @@
 #include "nxapi_process.h"
 #include "platform/paths.h"
 #include "synth/nxapi_synth_thread.h"
+#include "timing/nxapi_sync_table.h"
 #include "voices/nxengine_config.h"
 
 namespace {
@@ -186,6 +187,9 @@ void NXAPI_Exit() {
       nxapi_locks_destroy();
       g_Process.bInitialized = 0;
     }
+    // Also after an earlier exit: a handle released since gave its tables
+    // back to be kept.
+    nxapi_sync_tables_release_kept();
     NXLOG_MEMORY("NXAPI_Exit [END]");
   });
 }

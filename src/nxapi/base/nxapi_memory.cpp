@@ -41,6 +41,10 @@ char* nx_strdup(const char* text) {
   return copy;
 }
 
+bool nx_hosts_hooks_installed() {
+  return g_fnMalloc != nullptr || g_fnCalloc != nullptr || g_fnRealloc != nullptr || g_fnFree != nullptr;
+}
+
 void NXAPI_SetCallback4ExternalMemory(NXAPI_MALLOC_FUNC allocate, NXAPI_CALLOC_FUNC allocateZeroed,
                                       NXAPI_REALLOC_FUNC resize, NXAPI_FREE_FUNC release) {
   // Modules and engines linked before this call keep the hooks they were

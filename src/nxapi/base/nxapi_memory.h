@@ -19,5 +19,8 @@ void* nx_realloc(void* pointer, std::size_t size);
 void nx_free(void* pointer);
 char* nx_strdup(const char* text);  // length + 1 bytes through nx_malloc; null for null
 
+// True while the host has any allocation hook installed.
+bool nx_hosts_hooks_installed();
+
 // Modules receive the hooks themselves (g_fnMalloc, ...) when they are
 // linked, null ones included; a hook installed later does not reach them.

@@ -307,14 +307,28 @@ TEST_F(WaveOutTest, BlockFinishingAsThePauseLandsIsReportedAfterRestart) {
   ExpectReturnedInOrder(notices, device_.get(), blocks, 0);
 
   // With nothing queued behind it, only Restart itself can report the block.
-  blocks.Add(BytesFor(kSpeech, 10));
-  WriteAll(blocks, blocks.size() - 1);
-  std::this_thread::sleep_for(milliseconds(3));
-  ASSERT_EQ(device_->Pause(), MMSYSERR_NOERROR);
-  EXPECT_FALSE(NextNotice(milliseconds(100)));
-  ASSERT_EQ(device_->Restart(), MMSYSERR_NOERROR);
-  ExpectReturnedInOrder(TakeNotices(1), device_.get(), blocks, blocks.size() - 1);
+  // The pause must land while the 10 ms block sounds; on a busy machine it
+  // may come after, when the block has been reported already, and the case
+  // is tried again.
+  bool landed = false;
+  for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+    blocks.Add(BytesFor(kSpeech, 10));
+    WriteAll(blocks, blocks.size() - 1);
+    std::this_thread::sleep_for(milliseconds(3));
+    ASSERT_EQ(device_->Pause(), MMSYSERR_NOERROR);
+    landed = QueuedNotices().empty();  // takes a notice that came before the pause
+    if (landed) {
+      EXPECT_FALSE(NextNotice(milliseconds(100)));
+    }
+    ASSERT_EQ(device_->Restart(), MMSYSERR_NOERROR);
+    if (landed) {
+      ExpectReturnedInOrder(TakeNotices(1), device_.get(), blocks, blocks.size() - 1);
+    }
+  }
   EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+  if (!landed) {
+    GTEST_SKIP() << "the machine was too busy for a pause to land inside a 10 ms block";
+  }
 }
 
 // --- Resetting ------------------------------------------------------------

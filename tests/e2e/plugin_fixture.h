@@ -2,6 +2,7 @@
 // above its folder and the test's index callback set, and ends terminated.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,11 @@
 #include "plugin_host.h"
 
 namespace lorvane::e2e {
+
+// How often `value` occurs in `values` (marks and ends a callback saw).
+inline int Count(const std::vector<int>& values, int value) {
+  return static_cast<int>(std::count(values.begin(), values.end(), value));
+}
 
 // Word lengths of the tone engine make these last ~0.1 s per word.
 inline const char kTwoMarks[] = "one <mark name=\"1\"/> two <mark name=\"2\"/> three";

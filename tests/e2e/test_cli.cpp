@@ -16,27 +16,19 @@
 #include "platform/settings_store.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
+#include "text_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using lorvane::test::ReadWholeFile;
+using lorvane::test::ShellQuote;
 
 struct ProcessResult {
   int exit_code;
   std::string out;
   std::string err;
 };
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 long WavSamples(const fs::path& path) {
   std::error_code error;
@@ -46,7 +38,7 @@ long WavSamples(const fs::path& path) {
 
 // The largest sample magnitude of a 16-bit WAV file with the plain header.
 int PeakAmplitude(const fs::path& path) {
-  const std::string bytes = ReadFile(path);
+  const std::string bytes = ReadWholeFile(path);
   int peak = 0;
   for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
     const auto sample =
@@ -108,13 +100,13 @@ class CliTest : public testing::Test {
     // The arguments end with a line break, so that a trailing shell comment
     // in them cannot swallow the redirections.
     const std::string command =
-        "cd " + Quote((dir_.path() / "work").string()) + " && export TMPDIR=" + Quote((dir_.path() / "tmp").string()) +
-        " LORVANE_LOG_DIR=" + Quote((dir_.path() / "logs").string()) +
-        " LORVANE_REGISTRY_DIR=" + Quote((dir_.path() / "registry").string()) +
-        " LORVANE_AUDIO_DEVICE=" + Quote(device) + " LORVANE_LOG_CONSOLE=0 && { timeout 60 " + Quote(program) + " " +
-        args + "\n} >" + Quote(out.string()) + " 2>" + Quote(err.string());
+        "cd " + ShellQuote((dir_.path() / "work").string()) + " && export TMPDIR=" + ShellQuote((dir_.path() / "tmp").string()) +
+        " LORVANE_LOG_DIR=" + ShellQuote((dir_.path() / "logs").string()) +
+        " LORVANE_REGISTRY_DIR=" + ShellQuote((dir_.path() / "registry").string()) +
+        " LORVANE_AUDIO_DEVICE=" + ShellQuote(device) + " LORVANE_LOG_CONSOLE=0 && { timeout 60 " + ShellQuote(program) + " " +
+        args + "\n} >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(out), ReadWholeFile(err)};
   }
 
   ProcessResult Say(const std::string& args, const std::string& device = "null") const {
@@ -124,14 +116,14 @@ class CliTest : public testing::Test {
   ProcessResult SayWithVoices(const fs::path& voices, const std::string& args,
                               const std::string& device = "null") const {
     return Execute(LORVANE_SAY_PATH,
-                   "--plugin " + Quote(plugin_.string()) + " --voices " + Quote(voices.string()) + " " + args, device);
+                   "--plugin " + ShellQuote(plugin_.string()) + " --voices " + ShellQuote(voices.string()) + " " + args, device);
   }
 
   // Speaks `args` quietly into a WAV file, with --out or on a device that
   // writes one, and returns that file.
   fs::path SpeakToWav(const std::string& args, bool with_out, const std::string& name) const {
     const fs::path wav = dir_.path() / name;
-    const ProcessResult run = with_out ? Say("--quiet --out " + Quote(wav.string()) + " " + args)
+    const ProcessResult run = with_out ? Say("--quiet --out " + ShellQuote(wav.string()) + " " + args)
                                        : Say("--quiet " + args, "wav:" + wav.string() + ",fast");
     EXPECT_EQ(run.exit_code, 0) << args << ": " << run.err;
     return wav;
@@ -139,7 +131,7 @@ class CliTest : public testing::Test {
 
   std::string LogFile() const {
     for (const auto& entry : fs::directory_iterator(dir_.path() / "logs")) {
-      if (entry.path().extension() == ".log") return ReadFile(entry.path());
+      if (entry.path().extension() == ".log") return ReadWholeFile(entry.path());
     }
     return {};
   }
@@ -175,7 +167,7 @@ TEST_F(CliTest, PrintsMarksInOrderAndTheFileHoldsWhatTheDevicePlays) {
   EXPECT_EQ(spoken.out, "mark 1\nmark 2\ndone\n");
 
   const fs::path written = dir_.path() / "written.wav";
-  const ProcessResult to_file = Say("--out " + Quote(written.string()) + " " + kTwoMarks);
+  const ProcessResult to_file = Say("--out " + ShellQuote(written.string()) + " " + kTwoMarks);
   EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
   EXPECT_EQ(to_file.out.rfind("done\nwrote " + written.string(), 0), 0u) << to_file.out;
   EXPECT_GT(WavSamples(written), 0);
@@ -185,8 +177,8 @@ TEST_F(CliTest, PrintsMarksInOrderAndTheFileHoldsWhatTheDevicePlays) {
 TEST_F(CliTest, QuietPrintsNothingAndRateShortensSpeech) {
   const fs::path normal = dir_.path() / "normal.wav";
   const fs::path fast = dir_.path() / "fast.wav";
-  EXPECT_EQ(Say("--quiet --out " + Quote(normal.string()) + " " + kTwoMarks).out, "");
-  EXPECT_EQ(Say("--quiet --rate 200 --out " + Quote(fast.string()) + " " + kTwoMarks).exit_code, 0);
+  EXPECT_EQ(Say("--quiet --out " + ShellQuote(normal.string()) + " " + kTwoMarks).out, "");
+  EXPECT_EQ(Say("--quiet --rate 200 --out " + ShellQuote(fast.string()) + " " + kTwoMarks).exit_code, 0);
   EXPECT_LT(WavSamples(fast), WavSamples(normal));
 }
 
@@ -201,7 +193,7 @@ TEST_F(CliTest, BadUsageAndMissingVoicesAreReported) {
   const fs::path empty = dir_.path() / "empty";
   fs::create_directories(empty);
   const ProcessResult no_voices = Execute(
-      LORVANE_SAY_PATH, "--plugin " + Quote(plugin_.string()) + " --voices " + Quote(empty.string()) + " hello");
+      LORVANE_SAY_PATH, "--plugin " + ShellQuote(plugin_.string()) + " --voices " + ShellQuote(empty.string()) + " hello");
   EXPECT_EQ(no_voices.exit_code, 2);
   EXPECT_NE(LogFile().find("Init Lorvane failed: 0 voices installed"), std::string::npos);
 }
@@ -225,7 +217,7 @@ TEST_F(CliTest, VoicesThePluginRejectsAreNeitherListedNorAccepted) {
   for (const char* name : {"broken", "nosuch"}) {
     SCOPED_TRACE(name);
     for (const std::string& out :
-         std::vector<std::string>{"", "--out " + Quote((dir_.path() / "voice.wav").string())}) {
+         std::vector<std::string>{"", "--out " + ShellQuote((dir_.path() / "voice.wav").string())}) {
       const ProcessResult run = SayWithVoices(voices, "--voice " + std::string(name) + " " + out + " hello");
       EXPECT_EQ(run.exit_code, 1) << out;
       EXPECT_NE(run.err.find("no voice named '" + std::string(name) + "'"), std::string::npos) << run.err;
@@ -234,7 +226,7 @@ TEST_F(CliTest, VoicesThePluginRejectsAreNeitherListedNorAccepted) {
   }
 
   // Without --voice the file is spoken with the first voice the plug-in took.
-  const ProcessResult first = SayWithVoices(voices, "--out " + Quote((dir_.path() / "first.wav").string()) + " hello");
+  const ProcessResult first = SayWithVoices(voices, "--out " + ShellQuote((dir_.path() / "first.wav").string()) + " hello");
   EXPECT_EQ(first.exit_code, 0) << first.err;
 }
 
@@ -273,7 +265,7 @@ TEST_F(CliTest, AttributeBeyondTheVoiceIsRefusedWithItsRange) {
   for (const bool with_out : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.args) + (with_out ? " --out" : " device"));
-      const std::string out = with_out ? "--out " + Quote((dir_.path() / "range.wav").string()) + " " : "";
+      const std::string out = with_out ? "--out " + ShellQuote((dir_.path() / "range.wav").string()) + " " : "";
       const ProcessResult run = Say(std::string("--quiet ") + out + c.args + " hello", "null,fast");
       if (*c.range == '\0') {
         EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -296,7 +288,7 @@ TEST_F(CliTest, EveryReadmeExampleSucceeds) {
     SCOPED_TRACE(example);
     const ProcessResult run =
         Execute(LORVANE_SAY_PATH,
-                "--plugin " + Quote(stage_plugin.string()) + " --voices " + Quote(stage.string()) + " " + example,
+                "--plugin " + ShellQuote(stage_plugin.string()) + " --voices " + ShellQuote(stage.string()) + " " + example,
                 "wav:" + (dir_.path() / "played.wav").string() + ",fast");
     EXPECT_EQ(run.exit_code, 0) << run.err;
   }
@@ -318,8 +310,8 @@ TEST_F(CliTest, RequestRefusedByTheSdkStillEnds) {
   fs::copy(stage_, stage, fs::copy_options::recursive);
   fs::remove(stage / "KSN_Lorvane" / "bin" / "libnxplay.so");
   const ProcessResult run =
-      Execute(LORVANE_SAY_PATH, "--plugin " + Quote((stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so").string()) +
-                                    " --voices " + Quote(stage.string()) + " hello");
+      Execute(LORVANE_SAY_PATH, "--plugin " + ShellQuote((stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so").string()) +
+                                    " --voices " + ShellQuote(stage.string()) + " hello");
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "done\n");
   EXPECT_NE(LogFile().find("SpeechEngine::SampleAudio: Speak failed: NXAPI error in NXAPI_Speak"), std::string::npos);
@@ -357,7 +349,7 @@ TEST_F(CliTest, LogLevelOfTheWrongTypeGivesLevelOneWithAWarning) {
 TEST_F(CliTest, HostsThatLeaveWithoutTerminatingExitCleanly) {
   for (const char* mode : {"exit", "dlclose", "idle", "callback-only"}) {
     SCOPED_TRACE(mode);
-    const ProcessResult run = Execute(LORVANE_EXIT_HOST, Quote(plugin_.string()) + " " + mode);
+    const ProcessResult run = Execute(LORVANE_EXIT_HOST, ShellQuote(plugin_.string()) + " " + mode);
     EXPECT_EQ(run.exit_code, 0) << run.err;
   }
 }

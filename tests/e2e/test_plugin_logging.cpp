@@ -32,22 +32,14 @@
 #include "platform/dynamic_library.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
+#include "text_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using lorvane::test::ReadWholeFile;
+using lorvane::test::ShellQuote;
 using lorvane::test::TempDir;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 unsigned ModeOf(const fs::path& path) {
   struct stat info {};
@@ -99,13 +91,13 @@ class LogLocationTest : public testing::Test {
   // `assignments` ("NAME=value ...", quoted) added to its environment.
   HostRun RunHost(const std::string& assignments, const std::string& mode = "exit") const {
     const fs::path err = scratch_.path() / "stderr.txt";
-    const std::string command = "env -u XDG_STATE_HOME -u LORVANE_LOG_DIR HOME=" + Quote(home().string()) +
-                                " TMPDIR=" + Quote(tmp().string()) +
-                                " LORVANE_REGISTRY_DIR=" + Quote((scratch_.path() / "registry").string()) +
+    const std::string command = "env -u XDG_STATE_HOME -u LORVANE_LOG_DIR HOME=" + ShellQuote(home().string()) +
+                                " TMPDIR=" + ShellQuote(tmp().string()) +
+                                " LORVANE_REGISTRY_DIR=" + ShellQuote((scratch_.path() / "registry").string()) +
                                 " LORVANE_AUDIO_DEVICE=null LORVANE_LOG_CONSOLE=0 " + assignments + " timeout 60 " +
-                                Quote(LORVANE_EXIT_HOST) + " " + Quote(PluginPath()) + " " + mode + " 2>" + Quote(err.string());
+                                ShellQuote(LORVANE_EXIT_HOST) + " " + ShellQuote(PluginPath()) + " " + mode + " 2>" + ShellQuote(err.string());
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(err)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(err)};
   }
 
   TempDir scratch_;
@@ -124,11 +116,11 @@ TEST_F(LogLocationTest, LogGoesIntoAPrivateFolderOfTheUser) {
   const fs::path chosen = scratch_.path() / "chosen" / "logs";
   const fs::path state = scratch_.path() / "state";
   const Case cases[] = {
-      {"xdg state home", "XDG_STATE_HOME=" + Quote(state.string()), state / "lorvane", state},
+      {"xdg state home", "XDG_STATE_HOME=" + ShellQuote(state.string()), state / "lorvane", state},
       {"home fallback", "", home() / ".local" / "state" / "lorvane", home() / ".local"},
       {"relative xdg state home is ignored", "XDG_STATE_HOME=relative/state", home() / ".local" / "state" / "lorvane",
        home() / ".local"},
-      {"LORVANE_LOG_DIR wins", "LORVANE_LOG_DIR=" + Quote(chosen.string()) + " XDG_STATE_HOME=" + Quote(state.string()),
+      {"LORVANE_LOG_DIR wins", "LORVANE_LOG_DIR=" + ShellQuote(chosen.string()) + " XDG_STATE_HOME=" + ShellQuote(state.string()),
        chosen, scratch_.path() / "chosen"},
   };
   for (const Case& c : cases) {
@@ -144,7 +136,7 @@ TEST_F(LogLocationTest, LogGoesIntoAPrivateFolderOfTheUser) {
     EXPECT_EQ(ModeOf(c.first_made), 0700u);
     EXPECT_EQ(ModeOf(files[0]), 0600u);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(files[0])));
-    EXPECT_NE(ReadFile(files[0]).find("] [info] Lorvane::Initialize *** lorvane.cpp:"), std::string::npos);
+    EXPECT_NE(ReadWholeFile(files[0]).find("] [info] Lorvane::Initialize *** lorvane.cpp:"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(tmp())) << "nothing is logged to the temporary folder";
     EXPECT_TRUE(LogFilesIn(state).empty());
   }
@@ -172,10 +164,10 @@ TEST_F(LogLocationTest, ExistingNamesAreNeitherFollowedNorOverwritten) {
         std::ofstream(name) << "earlier log";
       }
     }
-    const HostRun run = RunHost("LORVANE_LOG_DIR=" + Quote(folder.string()));
+    const HostRun run = RunHost("LORVANE_LOG_DIR=" + ShellQuote(folder.string()));
     EXPECT_EQ(run.exit_code, 0) << run.err;
 
-    EXPECT_EQ(ReadFile(victim), "keep me");
+    EXPECT_EQ(ReadWholeFile(victim), "keep me");
     std::vector<fs::path> suffixed;
     for (const fs::path& file : LogFilesIn(folder)) {
       const std::string name = file.filename().string();
@@ -187,13 +179,13 @@ TEST_F(LogLocationTest, ExistingNamesAreNeitherFollowedNorOverwritten) {
         EXPECT_TRUE(fs::is_symlink(file)) << name;
         EXPECT_EQ(fs::read_symlink(file), victim) << name;
       } else {
-        EXPECT_EQ(ReadFile(file), "earlier log") << name;
+        EXPECT_EQ(ReadWholeFile(file), "earlier log") << name;
       }
     }
     ASSERT_EQ(suffixed.size(), 1u);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(suffixed[0])));
     EXPECT_EQ(ModeOf(suffixed[0]), 0600u);
-    EXPECT_NE(ReadFile(suffixed[0]).find("Lorvane::Initialize"), std::string::npos);
+    EXPECT_NE(ReadWholeFile(suffixed[0]).find("Lorvane::Initialize"), std::string::npos);
   }
 }
 
@@ -202,11 +194,11 @@ TEST_F(LogLocationTest, ExistingNamesAreNeitherFollowedNorOverwritten) {
 // that crashes right after it still leaves it there.
 TEST_F(LogLocationTest, AnErrorIsInTheFileWhenTheHostCrashesRightAfterIt) {
   const fs::path folder = scratch_.path() / "logs";
-  const HostRun run = RunHost("LORVANE_LOG_DIR=" + Quote(folder.string()), "warn-abort");
+  const HostRun run = RunHost("LORVANE_LOG_DIR=" + ShellQuote(folder.string()), "warn-abort");
   EXPECT_NE(run.exit_code, 0) << "the host aborts";
   const std::vector<fs::path> logs = LogFilesIn(folder);
   ASSERT_EQ(logs.size(), 1u);
-  EXPECT_EQ(CountOf(ReadFile(logs[0]), "[error] Speak ignored: the text is null"), 1);
+  EXPECT_EQ(CountOf(ReadWholeFile(logs[0]), "[error] Speak ignored: the text is null"), 1);
 }
 
 // A folder that others could write to, or that belongs to someone else, is
@@ -230,7 +222,7 @@ TEST_F(LogLocationTest, FolderThatIsNotPrivateIsNotLoggedTo) {
     fs::permissions(folder, c.permissions, fs::perm_options::replace);
     // Only a privileged test run can hand a folder to another user.
     if (c.someone_elses && ::chown(folder.c_str(), 65534, 65534) != 0) continue;
-    const HostRun run = RunHost("LORVANE_LOG_DIR=" + Quote(folder.string()));
+    const HostRun run = RunHost("LORVANE_LOG_DIR=" + ShellQuote(folder.string()));
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_TRUE(fs::is_empty(tmp()));
@@ -306,7 +298,7 @@ void* LoadSpeakAndTerminate(const fs::path& log_dir, std::string& failure) {
 
 std::string OnlyLogFile(const fs::path& folder) {
   const std::vector<fs::path> files = LogFilesIn(folder);
-  return files.size() == 1 ? ReadFile(files[0]) : std::string();
+  return files.size() == 1 ? ReadWholeFile(files[0]) : std::string();
 }
 
 TEST(HostSpdlog, KeepsItsLoggersLevelsAndDefaultWhileThePluginRuns) {

@@ -16,10 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-int Count(const std::vector<int>& values, int value) {
-  return static_cast<int>(std::count(values.begin(), values.end(), value));
-}
-
 TEST_F(PluginTest, MarksArriveInOrderThenTheEnd) {
   EXPECT_EQ(SpeakAndWait(kTwoMarks), (std::vector<int>{1, 2, -1}));
   EXPECT_GT(WavSamples(LoadedPlugin().device_wav), 0);

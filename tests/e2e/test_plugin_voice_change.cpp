@@ -16,10 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-int Count(const std::vector<int>& values, int value) {
-  return static_cast<int>(std::count(values.begin(), values.end(), value));
-}
-
 // The German voice's engine refuses to load while the guard lives (its data
 // root says so); the library itself is loaded when the voice is registered.
 class BrokenGermanEngine {

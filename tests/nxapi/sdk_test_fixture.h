@@ -37,6 +37,15 @@ class SdkTest : public ::testing::Test {
   // The working directory the SDK is initialized with.
   std::string WorkDir() const { return work_.str(); }
 
+  // Copies the built modules a request on the sound device uses (converter,
+  // file writer, playback) into the working directory.
+  void InstallDeviceModules() const {
+    for (const char* library : {LORVANE_NXCONV_LIB, LORVANE_NXSAVE_LIB}) {
+      std::filesystem::copy_file(library, work_.path() / std::filesystem::path(library).filename());
+    }
+    std::filesystem::copy_file(LORVANE_NXPLAY_LIB, work_.path() / "libnxplay.so");
+  }
+
   // Copies a fake module from the build into the working directory as `name`.
   void InstallFake(const std::string& fake, const std::string& name) const {
     std::filesystem::copy_file(std::filesystem::path(FAKE_MODULE_DIR) / (fake + ".so"),

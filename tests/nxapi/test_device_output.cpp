@@ -83,10 +83,7 @@ class DeviceOutput : public SdkTest {
   DeviceOutput() : device_env_("LORVANE_AUDIO_DEVICE", ("wav:" + played_.string()).c_str()) {}
 
   void SetUp() override {
-    for (const char* library : {LORVANE_NXCONV_LIB, LORVANE_NXSAVE_LIB}) {
-      fs::copy_file(library, work_.path() / fs::path(library).filename());
-    }
-    fs::copy_file(LORVANE_NXPLAY_LIB, work_.path() / "libnxplay.so");
+    InstallDeviceModules();
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ASSERT_TRUE(g_NXAPIDll.nxplay.bLinked);
     ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine_));

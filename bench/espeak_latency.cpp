@@ -128,6 +128,7 @@ void WaitForIdleWorker() {
     NXESPEAK_WORKER_STATS stats{};
     nxespeak_worker_stats(&stats);
     if (stats.syntheses_started == stats.syntheses_ended) return;
+    nxespeak_worker_await_change(&stats, 1000);
   }
 }
 

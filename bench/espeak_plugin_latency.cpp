@@ -95,7 +95,7 @@ void WaitForIdleWorker() {
     NXESPEAK_WORKER_STATS stats{};
     nxespeak_worker_stats(&stats);
     if (stats.syntheses_started == stats.syntheses_ended) return;
-    std::this_thread::yield();
+    nxespeak_worker_await_change(&stats, 1000);
   }
 }
 

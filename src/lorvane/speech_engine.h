@@ -58,7 +58,6 @@ class SpeechEngine {
   int SetAttribute(int flag, int engine_value);
 
   void SetCallback(IndexCallback callback);
-  IndexCallback callback() const { return callback_.load(); }
 
   // Stops the workers (a running task finishes first, queued ones never run)
   // and ends any speech on the handle, waiting for the SDK's synthesis

@@ -128,7 +128,7 @@ struct PLAY_THREAD {
 
 enum StartStage : int16_t {
   kStartNotYet = 0,    // nothing done yet
-  kStartAnnounced = 2  // the start events are sent; the first block may go
+  kStartAnnounced = 1  // the start events are sent; the first block may go
 };
 
 // nxplay_state

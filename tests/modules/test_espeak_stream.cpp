@@ -52,11 +52,14 @@ NXESPEAK_WORKER_STATS WorkerStats() {
 // minute allowed is a hang guard, far beyond what any machine needs.
 template <typename Condition>
 bool EventuallyTrue(Condition condition) {
-  for (int i = 0; i < 60000; ++i) {
-    if (condition(WorkerStats())) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    const NXESPEAK_WORKER_STATS stats = WorkerStats();
+    if (condition(stats)) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    nxespeak_worker_await_change(&stats, static_cast<int32_t>(left.count()));
   }
-  return false;
 }
 
 bool WorkerIdle(const NXESPEAK_WORKER_STATS& stats) {

@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../support/log_capture.h"
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
+#include "../support/text_files.h"
 #include "base/nxapi_memory.h"
 #include "linking/nxapi_dll.h"
 #include "lorvane_test_paths.h"
@@ -44,6 +46,19 @@ class SdkTest : public ::testing::Test {
       std::filesystem::copy_file(library, work_.path() / std::filesystem::path(library).filename());
     }
     std::filesystem::copy_file(LORVANE_NXPLAY_LIB, work_.path() / "libnxplay.so");
+  }
+
+  // What NXAPI_TextToFile writes for `text` on `engine`, as raw bytes.
+  std::vector<char> TextToFilePcm(ENGINE_INFO* engine, const std::string& text, int text_type = 0) const {
+    VOICE_INFO* file_handle = NXAPI_CreateHandle();
+    const std::filesystem::path raw = scratch_.path() / "reference.pcm";
+    std::filesystem::remove(raw);
+    EXPECT_EQ(NXAPI_SetEngineHandle(file_handle, engine), 0);
+    EXPECT_EQ(NXAPI_SetOutputFile(file_handle, raw.c_str(), 0), 0);
+    EXPECT_EQ(NXAPI_TextToFile(file_handle, text.c_str(), -1, text_type), 0);
+    NXAPI_ReleaseHandle(file_handle);
+    const std::string bytes = ReadWholeFile(raw);
+    return {bytes.begin(), bytes.end()};
   }
 
   // Copies a fake module from the build into the working directory as `name`.

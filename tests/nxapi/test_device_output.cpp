@@ -96,17 +96,6 @@ class DeviceOutput : public SdkTest {
     if (handle_ != nullptr) NXAPI_ReleaseHandle(handle_);
   }
 
-  // What file output writes for `text`, as raw bytes.
-  std::vector<char> FilePcm(const std::string& text) {
-    VOICE_INFO* file_handle = NXAPI_CreateHandle();
-    const fs::path raw = scratch_.path() / "reference.pcm";
-    EXPECT_EQ(NXAPI_SetEngineHandle(file_handle, engine_), 0);
-    EXPECT_EQ(NXAPI_SetOutputFile(file_handle, raw.c_str(), 0), 0);
-    EXPECT_EQ(NXAPI_TextToFile(file_handle, text.c_str(), -1, 0), 0);
-    NXAPI_ReleaseHandle(file_handle);
-    return ReadBytes(raw);
-  }
-
   fs::path played_ = scratch_.path() / "played.wav";
   ScopedEnv device_env_;
   ENGINE_INFO* engine_ = nullptr;
@@ -119,7 +108,7 @@ TEST_F(DeviceOutput, PlaysExactlyTheFileAudioAndIsReadyOnlyAfterTheLastBlockHasP
   const auto started = Clock::now();
   ASSERT_EQ(NXAPI_Speak(handle_, text.c_str(), -1, 0), 0);
   ASSERT_EQ(recorder_.ready.Wait(kPatienceMs), platform::WaitResult::kSignalled);
-  const std::vector<char> expected = FilePcm(text);
+  const std::vector<char> expected = TextToFilePcm(engine_, text);
   ASSERT_GT(expected.size(), 0u);
   // A paced device cannot finish before the audio has had its time.
   const std::chrono::duration<double> elapsed = recorder_.TimeOf(AUDIO_EVENT_READY_PLAY) - started;
@@ -156,7 +145,7 @@ TEST_F(DeviceOutput, PauseHoldsTheDeviceAndResumeContinuesWhereItStopped) {
   EXPECT_EQ(NXAPI_Stop(handle_), 0);
 
   // Nothing lost, nothing played twice; the pause added its time.
-  const std::vector<char> expected = FilePcm(text);
+  const std::vector<char> expected = TextToFilePcm(engine_, text);
   EXPECT_EQ(WavBytes(played_), expected);
   const std::chrono::duration<double> after_pause = recorder_.TimeOf(AUDIO_EVENT_READY_PLAY) - paused_at;
   EXPECT_GE(after_pause.count(), 0.75);
@@ -175,7 +164,7 @@ TEST_F(DeviceOutput, StopSilencesAtOnceAndEndsWithReady) {
 
   // What played is the start of the speech, far short of all of it.
   const std::vector<char> played = WavBytes(played_);
-  const std::vector<char> expected = FilePcm(text);
+  const std::vector<char> expected = TextToFilePcm(engine_, text);
   ASSERT_GT(played.size(), 0u);
   EXPECT_LT(played.size(), expected.size() / 4);
   EXPECT_TRUE(std::equal(played.begin(), played.end(), expected.begin()));
@@ -205,7 +194,7 @@ TEST_F(DeviceOutput, StopFromTheEventThreadIsRefusedWhilePauseAndResumeWork) {
   EXPECT_EQ(pause_result.load(), 0);
   recorder_.on_event = nullptr;
   EXPECT_EQ(NXAPI_Stop(handle_), 0);
-  EXPECT_EQ(WavBytes(played_), FilePcm("Hello world. Stop me if you can."));
+  EXPECT_EQ(WavBytes(played_), TextToFilePcm(engine_, "Hello world. Stop me if you can."));
 }
 
 TEST_F(DeviceOutput, ReleaseFromTheEventThreadIsRefusedAndTheSpeechPlaysOn) {
@@ -222,7 +211,7 @@ TEST_F(DeviceOutput, ReleaseFromTheEventThreadIsRefusedAndTheSpeechPlaysOn) {
   EXPECT_EQ(log_.Matching("Invalid function call in event thread", NXAPI_LOG_ERROR).size(), 1u);
   recorder_.on_event = nullptr;
   EXPECT_EQ(NXAPI_Stop(handle_), 0);
-  EXPECT_EQ(WavBytes(played_), FilePcm("Hello world. Release me if you can."));
+  EXPECT_EQ(WavBytes(played_), TextToFilePcm(engine_, "Hello world. Release me if you can."));
 }
 
 TEST_F(DeviceOutput, AWordRingThatWrapsStillPlaysEverySample) {
@@ -234,7 +223,7 @@ TEST_F(DeviceOutput, AWordRingThatWrapsStillPlaysEverySample) {
   ASSERT_EQ(NXAPI_Speak(handle_, text.c_str(), -1, 0), 0);
   ASSERT_EQ(recorder_.ready.Wait(kPatienceMs), platform::WaitResult::kSignalled);
   EXPECT_EQ(NXAPI_Stop(handle_), 0);
-  EXPECT_EQ(WavBytes(played_), FilePcm(text));
+  EXPECT_EQ(WavBytes(played_), TextToFilePcm(engine_, text));
   EXPECT_GE(recorder_.words.load(), 1300);
 }
 

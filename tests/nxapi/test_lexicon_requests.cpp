@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "heard_event.h"
 #include "test_lexicon_fixture.h"
 
 namespace lorvane::test {
@@ -74,12 +75,6 @@ TEST_F(LexiconRequests, AnEditedFileChangesTheNextRequest) {
 }
 
 // What a buffer request tells its caller.
-struct Heard {
-  int id;
-  int start;
-  int end;
-  std::string name;
-};
 struct Listener {
   std::vector<Heard> events;
   long audio_bytes = 0;
@@ -91,7 +86,7 @@ void Listen(VOICE_INFO*, int id, EVENT_PARAM* param) {
     g_listener->audio_bytes += param->nBufferSize;
     return;
   }
-  g_listener->events.push_back({id, param->nTextStartOffset, param->nTextEndOffset, param->szStrValue});
+  g_listener->events.push_back(HeardOf(id, *param));
 }
 
 class LexiconEvents : public LexiconTest {

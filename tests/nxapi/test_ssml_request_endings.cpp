@@ -17,6 +17,7 @@
 
 #include "../support/tone_voice_fixture.h"
 #include "../support/wav_files.h"
+#include "heard_event.h"
 #include "lorvane_test_paths.h"
 #include "platform/event.h"
 #include "sdk_test_fixture.h"
@@ -29,13 +30,6 @@ namespace fs = std::filesystem;
 constexpr int kSsmlUtf8 = NXAPI_TEXT_UTF8 | NXAPI_TEXT_SSML;
 constexpr int kRate = 22050;
 constexpr std::uint32_t kPatienceMs = 60000;  // loose: sanitizer builds are slow
-
-struct Heard {
-  int id;
-  int start;
-  int end;
-  std::string name;
-};
 
 // Events arrive on the synthesis or playback thread.
 struct Listener {
@@ -68,7 +62,7 @@ void Listen(VOICE_INFO* handle, int id, EVENT_PARAM* param) {
       const char* bytes = static_cast<const char*>(param->pAudioBuffer);
       listener->audio.insert(listener->audio.end(), bytes, bytes + param->nBufferSize);
     } else {
-      listener->events.push_back({id, param->nTextStartOffset, param->nTextEndOffset, param->szStrValue});
+      listener->events.push_back(HeardOf(id, *param));
     }
   }
   if (id == AUDIO_EVENT_READY_PLAY) listener->ready.Set();
@@ -94,10 +88,8 @@ class SsmlRequestEndings : public SdkTest {
   SsmlRequestEndings() : device_env_("LORVANE_AUDIO_DEVICE", ("wav:" + played_.string()).c_str()) {}
 
   void SetUp() override {
-    for (const char* library : {LORVANE_NXCONV_LIB, LORVANE_NXSAVE_LIB, LORVANE_NXSSML_LIB}) {
-      fs::copy_file(library, work_.path() / fs::path(library).filename());
-    }
-    fs::copy_file(LORVANE_NXPLAY_LIB, work_.path() / "libnxplay.so");
+    InstallDeviceModules();
+    fs::copy_file(LORVANE_NXSSML_LIB, work_.path() / fs::path(LORVANE_NXSSML_LIB).filename());
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ASSERT_TRUE(g_NXAPIDll.nxssml.bLinked);
     ASSERT_TRUE(g_NXAPIDll.nxplay.bLinked);
@@ -114,18 +106,6 @@ class SsmlRequestEndings : public SdkTest {
 
   static std::string Ssml(const Layout& layout, const std::string& clip) {
     return "<speak>" + layout.body(clip) + "</speak>";
-  }
-
-  // What NXAPI_TextToFile writes for `text`, as raw bytes.
-  std::vector<char> TextToFilePcm(const std::string& text) {
-    VOICE_INFO* file_handle = NXAPI_CreateHandle();
-    const fs::path raw = scratch_.path() / "reference.pcm";
-    fs::remove(raw);
-    EXPECT_EQ(NXAPI_SetEngineHandle(file_handle, engine_), 0);
-    EXPECT_EQ(NXAPI_SetOutputFile(file_handle, raw.c_str(), 0), 0);
-    EXPECT_EQ(NXAPI_TextToFile(file_handle, text.c_str(), -1, kSsmlUtf8), 0);
-    NXAPI_ReleaseHandle(file_handle);
-    return ReadBytes(raw);
   }
 
   // The words heard, as the caller's text spells them.
@@ -162,7 +142,7 @@ TEST_F(SsmlRequestEndings, FileOutputWritesWhatTextToFileWrites) {
     EXPECT_EQ(NXAPI_Speak(handle_, text.c_str(), -1, kSsmlUtf8), 0);
     EXPECT_EQ(NXAPI_GetLastErrorInfo(handle_)->nErrorCode, 0);
     ASSERT_TRUE(fs::exists(out)) << "a request that succeeds writes its file";
-    const std::vector<char> reference = TextToFilePcm(text);
+    const std::vector<char> reference = TextToFilePcm(engine_, text, kSsmlUtf8);
     ASSERT_FALSE(reference.empty());
     EXPECT_EQ(ReadBytes(out), reference);
   }
@@ -173,7 +153,7 @@ TEST_F(SsmlRequestEndings, BufferOutputDeliversAllAudioTheLastWordsAndMarksThenE
   for (const Layout& layout : kLayouts) {
     SCOPED_TRACE(layout.name);
     const std::string text = Ssml(layout, clip_.string());
-    const std::vector<char> reference = TextToFilePcm(text);
+    const std::vector<char> reference = TextToFilePcm(engine_, text, kSsmlUtf8);
     ASSERT_FALSE(reference.empty());
     listener_.ready.Reset();
     {
@@ -214,7 +194,7 @@ TEST_F(SsmlRequestEndings, DeviceOutputPlaysAllAudioAndEnds) {
     EXPECT_TRUE(listener_.Of(AUDIO_EVENT_FAILURE).empty());
     EXPECT_EQ(Words(text), (std::vector<std::string>{"Hello", "world"}));
     EXPECT_EQ(MarkNames(), (std::vector<std::string>{"m1", "m2"}));
-    EXPECT_EQ(WavBytes(played_), TextToFilePcm(text));
+    EXPECT_EQ(WavBytes(played_), TextToFilePcm(engine_, text, kSsmlUtf8));
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include "../support/wav_files.h"
 #include "handle/voice_info.h"
+#include "heard_event.h"
 #include "lorvane_test_paths.h"
 #include "nxapi/nxapi_sync_queries.h"
 #include "sdk_test_fixture.h"
@@ -28,13 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr int kSsmlUtf8 = NXAPI_TEXT_UTF8 | NXAPI_TEXT_SSML;
 constexpr int kRate = 22050;
-
-struct Heard {
-  int id;
-  int start;
-  int end;
-  std::string name;
-};
 
 struct Listener {
   std::vector<Heard> events;
@@ -48,7 +42,7 @@ void Listen(VOICE_INFO*, int id, EVENT_PARAM* param) {
     g_listener->audio.insert(g_listener->audio.end(), samples, samples + param->nBufferSize / 2);
     return;
   }
-  g_listener->events.push_back({id, param->nTextStartOffset, param->nTextEndOffset, param->szStrValue});
+  g_listener->events.push_back(HeardOf(id, *param));
 }
 
 class SsmlRequests : public SdkTest {

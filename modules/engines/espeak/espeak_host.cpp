@@ -163,6 +163,15 @@ void nxespeak_worker_stats(NXESPEAK_WORKER_STATS* stats) {
   }
 }
 
+void nxespeak_worker_await_change(const NXESPEAK_WORKER_STATS* seen, int32_t timeout_ms) {
+  if (seen == nullptr || timeout_ms < 0) return;
+  try {
+    EspeakWorker::Instance().AwaitStateChange(*seen, std::chrono::milliseconds(timeout_ms));
+  } catch (...) {
+    // Counters for tests only.
+  }
+}
+
 void nxespeak_worker_reset_high_water(void) {
   try {
     EspeakWorker::Instance().ResetHighWater();

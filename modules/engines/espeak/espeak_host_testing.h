@@ -25,6 +25,11 @@ typedef struct NXESPEAK_WORKER_STATS {
 NXESPEAK_API void nxespeak_worker_stats(NXESPEAK_WORKER_STATS* stats);
 NXESPEAK_API void nxespeak_worker_reset_high_water(void);
 
+/* Returns once syntheses_started, syntheses_ended or waiting_for_room differ
+ * from `seen`, or after timeout_ms: a test waits for the worker's state
+ * without polling. */
+NXESPEAK_API void nxespeak_worker_await_change(const NXESPEAK_WORKER_STATS* seen, int32_t timeout_ms);
+
 #ifdef __cplusplus
 }
 #endif

@@ -134,6 +134,14 @@ std::unique_lock<std::mutex> EspeakWorker::AcquireEspeak(std::mutex& espeak_lock
   return espeak;
 }
 
+void EspeakWorker::AwaitStateChange(const NXESPEAK_WORKER_STATS& seen, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> hold(mutex_);
+  state_changed_.wait_for(hold, timeout, [&] {
+    return started_ != seen.syntheses_started || ended_ != seen.syntheses_ended ||
+           static_cast<int32_t>(waiting_for_room_) != seen.waiting_for_room;
+  });
+}
+
 void EspeakWorker::Stats(NXESPEAK_WORKER_STATS* stats) {
   std::lock_guard<std::mutex> hold(mutex_);
   stats->syntheses_started = started_;
@@ -168,6 +176,7 @@ bool EspeakWorker::NextJob(SynthJob* job) {
     jobs_.pop_front();
     if (job->channel->generation == job->generation) {
       ++started_;
+      state_changed_.notify_all();
       return true;
     }
   }
@@ -213,9 +222,11 @@ int EspeakWorker::Push(const SynthJob& job, SynthChunk chunk) {
   if (!wanted()) return 1;
   if (state.queued_samples > 0 && state.queued_samples + count > kQueueSamples && !OthersWaitLocked()) {
     waiting_for_room_ = true;
+    state_changed_.notify_all();
     worker_wakeup_.wait(hold,
                         [&] { return !wanted() || state.queued_samples <= kQueueSamples / 2 || OthersWaitLocked(); });
     waiting_for_room_ = false;
+    state_changed_.notify_all();
     if (!wanted()) return 1;
   }
   state.queued_samples += count;
@@ -233,6 +244,7 @@ int EspeakWorker::Push(const SynthJob& job, SynthChunk chunk) {
 void EspeakWorker::Finish(const SynthJob& job, int result) {
   std::lock_guard<std::mutex> hold(mutex_);
   ++ended_;
+  state_changed_.notify_all();
   ChannelState& state = *job.channel;
   if (state.generation != job.generation) return;
   state.ended = true;

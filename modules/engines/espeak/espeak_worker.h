@@ -12,6 +12,7 @@
 // synthesis's audio (one piece), and the others get their turn.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -78,6 +79,9 @@ class EspeakWorker {
   std::unique_lock<std::mutex> AcquireEspeak(std::mutex& espeak_lock);
 
   void Stats(NXESPEAK_WORKER_STATS* stats);
+  // Returns once the syntheses started or ended, or the wait for room,
+  // differ from `seen`, or after `timeout`.
+  void AwaitStateChange(const NXESPEAK_WORKER_STATS& seen, std::chrono::milliseconds timeout);
   void ResetHighWater();
 
  private:
@@ -94,6 +98,7 @@ class EspeakWorker {
   std::mutex mutex_;
   std::condition_variable worker_wakeup_;   // jobs, room, abandons, waiters
   std::condition_variable readers_wakeup_;  // chunks, ends, abandons
+  std::condition_variable state_changed_;   // syntheses started and ended, waits for room (tests)
   std::deque<SynthJob> jobs_;
   std::thread thread_;
   bool shutdown_ = false;

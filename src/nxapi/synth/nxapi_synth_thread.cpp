@@ -27,9 +27,6 @@ namespace {
 // the end of playback) sees the stop at once, not after its pause.
 constexpr platform::MessageId kMsgStopRequested = platform::WM_USER + 0x100;
 
-// How often a thread whose audio is all queued looks at its state while it
-// waits for the player's WM_QUIT; the message itself ends the wait sooner.
-constexpr std::uint32_t kPlaybackPollMs = 10;
 
 // Playback is only driven for device output with the playback library there.
 bool UsesDevice(const SYNTH_THREAD_INFO* info) {
@@ -132,9 +129,9 @@ int RunRequest(SYNTH_THREAD_INFO* info) {
     }
     if (finished) break;
     if (state == NX_THREAD_FINISHED) {
-      // Only the player's WM_QUIT or a stopper's message can end the wait
-      // for the last sample to play; either wakes it at once.
-      platform::WaitMessage(kPlaybackPollMs);
+      // All audio is queued: only the player's WM_QUIT or a stopper's
+      // message can change anything now, and either ends this wait.
+      platform::WaitMessage(platform::kInfinite);
     } else {
       // The next step follows at once; the yield lets a stopper or another
       // handle's step take the thread lock in between.

@@ -31,6 +31,10 @@
 
 namespace {
 
+// After a stop, libnxespeak's worker may still be inside espeak-ng for one
+// block; espeak-ng is not called directly before it is out.
+constexpr int32_t kWorkerPatienceMs = 10000;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr double kRate = 22050.0;
@@ -121,17 +125,6 @@ Run SdkRun(VOICE_INFO* handle, const std::string& text) {
   return run;
 }
 
-// After an abandon, libnxespeak's worker may still be inside espeak-ng for
-// one block; espeak-ng is not called directly before it is out.
-void WaitForIdleWorker() {
-  for (;;) {
-    NXESPEAK_WORKER_STATS stats{};
-    nxespeak_worker_stats(&stats);
-    if (stats.syntheses_started == stats.syntheses_ended) return;
-    nxespeak_worker_await_change(&stats, 1000);
-  }
-}
-
 // The module's first frame of a text, then the rest abandoned.
 double FirstFrameMs(NX_TextToBufferEX_FUNC frame, void* sync, const std::string& text) {
   std::vector<char> buffer(1 << 16);
@@ -176,7 +169,7 @@ int main() {
   const std::string text = Paragraph(20);
   std::vector<Run> direct, sdk;
   for (int round = 0; round < kRounds; ++round) {
-    WaitForIdleWorker();
+    nxespeak_worker_await_idle(kWorkerPatienceMs);
     direct.push_back(DirectRun(text));
     sdk.push_back(SdkRun(handle, text));
   }
@@ -213,7 +206,7 @@ int main() {
 
   std::vector<double> alone_first, alone_frame, module_first, share;
   for (int round = 0; round < kRounds * 3; ++round) {
-    WaitForIdleWorker();
+    nxespeak_worker_await_idle(kWorkerPatienceMs);
     const Run alone = DirectRun(kSentence);
     const double module = FirstFrameMs(frame, sync, kSentence);
     alone_first.push_back(alone.first_audio_ms);
@@ -221,7 +214,7 @@ int main() {
     module_first.push_back(module);
     share.push_back(module - alone.first_frame_ms);
   }
-  WaitForIdleWorker();
+  nxespeak_worker_await_idle(kWorkerPatienceMs);
   std::printf(
       "one sentence, median of %d: espeak-ng alone first samples %.3f ms, first frame's worth %.3f ms; "
       "module first frame %.3f ms; module's share %.3f ms (aim <= 0.5)\n",

@@ -39,6 +39,10 @@
 
 namespace {
 
+// After a stop, libnxespeak's worker may still be inside espeak-ng for one
+// block; espeak-ng is not called directly before it is out.
+constexpr int32_t kWorkerPatienceMs = 10000;
+
 using bench::Clock;
 using bench::MsBetween;
 
@@ -88,19 +92,8 @@ struct DirectRun {
   double whole_ms = -1.0;
 };
 
-// After a stop, libnxespeak's worker may still be inside espeak-ng for one
-// block; espeak-ng is not called directly before it is out.
-void WaitForIdleWorker() {
-  for (;;) {
-    NXESPEAK_WORKER_STATS stats{};
-    nxespeak_worker_stats(&stats);
-    if (stats.syntheses_started == stats.syntheses_ended) return;
-    nxespeak_worker_await_change(&stats, 1000);
-  }
-}
-
 DirectRun Direct(const char* text) {
-  WaitForIdleWorker();
+  nxespeak_worker_await_idle(kWorkerPatienceMs);
   g_direct_seen = false;
   espeak_SetSynthCallback(OnDirectSamples);
   espeak_SetVoiceByName("en-us");

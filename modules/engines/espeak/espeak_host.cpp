@@ -172,6 +172,15 @@ void nxespeak_worker_await_change(const NXESPEAK_WORKER_STATS* seen, int32_t tim
   }
 }
 
+void nxespeak_worker_await_idle(int32_t timeout_ms) {
+  if (timeout_ms < 0) return;
+  try {
+    EspeakWorker::Instance().AwaitIdle(std::chrono::milliseconds(timeout_ms));
+  } catch (...) {
+    // Counters for tests only.
+  }
+}
+
 void nxespeak_worker_reset_high_water(void) {
   try {
     EspeakWorker::Instance().ResetHighWater();

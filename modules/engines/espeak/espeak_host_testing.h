@@ -30,6 +30,11 @@ NXESPEAK_API void nxespeak_worker_reset_high_water(void);
  * without polling. */
 NXESPEAK_API void nxespeak_worker_await_change(const NXESPEAK_WORKER_STATS* seen, int32_t timeout_ms);
 
+/* Returns once every synthesis the worker took up has ended, or after
+ * timeout_ms: a caller of espeak-ng itself (a bench) waits so for the
+ * worker to be out of it. */
+NXESPEAK_API void nxespeak_worker_await_idle(int32_t timeout_ms);
+
 #ifdef __cplusplus
 }
 #endif

@@ -142,6 +142,11 @@ void EspeakWorker::AwaitStateChange(const NXESPEAK_WORKER_STATS& seen, std::chro
   });
 }
 
+void EspeakWorker::AwaitIdle(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> hold(mutex_);
+  state_changed_.wait_for(hold, timeout, [&] { return started_ == ended_; });
+}
+
 void EspeakWorker::Stats(NXESPEAK_WORKER_STATS* stats) {
   std::lock_guard<std::mutex> hold(mutex_);
   stats->syntheses_started = started_;

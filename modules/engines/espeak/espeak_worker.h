@@ -82,6 +82,8 @@ class EspeakWorker {
   // Returns once the syntheses started or ended, or the wait for room,
   // differ from `seen`, or after `timeout`.
   void AwaitStateChange(const NXESPEAK_WORKER_STATS& seen, std::chrono::milliseconds timeout);
+  // Returns once every synthesis taken up has ended, or after `timeout`.
+  void AwaitIdle(std::chrono::milliseconds timeout);
   void ResetHighWater();
 
  private:

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "log/log.h"
 #include "utilities/attribute_converter.h"
@@ -143,7 +144,7 @@ void Lorvane::SetCallback(IndexCallback callback) {
 
 // The speech commands need a started engine; the exports check that first,
 // this answers -1 for any other caller that does not.
-int Lorvane::Speak(const std::string& text) { return IsReady() ? speech_engine_->Speak(text) : -1; }
+int Lorvane::Speak(std::string text) { return IsReady() ? speech_engine_->Speak(std::move(text)) : -1; }
 
 int Lorvane::Stop() { return IsReady() ? speech_engine_->Stop() : -1; }
 

@@ -44,7 +44,7 @@ class Lorvane {
   // Kept here, so that it outlives every speech engine and reaches each new
   // one; needs no SDK. A non-null callback is called with 0 before return.
   void SetCallback(IndexCallback callback);
-  int Speak(const std::string& text);
+  int Speak(std::string text);
   int Stop();
   int Pause();
   int Resume();

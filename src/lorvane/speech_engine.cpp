@@ -161,7 +161,7 @@ void SpeechEngine::ApplyPendingVoiceLocked(RequestId request) {
   LV_INFO("SpeechEngine::ChangeVoice to '{}' complete", bound_voice_.name);
 }
 
-int SpeechEngine::Speak(const std::string& text) {
+int SpeechEngine::Speak(std::string text) {
   LV_INFO("text {}", text);
   LV_DEBUG("SpeechEngine::Speak: text='{}'", text);
   if (!speak_worker_) {
@@ -169,8 +169,9 @@ int SpeechEngine::Speak(const std::string& text) {
     return -1;
   }
   const RequestId request = ++last_request_;
-  speak_worker_->Clear();
-  speak_worker_->Submit([this, request](const std::string& queued) { return SampleAudio(request, queued); }, text);
+  // A request that has not started yet is dropped for this one.
+  speak_worker_->SubmitReplacingQueued(
+      [this, request](const std::string& queued) { return SampleAudio(request, queued); }, std::move(text));
   return 0;
 }
 

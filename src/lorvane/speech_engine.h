@@ -44,7 +44,7 @@ class SpeechEngine {
                    const resource::lexicon_loader::LexiconResource& lexicon);
 
   // Queues `text` (UTF-8, SSML allowed) in place of any unstarted request.
-  int Speak(const std::string& text);
+  int Speak(std::string text);
   // Ends what the host asked for so far: the speaking request is stopped, an
   // unstarted one dropped (it still ends with -1), and no mark of either is
   // delivered once Stop has returned.

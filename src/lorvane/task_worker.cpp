@@ -39,20 +39,21 @@ TaskWorker::~TaskWorker() {
 // Once the task is queued it may run and destroy this worker, members and
 // all: the wake-up goes through a copy of the shared state. It is sent after
 // the lock is released, so the woken thread does not wait for it at once.
-void TaskWorker::Enqueue(std::unique_ptr<detail::BaseInvocable> task) {
+void TaskWorker::Enqueue(std::unique_ptr<detail::BaseInvocable> task, Placement placement) {
   const std::shared_ptr<State> state = state_;
   {
     std::lock_guard lock(state->mutex);
+    if (placement == Placement::kReplacingQueued) state->queue.clear();
     state->queue.push_back(std::move(task));
   }
   state->wake.notify_one();
 }
 
+// The dropped tasks are destroyed under the lock: they are gone when the
+// queue reopens. clear() keeps the queue's storage for the next task.
 void TaskWorker::Clear() {
   std::lock_guard lock(state_->mutex);
-  std::deque<std::unique_ptr<detail::BaseInvocable>> dropped;
-  dropped.swap(state_->queue);
-  // `dropped` dies before `lock`: the tasks are gone when the queue reopens.
+  state_->queue.clear();
 }
 
 void TaskWorker::Stop() {

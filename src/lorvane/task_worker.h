@@ -78,11 +78,14 @@ class TaskWorker {
   // Queues `callable` with copies of `args`; returns the task's future.
   template <typename Callable, typename... Args>
   auto Submit(Callable&& callable, Args&&... args) {
-    using Task = detail::Invocable<std::decay_t<Callable>, std::decay_t<Args>...>;
-    auto task = std::make_unique<Task>(std::forward<Callable>(callable), std::forward<Args>(args)...);
-    auto future = task->GetFuture();
-    Enqueue(std::move(task));
-    return future;
+    return Queue(Placement::kAfterQueued, std::forward<Callable>(callable), std::forward<Args>(args)...);
+  }
+
+  // Submit in place of every task that has not started (their promises are
+  // broken), in one step: no other thread's task can slip in between.
+  template <typename Callable, typename... Args>
+  auto SubmitReplacingQueued(Callable&& callable, Args&&... args) {
+    return Queue(Placement::kReplacingQueued, std::forward<Callable>(callable), std::forward<Args>(args)...);
   }
 
   // Drops every task that has not started; their promises are broken.
@@ -102,7 +105,18 @@ class TaskWorker {
   };
 
  private:
-  void Enqueue(std::unique_ptr<detail::BaseInvocable> task);
+  enum class Placement { kAfterQueued, kReplacingQueued };
+
+  template <typename Callable, typename... Args>
+  auto Queue(Placement placement, Callable&& callable, Args&&... args) {
+    using Task = detail::Invocable<std::decay_t<Callable>, std::decay_t<Args>...>;
+    auto task = std::make_unique<Task>(std::forward<Callable>(callable), std::forward<Args>(args)...);
+    auto future = task->GetFuture();
+    Enqueue(std::move(task), placement);
+    return future;
+  }
+
+  void Enqueue(std::unique_ptr<detail::BaseInvocable> task, Placement placement);
 
   std::shared_ptr<State> state_;
   std::thread thread_;

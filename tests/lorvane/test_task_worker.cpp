@@ -1,12 +1,14 @@
 // TaskWorker on its real thread: order, clearing, stopping and the results.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -59,24 +61,37 @@ TEST(TaskWorker, FutureCarriesResultOrException) {
   EXPECT_EQ(after.get(), "still running");
 }
 
-TEST(TaskWorker, ClearDropsUnstartedTasksButNotTheRunningOne) {
-  TaskWorker worker;
-  Gate started, release;
-  auto running = worker.Submit([&] {
-    started.Open();
-    release.Wait();
-    return 1;
-  });
-  started.Wait();
-  std::atomic<int> dropped_ran{0};
-  auto dropped = worker.Submit([&] { ++dropped_ran; });
-  worker.Clear();
-  auto next = worker.Submit([] { return 2; });
-  release.Open();
-  EXPECT_EQ(running.get(), 1);
-  EXPECT_EQ(next.get(), 2);
-  EXPECT_THROW(dropped.get(), std::future_error);  // broken promise
-  EXPECT_EQ(dropped_ran.load(), 0);
+// Clear then Submit, and SubmitReplacingQueued, drop the same tasks.
+TEST(TaskWorker, DroppingQueuedTasksSparesTheRunningOneAndTheNewOne) {
+  const std::vector<std::pair<const char*, std::function<std::future<int>(TaskWorker&)>>> ways = {
+      {"Clear, then Submit",
+       [](TaskWorker& worker) {
+         worker.Clear();
+         return worker.Submit([] { return 2; });
+       }},
+      {"SubmitReplacingQueued", [](TaskWorker& worker) { return worker.SubmitReplacingQueued([] { return 2; }); }},
+  };
+  for (const auto& [name, submit_next] : ways) {
+    SCOPED_TRACE(name);
+    TaskWorker worker;
+    Gate started, release;
+    auto running = worker.Submit([&] {
+      started.Open();
+      release.Wait();
+      return 1;
+    });
+    started.Wait();
+    std::atomic<int> dropped_ran{0};
+    auto dropped = worker.Submit([&] { ++dropped_ran; });
+    auto also_dropped = worker.Submit([&] { ++dropped_ran; });
+    auto next = submit_next(worker);
+    release.Open();
+    EXPECT_EQ(running.get(), 1);
+    EXPECT_EQ(next.get(), 2);
+    EXPECT_THROW(dropped.get(), std::future_error);  // broken promise
+    EXPECT_THROW(also_dropped.get(), std::future_error);
+    EXPECT_EQ(dropped_ran.load(), 0);
+  }
 }
 
 TEST(TaskWorker, StopLetsTheRunningTaskFinishAndRunsNoQueuedOne) {

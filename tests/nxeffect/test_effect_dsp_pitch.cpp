@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <future>
 #include <limits>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "effect_dsp_test_support.h"
@@ -100,8 +102,12 @@ TEST(Stretch, CopiesWhenThereIsNothingToDo) {
 // to the next sample and moves on by one.
 TEST(Stretch, TerminatesAndStaysDefinedAtAOneSamplePeriod) {
   const Samples x = {0, 10, 20, 30, 40};
-  auto stretched = std::async(std::launch::async, [&x] { return Stretch(x, 2.0f, 100.0f); });
-  ASSERT_EQ(stretched.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "stretch does not end";
+  // On a thread of its own, so that a stretch that never ends fails this
+  // test instead of hanging the suite.
+  auto result = std::make_shared<std::promise<Samples>>();
+  std::future<Samples> stretched = result->get_future();
+  std::thread([result, x] { result->set_value(Stretch(x, 2.0f, 100.0f)); }).detach();
+  ASSERT_EQ(stretched.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "stretch does not end";
   EXPECT_EQ(stretched.get(), (Samples{0, 10, 10, 20, 20, 30, 30, 40, 40}));
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,24 @@ TEST(Pipeline, ZeroRateStaysDefined) {
   handle.pitchFactor = 1.5f;
   handle.durationFactor = 0.5f;
   EXPECT_EQ(Process(handle, *state, Samples(50, 10000)), Samples(50, 2000));
+}
+
+// Custom tremolo values are floats a caller may have left as NaN: a NaN
+// rate holds the gain at the floor, a NaN floor silences rather than
+// turning every sample into full scale.
+TEST(Pipeline, NaNTremoloValuesStayDefined) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float floor, rate;
+    std::int16_t out;
+  } cases[] = {{0.5f, nan, 5000}, {nan, 4.0f, 0}};
+  for (const Case& c : cases) {
+    OpenState state(16000.0f);
+    VEAPI_HANDLE handle = PlainHandle(16000.0f);
+    handle.customTremoloFloor = c.floor;
+    handle.customTremoloRate = c.rate;
+    EXPECT_EQ(Process(handle, *state, Samples(20, 10000)), Samples(20, c.out)) << c.floor << " " << c.rate;
+  }
 }
 
 TEST(Pipeline, RefusesAnOutputTooLongToReport) {

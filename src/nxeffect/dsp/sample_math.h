@@ -11,13 +11,15 @@ namespace nxeffect {
 inline constexpr std::int32_t kSampleMax = 32767;
 inline constexpr std::int32_t kSampleMin = -32768;
 
-// Clamps to -32768 .. 32767, then truncates toward zero. NaN gives the
-// lower limit rather than an undefined conversion.
+// Clamps to -32768 .. 32767, then truncates toward zero. NaN (from a
+// parameter a caller wrote as NaN) gives silence rather than an undefined
+// conversion.
 template <typename Real>
 inline std::int16_t ClampTruncate(Real value) noexcept {
   if (value >= static_cast<Real>(kSampleMax)) return static_cast<std::int16_t>(kSampleMax);
   if (value > static_cast<Real>(kSampleMin)) return static_cast<std::int16_t>(value);
-  return static_cast<std::int16_t>(kSampleMin);
+  if (value <= static_cast<Real>(kSampleMin)) return static_cast<std::int16_t>(kSampleMin);
+  return 0;
 }
 
 inline std::int16_t ClampInt(std::int64_t value) noexcept {

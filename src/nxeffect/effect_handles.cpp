@@ -59,6 +59,10 @@ int g_users = 0;  // under g_lock
 // Written under g_lock; read without it by the buffer call.
 std::atomic<bool> g_initialized{false};
 VEAPI_HANDLE g_handles[VEAPI_MAX_HANDLES];
+// Which handles are open, as the library knows it. A handle's in-use flag
+// mirrors this for callers, but a caller can write it, and a context must
+// never be used or built twice because of such a write.
+std::atomic<bool> g_open[VEAPI_MAX_HANDLES];
 
 bool IsValidRate(float rate) { return std::isfinite(rate) && rate > 0.0f; }
 
@@ -66,11 +70,12 @@ bool IsValidRate(float rate) { return std::isfinite(rate) && rate > 0.0f; }
 // when there is none or memory is short. Called under g_lock.
 int ClaimHandle(float samplingRate, int32_t encoding) {
   for (int index = 0; index < VEAPI_MAX_HANDLES; ++index) {
-    if (g_handles[index].inUse != 0) continue;
+    if (g_open[index].load()) continue;
     if (!OpenContext(index, samplingRate, encoding)) {
       errno = kErrnoNoMemory;
       return -1;
     }
+    g_open[index].store(true);
     g_handles[index].inUse = 1;
     return index;
   }
@@ -81,6 +86,7 @@ int ClaimHandle(float samplingRate, int32_t encoding) {
 // Called under g_lock, for an open handle.
 void ReleaseHandle(int index) {
   CloseContext(index);
+  g_open[index].store(false);
   g_handles[index].inUse = 0;
 }
 
@@ -115,7 +121,7 @@ int CloseHandle(VEAPI_HANDLE* handle) {
     return -1;
   }
   std::lock_guard<std::mutex> hold(g_lock);
-  if (!g_initialized.load() || g_handles[index].inUse == 0) {
+  if (!g_initialized.load() || !g_open[index].load()) {
     errno = kErrnoNotOpen;
     return -1;
   }
@@ -141,7 +147,7 @@ void RemoveUser() {
   if (g_users == 0) return;
   if (--g_users > 0) return;
   for (int index = 0; index < VEAPI_MAX_HANDLES; ++index) {
-    if (g_handles[index].inUse != 0) ReleaseHandle(index);
+    if (g_open[index].load()) ReleaseHandle(index);
   }
   g_initialized.store(false);
 }
@@ -157,7 +163,7 @@ int HandleIndex(const VEAPI_HANDLE* handle) {
   return static_cast<int>(offset / sizeof(VEAPI_HANDLE));
 }
 
-bool IsHandleOpen(int index) { return g_initialized.load() && g_handles[index].inUse != 0; }
+bool IsHandleOpen(int index) { return g_initialized.load() && g_open[index].load(); }
 
 }  // namespace nxeffect
 

@@ -10,8 +10,8 @@ namespace nxeffect {
 // picks the handle's context.
 int HandleIndex(const VEAPI_HANDLE* handle);
 
-// Whether handle `index` is open. Read without the lock: only the thread
-// that uses a handle opens or closes it.
+// Whether handle `index` is open, whatever its in-use flag says. Read
+// without the lock: only the thread that uses a handle opens or closes it.
 bool IsHandleOpen(int index);
 
 }  // namespace nxeffect

@@ -113,6 +113,28 @@ TEST(EffectHandles, BufferAndCloseReportBadArgumentsAndClosedHandles) {
   EXPECT_EQ(errno, 2);
 }
 
+// The in-use flag is only a mirror: a caller's write to it neither opens a
+// closed handle nor frees an open one.
+TEST(EffectHandles, AWrittenInUseFlagNeitherOpensNorFreesAHandle) {
+  LibraryUser user;
+  const std::vector<int16_t> input = TestSignal(400);
+  int32_t length = 0;
+  VEAPI_HANDLE* closed = VEAPI_OPEN(3, kRate, 0);
+  ASSERT_NE(closed, nullptr);
+  ASSERT_EQ(VEAPI_CLOSE(closed), 0);
+  closed->inUse = 1;
+  EXPECT_EQ(VEAPI_BUFFER(closed, input.data(), 800, &length), nullptr);
+  EXPECT_EQ(errno, 2);
+  closed->inUse = 0;
+
+  ScopedHandle open(3, kRate, 0);
+  ASSERT_NE(open.get(), nullptr);
+  open->inUse = 0;
+  ScopedHandle next(0, kRate, 0);
+  EXPECT_NE(next.get(), open.get());
+  EXPECT_FALSE(open.Process(input).empty());
+}
+
 // A new open starts from the preset alone, whatever the last user of the
 // same handle left in it.
 TEST(EffectHandles, OpenResetsEverySettingOfAReusedHandle) {

@@ -27,8 +27,10 @@ bool IsEffectStateOpen(const EffectState& state) noexcept;
 // pitch clamp (written back into the handle), the pitch and duration change
 // or the double voice, the custom fields switching their stages' types
 // (written back into the handle), then the eight stages in order. `out`
-// receives the processed samples. false when memory is short (or the state
-// is not open); the handle's fields may have been updated by then.
+// receives the processed samples. false when memory is short, when the
+// output would be too long for a buffer call's int32 byte count (a huge
+// duration factor), or when the state is not open; the handle's fields may
+// have been updated by then.
 bool RunEffectPipeline(VEAPI_HANDLE& handle, EffectState& state, const std::int16_t* in, std::size_t n,
                        std::vector<std::int16_t>& out) noexcept;
 

@@ -59,6 +59,8 @@ void* ProcessBuffer(VEAPI_HANDLE& handle, EffectContext& context, const void* in
   const int16_t* samples =
       DecodeInput(handle, context, static_cast<const uint8_t*>(input), static_cast<std::size_t>(length), &count);
   if (!RunEffectPipeline(handle, context.dsp, samples, count, context.output)) {
+    // No room for the output: memory is short, or a duration factor asked
+    // for more than one call can hand out.
     errno = kErrnoNoMemory;
     return nullptr;
   }

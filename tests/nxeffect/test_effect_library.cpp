@@ -191,6 +191,14 @@ TEST(EffectHandles, FieldsWrittenBetweenCallsAreClampedOrSwitchTheirStage) {
   handle->samplingRate = 0.0f;
   EXPECT_EQ(VEAPI_BUFFER(handle.get(), input.data(), 1600, &length), nullptr);
   EXPECT_EQ(errno, 22);
+  handle->samplingRate = kRate;
+
+  // An output longer than a call can hand out is refused; the handle lives on.
+  handle->durationFactor = 1e9f;
+  EXPECT_EQ(VEAPI_BUFFER(handle.get(), input.data(), 1600, &length), nullptr);
+  EXPECT_EQ(errno, 12);
+  handle->durationFactor = 1.0f;
+  EXPECT_EQ(handle.Process(input).size(), input.size());
 }
 
 // An encoding switched on an open handle builds the table it needs then.

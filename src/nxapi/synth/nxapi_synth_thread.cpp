@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <cstdint>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <thread>
 #include <vector>
@@ -132,12 +134,6 @@ bool Step(SYNTH_THREAD_INFO* info, int* result) {
   }
 }
 
-// The creator marks the record running once it is done with it. The first
-// step holds the thread lock through the whole SSML parse, which the
-// creator's last act also takes: waited for here, the request call returns
-// at once rather than after the parse.
-void WaitUntilHandedOver(SYNTH_THREAD_INFO* info) { info->hRunningEvent.Wait(platform::kInfinite); }
-
 // A stopper normally sets the state itself; after NXAPI_Exit it has no lock
 // to do so under and only posts, so the thread sets it on its own.
 void AskToStop(SYNTH_THREAD_INFO* info) {
@@ -148,7 +144,6 @@ void AskToStop(SYNTH_THREAD_INFO* info) {
 // Message or step, until the request has ended.
 int RunRequest(SYNTH_THREAD_INFO* info) {
   int result = 0;
-  WaitUntilHandedOver(info);
   for (;;) {
     platform::Message message;
     // No window procedures live here: only WM_QUIT and a stopper's message
@@ -210,10 +205,12 @@ void EndWithoutDevice(SYNTH_THREAD_INFO* info, int result) {
   nxapi_raise_event(info->pVoice, AUDIO_EVENT_READY_PLAY, 0);
 }
 
-std::uint32_t SynthesisThreadProc(SYNTH_THREAD_INFO* info) {
+// `started` tells the creator that the thread runs and its device is open.
+// The creator waits on it rather than on the record, which a stopper may
+// free as soon as the thread has ended.
+std::uint32_t SynthesisThreadProc(SYNTH_THREAD_INFO* info, std::promise<void>& started) {
   const int opened = UsesDevice(info) ? nxapi_device_open(info) : 0;
-  info->nOwnThreadId = platform::CurrentThreadId();
-  info->hStartEvent.Set();
+  started.set_value();
   if (opened != 0) {
     EndWithoutDevice(info, opened);
     return 0;
@@ -222,8 +219,9 @@ std::uint32_t SynthesisThreadProc(SYNTH_THREAD_INFO* info) {
   return 0;
 }
 
+// The thread runs under the id it was created with.
 bool IsOwnThread(const SYNTH_THREAD_INFO* info) {
-  return info->nOwnThreadId == platform::CurrentThreadId();
+  return info->nThreadId == platform::CurrentThreadId();
 }
 
 // The thread may stop itself only from its ready event, past its last use
@@ -322,11 +320,20 @@ void nxapi_detach_thread_record(VOICE_INFO* voice, SYNTH_THREAD_INFO* info) {
   delete info;
 }
 
+// The record is handed over before the thread is let run, so that its
+// first step, which holds the thread lock through the SSML parse, starts at
+// once and never waits for the creator (nor the creator for it). From then
+// on a stopper may claim the record and free it once the thread has ended:
+// the creator touches nothing of it after letting the thread run.
 int NXAPI_CreateSynthesizeThread(SYNTH_THREAD_INFO* info) {
+  platform::Thread* thread = nullptr;
+  std::future<void> started;
   {
     NxapiLock lock(NXAPI_LOCK_THREAD);
     try {
-      info->hThread = platform::Thread::CreateSuspended([info] { return SynthesisThreadProc(info); });
+      auto signal = std::make_shared<std::promise<void>>();
+      started = signal->get_future();
+      info->hThread = platform::Thread::CreateSuspended([info, signal] { return SynthesisThreadProc(info, *signal); });
     } catch (const std::bad_alloc&) {
       info->hThread.reset();
     }
@@ -335,21 +342,15 @@ int NXAPI_CreateSynthesizeThread(SYNTH_THREAD_INFO* info) {
       return NXAPI_NOT_SUPPORTED_ERROR;
     }
     info->nThreadId = info->hThread->Id();
-  }
-  NXLOG_D("%s (0x%x)", "NXAPI_CreateSynthesizeThread", info->nThreadId);
-  info->hThread->Resume();
-  // The start event is kept until the record is freed rather than closed
-  // here: the thread may still be inside Set() when this wait returns.
-  PX_WaitForSingleObject(&info->hStartEvent, platform::kInfinite);
-  // Set under the lock: a stopper may claim the record once it is running
-  // and free it once the thread ends, which needs this lock first. The
-  // record is not touched after it.
-  {
-    NxapiLock lock(NXAPI_LOCK_THREAD);
+    NXLOG_D("%s (0x%x)", "NXAPI_CreateSynthesizeThread", info->nThreadId);
+    thread = info->hThread.get();
     info->nPhase = NX_RECORD_RUNNING;
-    info->hRunningEvent.Set();
   }
   Changes().Announce();
+  // The thread cannot end, and so the record cannot go, before it is let
+  // run here.
+  thread->Resume();
+  started.wait();
   return 0;
 }
 

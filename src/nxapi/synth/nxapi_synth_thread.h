@@ -19,7 +19,7 @@
 
 // Who holds an attached record right now.
 #define NX_RECORD_STARTING 0  // the requesting caller prepares the text and starts the thread
-#define NX_RECORD_RUNNING 1   // the thread has started; a stop may claim it
+#define NX_RECORD_RUNNING 1   // handed to the thread (it may not run yet); a stop may claim it
 #define NX_RECORD_STOPPING 2  // one stopper waits for the thread and will free the record
 
 // One per handle while attached: created by the asynchronous request, freed
@@ -28,11 +28,8 @@ struct SYNTH_THREAD_INFO {
   VOICE_INFO* pVoice = nullptr;
   NXAPI_DLL* pModules = nullptr;           // the thread calls playback through it
   platform::Event hDoneEvent;              // set when the thread's request has ended
-  platform::Event hStartEvent;             // set by the thread once it runs
-  platform::Event hRunningEvent;           // set by the creator with nPhase RUNNING; the thread waits for it
   std::unique_ptr<platform::Thread> hThread;
-  std::uint32_t nOwnThreadId = 0;          // written by the thread itself
-  std::uint32_t nThreadId = 0;             // from creation; messages and CloseSynthesize use it
+  std::uint32_t nThreadId = 0;             // from creation, before the thread runs: its own id, for messages
   std::int16_t nTextType = 0;
   std::int16_t bExitWhenDone = 1;          // cleared once audio went to the playback library
   // NX_THREAD_* of nxapi_synthesize.h. Read and written only under

@@ -278,6 +278,32 @@ TEST_F(EspeakChannels, FirstFrameComesWhileTheWorkerIsStillInThePiece) {
   ExpectSameSpeech(speaker.run(), alone, "streamed");
 }
 
+// espeak-ng goes on with the next piece as soon as it has finished one,
+// while the reader still has the end of that piece to read, instead of
+// waiting for the reader to come back for more.
+TEST_F(EspeakChannels, TheNextPieceIsSynthesizedBeforeTheReaderReachesIt) {
+  const std::string first = LongSentence();
+  const std::string text = first + " And then a second sentence follows.";
+  const size_t first_samples = SpeakAlone(first, 5).samples.size();
+  const Heard alone = SpeakAlone(text, 5);
+
+  const NXESPEAK_WORKER_STATS before = WorkerStats();
+  Speaker speaker(text, 5);
+  // Read until less than three frames of the first piece are left: the
+  // rest fits in the queue, so the worker finishes the piece unread.
+  while (speaker.run().samples.size() + 2 * ESPEAK_FRAME_SAMPLES < first_samples) {
+    ASSERT_EQ(speaker.Step(), NX_FRAME_MORE);
+  }
+  ASSERT_TRUE(EventuallyTrue([&](const NXESPEAK_WORKER_STATS& s) { return s.syntheses_ended > before.syntheses_ended; }));
+  EXPECT_TRUE(EventuallyTrue([&](const NXESPEAK_WORKER_STATS& s) {
+    return s.syntheses_started >= before.syntheses_started + 2;
+  })) << "the second piece waited for its reader";
+
+  EXPECT_EQ(speaker.SpeakToEnd(), NX_FRAME_LAST);
+  ExpectFrameContract(speaker.run(), "two pieces");
+  ExpectSameSpeech(speaker.run(), alone, "two pieces");
+}
+
 // State 2 in the middle of a long sentence abandons it at once: the worker
 // drops the rest of the piece, and the slot's next text starts afresh.
 TEST_F(EspeakChannels, StopInALongSentenceAbandonsItAndTheNextTextSpeaksWhole) {

@@ -112,17 +112,31 @@ void nxespeak_channel_close(NXESPEAK_CHANNEL* channel) {
   delete channel;
 }
 
-int nxespeak_channel_submit(NXESPEAK_CHANNEL* channel, const char* voice, const NXESPEAK_PROSODY* prosody,
-                            const char* text, int endPause) {
+namespace {
+
+int SubmitJob(NXESPEAK_CHANNEL* channel, const char* voice, const NXESPEAK_PROSODY* prosody, const char* text,
+              int endPause, bool ahead) {
   if (channel == nullptr || voice == nullptr || prosody == nullptr || text == nullptr) return NXESPEAK_ERR_ARGUMENT;
   try {
-    SynthJob job{nullptr, 0, voice, *prosody, text, endPause != 0};
+    SynthJob job{nullptr, 0, voice, *prosody, text, endPause != 0, ahead};
     return EspeakWorker::Instance().Submit(channel->state, std::move(job));
   } catch (const std::bad_alloc&) {
     return NXESPEAK_ERR_MEMORY;
   } catch (...) {
     return NXESPEAK_ERR_SYNTHESIS;
   }
+}
+
+}  // namespace
+
+int nxespeak_channel_submit(NXESPEAK_CHANNEL* channel, const char* voice, const NXESPEAK_PROSODY* prosody,
+                            const char* text, int endPause) {
+  return SubmitJob(channel, voice, prosody, text, endPause, false);
+}
+
+int nxespeak_channel_submit_ahead(NXESPEAK_CHANNEL* channel, const char* voice, const NXESPEAK_PROSODY* prosody,
+                                  const char* text, int endPause) {
+  return SubmitJob(channel, voice, prosody, text, endPause, true);
 }
 
 int nxespeak_channel_read(NXESPEAK_CHANNEL* channel, int minSamples, const NXESPEAK_SINK* sink) {

@@ -94,6 +94,15 @@ NXESPEAK_API void nxespeak_channel_close(NXESPEAK_CHANNEL* channel);
 NXESPEAK_API int nxespeak_channel_submit(NXESPEAK_CHANNEL* channel, const char* voice, const NXESPEAK_PROSODY* prosody,
                                          const char* text, int endPause);
 
+/* As nxespeak_channel_submit, for the next piece of a text whose current
+ * piece another channel is still synthesizing or reading: it runs as soon as
+ * the worker is free, so espeak-ng goes on without waiting for the reader to
+ * come back for it. Until its reader starts reading it does not count as a
+ * synthesis waiting for its turn, so the piece before it keeps its queue
+ * within the bound. */
+NXESPEAK_API int nxespeak_channel_submit_ahead(NXESPEAK_CHANNEL* channel, const char* voice,
+                                               const NXESPEAK_PROSODY* prosody, const char* text, int endPause);
+
 /* Waits until at least minSamples samples of the submitted synthesis are
  * queued (at most half a queue's bound is waited for), or it has ended, and hands every queued block to the sink on the
  * caller's thread, in order: a block's events first (pointers inside them

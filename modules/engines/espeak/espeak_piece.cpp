@@ -85,13 +85,14 @@ PieceReader::PieceReader(std::string_view text, const TextPiece& piece, bool str
       ends_sentence_(piece.ends_sentence),
       stream_entries_(stream_entries && IsOneSentence(speech_, piece.begin)) {}
 
-int PieceReader::Start(NXESPEAK_CHANNEL* channel, const PieceVoice& voice) {
+int PieceReader::Start(NXESPEAK_CHANNEL* channel, const PieceVoice& voice, bool ahead) {
   if (speech_.words.empty()) {
     ended_ = true;
     return 0;
   }
-  const int result = nxespeak_channel_submit(channel, voice.name.c_str(), &voice.prosody, speech_.plain.c_str(),
-                                             ends_sentence_ ? 1 : 0);
+  const auto submit = ahead ? nxespeak_channel_submit_ahead : nxespeak_channel_submit;
+  const int result =
+      submit(channel, voice.name.c_str(), &voice.prosody, speech_.plain.c_str(), ends_sentence_ ? 1 : 0);
   if (result == NXESPEAK_ERR_MEMORY) return ESPEAK_ERR_MEMORY;
   return result < 0 ? ESPEAK_ERR_SYNTHESIS : 0;
 }

@@ -34,9 +34,10 @@ class PieceReader {
   PieceReader(const PieceReader&) = delete;
   PieceReader& operator=(const PieceReader&) = delete;
 
-  // Submits the piece on the channel (a piece without words ends at once).
-  // 0, or an ESPEAK_ERR_* code.
-  int Start(NXESPEAK_CHANNEL* channel, const PieceVoice& voice);
+  // Submits the piece on the channel (a piece without words ends at once);
+  // ahead: as the next piece of a text whose current piece is still being
+  // read. 0, or an ESPEAK_ERR_* code.
+  int Start(NXESPEAK_CHANNEL* channel, const PieceVoice& voice, bool ahead);
 
   // Reads what espeak-ng has produced, waiting until wanted more samples
   // could be released (or the piece ends); stop, once raised, abandons the

@@ -21,11 +21,13 @@ SpeechStream::SpeechStream(std::string text, StreamSettings settings, NXESPEAK_C
     : text_(std::move(text)),
       scanner_(text_, settings.comma_pause_ms > 0),
       settings_(std::move(settings)),
-      channel_(channel) {}
+      reading_channel_(channel),
+      spare_channel_(own_channel_.get()) {}
 
 SpeechStream::~SpeechStream() {
   // The worker need not finish a piece nobody will read.
-  if (piece_ && !piece_->ended()) nxespeak_channel_abandon(channel_);
+  if (piece_ && !piece_->ended()) nxespeak_channel_abandon(reading_channel_);
+  DropAhead();
 }
 
 void SpeechStream::AddSilenceEntry(int32_t ms, int32_t range_begin, int32_t range_end) {
@@ -51,28 +53,61 @@ void SpeechStream::AppendSilenceToLastEntry(int32_t ms) {
   if (!entries_.back().phonemes.empty()) entries_.back().phonemes.back().nSamples += samples;
 }
 
+bool SpeechStream::NextPiece(TextPiece* piece) {
+  if (!peeked_) return scanner_.Next(piece);
+  *piece = *peeked_;
+  peeked_.reset();
+  return true;
+}
+
+// `piece` is the one peeked_ held when ahead_ was submitted for it.
 int SpeechStream::StartPiece(const TextPiece& piece) {
   if (piece.kind == PieceKind::kPause) {
     AddSilenceEntry(piece.pause_ms, static_cast<int32_t>(piece.begin), static_cast<int32_t>(piece.end));
+    SubmitAhead();
     return 0;
   }
-  piece_ = std::make_unique<PieceReader>(text_, piece, settings_.stream_entries);
   piece_ends_sentence_ = piece.ends_sentence;
   piece_ends_clause_ = piece.ends_clause;
   first_pause_due_ = !spoke_word_ && settings_.first_pause_ms > 0;
   piece_placed_ = false;
   piece_entries_ = 0;
-  const int started = piece_->Start(channel_, settings_.voice);
-  if (started < 0) {
-    piece_.reset();
-    return started;
+  if (ahead_) {
+    piece_ = std::move(ahead_);
+    std::swap(reading_channel_, spare_channel_);
+  } else {
+    piece_ = std::make_unique<PieceReader>(text_, piece, settings_.stream_entries);
+    const int started = piece_->Start(reading_channel_, settings_.voice, false);
+    if (started < 0) {
+      piece_.reset();
+      return started;
+    }
   }
+  SubmitAhead();
   if (piece_->ended()) FinishPiece();
   return 0;
 }
 
+// A piece that cannot be submitted ahead is submitted again when its turn
+// comes, and reports its failure then.
+void SpeechStream::SubmitAhead() {
+  if (spare_channel_ == nullptr || peeked_) return;
+  TextPiece next;
+  if (!scanner_.Next(&next)) return;
+  peeked_ = next;
+  if (next.kind != PieceKind::kSpeech) return;
+  auto reader = std::make_unique<PieceReader>(text_, next, settings_.stream_entries);
+  if (reader->Start(spare_channel_, settings_.voice, true) == 0) ahead_ = std::move(reader);
+}
+
+void SpeechStream::DropAhead() {
+  if (ahead_ && !ahead_->ended()) nxespeak_channel_abandon(spare_channel_);
+  ahead_.reset();
+}
+
 int SpeechStream::ReadPiece(int64_t wanted, const std::atomic<bool>& stop) {
-  const int result = piece_->Read(channel_, wanted, stop);
+  if (stop.load()) DropAhead();
+  const int result = piece_->Read(reading_channel_, wanted, stop);
   if (result < 0) {
     piece_.reset();
     return result;
@@ -128,7 +163,8 @@ void SpeechStream::EndText(const std::atomic<bool>& stop) {
 int SpeechStream::ProduceMore(int64_t wanted, const std::atomic<bool>& stop) {
   if (piece_) return ReadPiece(wanted, stop);
   TextPiece piece;
-  if (stop.load() || !scanner_.Next(&piece)) {
+  if (stop.load() || !NextPiece(&piece)) {
+    DropAhead();
     EndText(stop);
     return 0;
   }

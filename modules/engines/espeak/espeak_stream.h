@@ -1,13 +1,19 @@
 // One text being spoken on a thread slot: the pieces still to come, the
-// piece espeak-ng is synthesizing now, the audio ready to go out, and the
-// entries not yet reported. Audio goes out as espeak-ng produces it; at most
-// one piece's audio is held at a time.
+// piece being read now, the audio ready to go out, and the entries not yet
+// reported. Audio goes out as espeak-ng produces it; at most one piece's
+// audio is held at a time.
+//
+// The next speech piece is submitted as soon as the current one starts, on
+// a second channel of the stream's own, so that espeak-ng goes on with it
+// while the current piece is still being read instead of waiting for the
+// reader to come back for it. The two channels take turns.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +70,10 @@ class SpeechStream {
 
  private:
   int ProduceMore(int64_t wanted, const std::atomic<bool>& stop);
+  bool NextPiece(TextPiece* piece);
   int StartPiece(const TextPiece& piece);
+  void SubmitAhead();
+  void DropAhead();
   int ReadPiece(int64_t wanted, const std::atomic<bool>& stop);
   void TakeFromPiece();
   void FinishPiece();
@@ -78,7 +87,14 @@ class SpeechStream {
   const std::string text_;
   TextScanner scanner_;  // reads text_
   const StreamSettings settings_;
-  NXESPEAK_CHANNEL* const channel_;
+  HostChannel own_channel_;            // the second channel; null when memory ran out
+  NXESPEAK_CHANNEL* reading_channel_;  // carries piece_
+  NXESPEAK_CHANNEL* spare_channel_;    // carries ahead_, if any
+
+  // The piece after the current one, taken from the scanner already, and
+  // when it is speech, its synthesis submitted on spare_channel_.
+  std::optional<TextPiece> peeked_;
+  std::unique_ptr<PieceReader> ahead_;
 
   // The piece being synthesized, and how its audio joins the stream.
   std::unique_ptr<PieceReader> piece_;

@@ -71,6 +71,9 @@ int EspeakWorker::Read(const std::shared_ptr<ChannelState>& channel, int64_t min
   // is always reached: the worker waits for room only above it.
   const int64_t wanted = std::clamp<int64_t>(min_samples, 1, kQueueSamples / 2);
   state.reader_wants = wanted;
+  // A reader of a piece submitted ahead now waits for it: a synthesis
+  // waiting for room before it has to let it have its turn.
+  if (waiting_for_room_) worker_wakeup_.notify_one();
   readers_wakeup_.wait(hold, [&] {
     return shutdown_ || state.generation != generation || state.queued_samples >= wanted || state.ended;
   });
@@ -161,6 +164,12 @@ void EspeakWorker::Stats(NXESPEAK_WORKER_STATS* stats) {
 void EspeakWorker::ResetHighWater() {
   std::lock_guard<std::mutex> hold(mutex_);
   high_water_ = 0;
+}
+
+bool EspeakWorker::OthersWaitLocked() const {
+  if (espeak_waiters_ > 0) return true;
+  return std::any_of(jobs_.begin(), jobs_.end(),
+                     [](const SynthJob& job) { return !job.ahead || job.channel->reader_wants >= 0; });
 }
 
 void EspeakWorker::Run() {

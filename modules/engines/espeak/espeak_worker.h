@@ -9,7 +9,9 @@
 // espeak-ng for everyone, so while another channel's synthesis or another
 // caller of espeak-ng waits, the worker stops waiting and queues the rest of
 // the running synthesis past the bound: the queue then holds at most one
-// synthesis's audio (one piece), and the others get their turn.
+// synthesis's audio (one piece), and the others get their turn. A piece
+// submitted ahead of its reader (the next piece of the same text) counts as
+// waiting only once its reader waits for it.
 #pragma once
 
 #include <chrono>
@@ -53,6 +55,10 @@ struct SynthJob {
   NXESPEAK_PROSODY prosody;
   std::string text;
   bool end_pause;
+  // Submitted ahead of its reader, as the next piece of a text: it waits
+  // for its turn as any job, but does not hurry the job before it out of its
+  // bound until its reader waits for it.
+  bool ahead = false;
 };
 
 class EspeakWorker {
@@ -95,7 +101,8 @@ class EspeakWorker {
   // On the worker, inside espeak-ng's callback: 1 to stop the synthesis.
   int Push(const SynthJob& job, SynthChunk chunk);
   void Finish(const SynthJob& job, int result);
-  bool OthersWaitLocked() const { return !jobs_.empty() || espeak_waiters_ > 0; }
+  // Whether a synthesis or another caller of espeak-ng waits for the worker.
+  bool OthersWaitLocked() const;
 
   std::mutex mutex_;
   std::condition_variable worker_wakeup_;   // jobs, room, abandons, waiters

@@ -62,11 +62,11 @@ class RecordChanges {
   std::uint64_t count_ = 0;
 };
 
-// Never destroyed: a thread may still stop a request while the process exits.
-RecordChanges& Changes() {
-  static RecordChanges* changes = new RecordChanges();
-  return *changes;
-}
+// Built when the library loads, so it outlives everything that stops a
+// request: the speech core, made later, stops its requests when it goes.
+RecordChanges g_record_changes;
+
+RecordChanges& Changes() { return g_record_changes; }
 
 // Playback is only driven for device output with the playback library there.
 bool UsesDevice(const SYNTH_THREAD_INFO* info) {

@@ -7,8 +7,6 @@
 //   against the engine module's own first frame of it.
 // Each figure is the median of several rounds; the ratios are the point.
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,9 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/nx_engine.h"
+#include "espeak_bench.h"
 #include "espeak_host_testing.h"
-#include "lorvane_test_paths.h"
 #include "nxapi/nxapi.h"
 #include "request/nxapi_request.h"
 #include "synth/nxapi_synthesize.h"
@@ -107,32 +104,12 @@ double FirstPulledBlockMs(VOICE_INFO* handle) {
   return ms;
 }
 
-// The module's first frame of the sentence, then the rest abandoned.
-double EngineFirstFrameMs(NX_TextToBufferEX_FUNC frame, void* sync) {
-  std::vector<char> buffer(1 << 16);
-  int size = static_cast<int>(buffer.size());
-  const Clock::time_point start = Clock::now();
-  frame(0, kSentence, buffer.data(), &size, NX_FRAME_STATE_FIRST, 0, 0, nullptr, sync, -1, -1, -1, -1, 0, 0);
-  const double ms = MsSince(start);
-  frame(0, nullptr, nullptr, &size, NX_FRAME_STATE_ABANDON, 0, 0, nullptr, nullptr, -1, -1, -1, -1, 0, 0);
-  return ms;
-}
-
 }  // namespace
 
 int main() {
   const fs::path work = fs::temp_directory_path() / "lorvane-bench-buffer-pull";
-  fs::remove_all(work);
-  fs::create_directories(work);
-  fs::copy_file(LORVANE_NXCONV_LIB, work / "libnxconv.so");
-  NXAPI_Init(work.c_str());
-  ENGINE_INFO* voice =
-      NXAPI_AddNewEngineInfo("espeak-en", "m22", 100, LORVANE_ESPEAK_ENG_ROOT, "eng", "M", 65001, "en-us", "px", 0);
-  VOICE_INFO* handle = NXAPI_CreateHandle();
-  if (voice == nullptr || handle == nullptr || NXAPI_SetEngineHandle(handle, voice) != 0) {
-    std::fprintf(stderr, "the espeak voice could not be set up\n");
-    return 1;
-  }
+  VOICE_INFO* handle = espeak_bench::OpenEspeakHandle(work);
+  if (handle == nullptr) return 1;
   NXAPI_SetEvent(handle, CountPushed, AUDIO_EVENT_AUDIO_BUFFER);
 
   std::string paragraph;
@@ -153,22 +130,14 @@ int main() {
   std::printf("NXAPI_GetBuffer_Sync     %8.1f audio s per CPU s\n", Median(pull));
   std::printf("pull throughput / push %.3f (aim >= 0.95)\n", Median(ratio));
 
-  void* engine = dlopen(LORVANE_ESPEAK_ENG_LIB, RTLD_NOW | RTLD_LOCAL);
-  auto load = reinterpret_cast<NX_LOADTTS_FUNC>(dlsym(engine, "NX_LOADTTS_ENG"));
-  auto frame = reinterpret_cast<NX_TextToBufferEX_FUNC>(dlsym(engine, "NX_TextToBufferEX_ENG"));
-  auto alloc_sync = reinterpret_cast<NX_AllocSyncInfo_New_FUNC>(dlsym(engine, "NX_AllocSyncInfo_New_ENG"));
-  auto free_sync = reinterpret_cast<NX_FreeSyncInfo_New_FUNC>(dlsym(engine, "NX_FreeSyncInfo_New_ENG"));
-  if (load == nullptr || frame == nullptr || load(0, 0, LORVANE_ESPEAK_ENG_ROOT, "") != 0) {
-    std::fprintf(stderr, "the espeak module could not be loaded\n");
-    return 1;
-  }
-  void* sync = alloc_sync();
+  espeak_bench::EspeakModule module;
+  if (!module.Load()) return 1;
   std::vector<double> pulled_first, engine_first, gap;
   for (int round = 0; round < kRounds * 3; ++round) {
     nxespeak_worker_await_idle(kWorkerPatienceMs);
     const double pulled = FirstPulledBlockMs(handle);
     nxespeak_worker_await_idle(kWorkerPatienceMs);
-    const double engine_ms = EngineFirstFrameMs(frame, sync);
+    const double engine_ms = module.FirstFrameMs(kSentence);
     pulled_first.push_back(pulled);
     engine_first.push_back(engine_ms);
     gap.push_back(pulled - engine_ms);
@@ -177,7 +146,6 @@ int main() {
   std::printf("one sentence, median of %d: first pulled block %.3f ms, engine's first frame %.3f ms, "
               "gap %.3f ms (aim <= 0.5)\n",
               kRounds * 3, Median(pulled_first), Median(engine_first), Median(gap));
-  free_sync(sync);
   NXAPI_ReleaseHandle(handle);
   NXAPI_Exit();
   fs::remove_all(work);

@@ -46,7 +46,10 @@ int GetFrame_FixedBlock(NXAPI_DLL* modules, VOICE_INFO* voice, char** buffer, in
   BUFFER_INFO* info = voice->pBufferInfo;
   VOICE_LIST_ITEM* item = voice->pVoiceList;
   const int room = WorkRoom(voice);
-  char* work = static_cast<char*>(nx_malloc(static_cast<std::size_t>(room)));
+  // The caller's buffer serves as the work buffer when it has the room,
+  // which saves a copy of every frame.
+  const bool in_place = *capacity - offset >= room;
+  char* work = in_place ? *buffer + offset : static_cast<char*>(nx_malloc(static_cast<std::size_t>(room)));
   if (work == nullptr) return MemoryError(voice);
   const bool discarded = item->nKind == NX_ITEM_SILENT_TEXT;
   int produced = 0;
@@ -56,7 +59,7 @@ int GetFrame_FixedBlock(NXAPI_DLL* modules, VOICE_INFO* voice, char** buffer, in
     NXLOG_D("NXEngine_GetFrame = %d, %d, %d, %d", r, info->channel, info->nFrameSize, offset);
     if (r < 0) {
       nxapi_release_item_engine(voice, item);
-      nx_free(work);
+      if (!in_place) nx_free(work);
       return nxapi_set_error(&voice->errorInfo, r);
     }
     if (r == 0) {
@@ -68,6 +71,7 @@ int GetFrame_FixedBlock(NXAPI_DLL* modules, VOICE_INFO* voice, char** buffer, in
     if (!discarded) break;
   }
   NXLOG_D("NXEngine_GetFrame_2 = %d, %d, %d", produced, frames, offset);
+  if (in_place) return produced;
   if (produced > 0) {
     if (!Fit(buffer, capacity, static_cast<int64_t>(offset) + produced)) {
       nx_free(work);

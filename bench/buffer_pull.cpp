@@ -143,9 +143,10 @@ int main() {
     gap.push_back(pulled - engine_ms);
   }
   nxespeak_worker_await_idle(kWorkerPatienceMs);
-  std::printf("one sentence, median of %d: first pulled block %.3f ms, engine's first frame %.3f ms, "
-              "gap %.3f ms (aim <= 0.5)\n",
-              kRounds * 3, Median(pulled_first), Median(engine_first), Median(gap));
+  std::printf(
+      "one sentence, median of %d: first pulled block %.3f ms, engine's first frame %.3f ms, "
+      "gap %.3f ms (aim <= 0.5)\n",
+      kRounds * 3, Median(pulled_first), Median(engine_first), Median(gap));
   NXAPI_ReleaseHandle(handle);
   NXAPI_Exit();
   fs::remove_all(work);

@@ -42,13 +42,13 @@ class SayPull : public testing::Test {
     const fs::path out = dir_.path() / "stdout.bin";
     const fs::path err = dir_.path() / "stderr.txt";
     const fs::path plugin = stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
-    const std::string command =
-        "export TMPDIR=" + ShellQuote(dir_.path().string()) + " LORVANE_LOG_DIR=" +
-        ShellQuote((dir_.path() / "logs").string()) + " LORVANE_REGISTRY_DIR=" +
-        ShellQuote((dir_.path() / "registry").string()) + " LORVANE_LOG_CONSOLE=0 && { timeout 60 " +
-        ShellQuote(LORVANE_SAY_PATH) + " --plugin " + ShellQuote(plugin.string()) + " --voices " +
-        ShellQuote(stage.string()) + " " + args + " " + tail + "\n} >" + ShellQuote(out.string()) + " 2>" +
-        ShellQuote(err.string());
+    const std::string command = "export TMPDIR=" + ShellQuote(dir_.path().string()) +
+                                " LORVANE_LOG_DIR=" + ShellQuote((dir_.path() / "logs").string()) +
+                                " LORVANE_REGISTRY_DIR=" + ShellQuote((dir_.path() / "registry").string()) +
+                                " LORVANE_LOG_CONSOLE=0 && { timeout 60 " + ShellQuote(LORVANE_SAY_PATH) +
+                                " --plugin " + ShellQuote(plugin.string()) + " --voices " + ShellQuote(stage.string()) +
+                                " " + args + " " + tail + "\n} >" + ShellQuote(out.string()) + " 2>" +
+                                ShellQuote(err.string());
     const int status = std::system(command.c_str());
     return SayRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(out), ReadWholeFile(err)};
   }
@@ -101,7 +101,8 @@ TEST_F(SayPull, RawIsTheBareSamplesAndSampleRateConverts) {
 
   for (int rate : {8000, 44100}) {
     SCOPED_TRACE(rate);
-    const SayRun converted = SayTone("--quiet --sample-rate " + std::to_string(rate) + " --out - " + kTwoMarks, "| cat");
+    const SayRun converted =
+        SayTone("--quiet --sample-rate " + std::to_string(rate) + " --out - " + kTwoMarks, "| cat");
     ASSERT_EQ(converted.exit_code, 0) << converted.err;
     EXPECT_EQ(Le32(converted.out, 24), std::uint32_t(rate));
     const double expected = static_cast<double>(samples.size()) * rate / 22050;
@@ -130,7 +131,7 @@ TEST_F(SayPull, BlocksLeaveAsTheyAreSynthesized) {
 // The espeak voice end to end: real speech streams as a valid WAV.
 TEST_F(SayPull, EspeakStreamsRealSpeech) {
   const SayRun run = Say(LORVANE_STAGE_DIR,
-                      "--voice espeak-en --quiet --out - 'The quick brown fox jumps over the lazy dog.'", "| cat");
+                         "--voice espeak-en --quiet --out - 'The quick brown fox jumps over the lazy dog.'", "| cat");
   ASSERT_EQ(run.exit_code, 0) << run.err;
   ASSERT_GT(run.out.size(), kHeader + 22050u) << "more than half a second of speech";
   EXPECT_EQ(run.out.substr(0, 4), "RIFF");

@@ -39,9 +39,9 @@ const std::string kText =
 // One pulled block as the caller sees it.
 struct Pulled {
   std::vector<char> bytes;
-  int words_known = 0;                 // history word count when it came
-  std::vector<MARK_INFO> marks;        // marks reported with it
-  int start = 0, end = 0;              // its stream byte range
+  int words_known = 0;           // history word count when it came
+  std::vector<MARK_INFO> marks;  // marks reported with it
+  int start = 0, end = 0;        // its stream byte range
 };
 
 int OpenChannels() {
@@ -163,8 +163,8 @@ TEST_F(BufferPull, EveryWavFormatIsAValidFileOfTheWholeRequest) {
     int format;
     int sf_subtype;
   };
-  for (const Case c : {Case{5, SF_FORMAT_PCM_16}, Case{6, SF_FORMAT_ULAW}, Case{7, SF_FORMAT_ALAW},
-                       Case{8, SF_FORMAT_PCM_U8}}) {
+  for (const Case c :
+       {Case{5, SF_FORMAT_PCM_16}, Case{6, SF_FORMAT_ULAW}, Case{7, SF_FORMAT_ALAW}, Case{8, SF_FORMAT_PCM_U8}}) {
     SCOPED_TRACE(c.format);
     ASSERT_EQ(NXAPI_SetOutputBuffer(handle_, c.format), 0);
     const std::vector<Pulled> blocks = PullAll(kText, 0);

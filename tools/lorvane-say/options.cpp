@@ -46,8 +46,8 @@ bool TakeValue(std::string_view name, const std::string& value, Options* options
 }
 
 bool TakesValue(std::string_view name) {
-  return name == "--voices" || name == "--plugin" || name == "--voice" || name == "--out" || name == "--sample-rate" || name == "--rate" ||
-         name == "--pitch" || name == "--volume";
+  return name == "--voices" || name == "--plugin" || name == "--voice" || name == "--out" || name == "--sample-rate" ||
+         name == "--rate" || name == "--pitch" || name == "--volume";
 }
 
 std::string ReadStandardInput() {

@@ -127,8 +127,10 @@ int SpeakToStandardOutput(const PluginFunctions& plugin, const Options& options,
   }
   if (options.sample_rate) {
     if (int code = plugin.SetOutputSampling(handle, *options.sample_rate); code != 0) {
-      std::fprintf(stderr, "lorvane-say: --sample-rate %d is not a rate the SDK converts to "
-                           "(8000, 11025, 16000, 22050, 44100, 48000)\n", *options.sample_rate);
+      std::fprintf(stderr,
+                   "lorvane-say: --sample-rate %d is not a rate the SDK converts to "
+                   "(8000, 11025, 16000, 22050, 44100, 48000)\n",
+                   *options.sample_rate);
       return kExitUsage;
     }
   }

@@ -55,8 +55,7 @@ void NextItem(VOICE_INFO* voice, bool endsBackgroundLevel) {
     return;
   }
   ++voice->nSegmentIndex;
-  if (endsBackgroundLevel && voice->pBackground != nullptr &&
-      voice->nBackgroundLevel >= voice->pVoiceList->nLevel) {
+  if (endsBackgroundLevel && voice->pBackground != nullptr && voice->nBackgroundLevel >= voice->pVoiceList->nLevel) {
     nxapi_release_background(voice);
   }
 }
@@ -174,8 +173,7 @@ int RunningBlockSize(const VOICE_INFO* voice, int added) {
   // each piece is a block of its own.
   int size = voice->dOutputRatio != 1.0 && nxapi_converting(voice) ? added : info->nFrameSize;
   if (size < 1) {
-    NXLOG_W("%s : Default buffer size (%d), Voice(%d/%d)", "get_pcm", size, voice->nSegmentIndex,
-            voice->nSegmentCount);
+    NXLOG_W("%s : Default buffer size (%d), Voice(%d/%d)", "get_pcm", size, voice->nSegmentIndex, voice->nSegmentCount);
     if (voice->pVoiceList == nullptr || voice->pVoiceList->pNext == nullptr) return info->nOutputRemSize;
     NXLOG_D("%s : Wait get buffer. nOutputRemSize(%d)", "get_pcm", info->nOutputRemSize);
     return 0;
@@ -190,8 +188,8 @@ int NXAPI_GetBuffer1(NXAPI_DLL* modules, VOICE_INFO* voice, char** pcm) {
   // Steps of every handle take the thread lock, as the synthesis steps do.
   NxapiLock lock(NXAPI_LOCK_THREAD);
   BUFFER_INFO* info = voice->pBufferInfo;
-  NXLOG_T("%s : %d, %d, %d, %d, %d", "NXAPI_GetBuffer1", voice->nSegmentIndex, voice->nSegmentCount,
-          voice->nStartPause, voice->nEndPause, voice->nSegmentPause);
+  NXLOG_T("%s : %d, %d, %d, %d, %d", "NXAPI_GetBuffer1", voice->nSegmentIndex, voice->nSegmentCount, voice->nStartPause,
+          voice->nEndPause, voice->nSegmentPause);
   // A converter may hold a frame back, so steps go on until audio is
   // ready or the list is done.
   while (info->nRemSize == 0 && voice->pVoiceList != nullptr) {

@@ -410,6 +410,25 @@ TEST_F(BufferPull, APullAfterAFailureKeepsReportingIt) {
   EXPECT_EQ(NXAPI_BufferClose(handle_), 0);
 }
 
+// The history handed out with the blocks dies with the request: a caller
+// that keeps the pointer past NXAPI_BufferClose is told so, not handed
+// freed memory.
+TEST_F(BufferPull, AHistoryKeptPastCloseIsRefused) {
+  ASSERT_EQ(NXAPI_SetOutputBuffer(handle_, kRaw), 0);
+  PullAll(kText, -1);
+  SYNC_HISTORY* kept = history_;
+  ASSERT_GT(NXAPI_GetWordCount(kept), 5);
+  ASSERT_EQ(NXAPI_BufferClose(handle_), 0);
+  WORD_INFO word{};
+  PHONE_INFO phone{};
+  int first = 0, last = 0;
+  EXPECT_EQ(NXAPI_GetWordCount(kept), 0);
+  EXPECT_EQ(NXAPI_GetWordInfo(kept, 0, &word), NXAPI_INVALID_PARAM_ERROR);
+  EXPECT_EQ(NXAPI_GetWordIndex(kept, &first, &last), NXAPI_INVALID_PARAM_ERROR);
+  EXPECT_EQ(NXAPI_GetPhoneCount(kept, 0), NXAPI_INVALID_PARAM_ERROR);
+  EXPECT_EQ(NXAPI_GetPhoneInfo(kept, 0, 0, &phone), NXAPI_INVALID_PARAM_ERROR);
+}
+
 // The block size only ever cuts the stream: one larger than any request
 // must not overflow the block arithmetic of the mark positions.
 TEST_F(BufferPull, AHugeBlockSizeIsOneBlockWithItsMarks) {

@@ -2,6 +2,9 @@
 #include "timing/nxsync_history.h"
 
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_set>
 
 #include "base/nxapi_memory.h"
 #include "timing/nxapi_sync_table.h"
@@ -35,16 +38,56 @@ bool AppendPage(SYNC_HISTORY* history, int capacity) {
   return true;
 }
 
+// Callers hold history pointers that the SDK frees with its request; the
+// queries ask here first, so a pointer kept past its request is refused
+// rather than read. Never destroyed: histories may be freed during exit.
+struct LiveHistories {
+  std::mutex mutex;
+  std::unordered_set<const SYNC_HISTORY*> histories;
+};
+
+LiveHistories& Live() {
+  static auto* live = new LiveHistories;
+  return *live;
+}
+
+bool Register(const SYNC_HISTORY* history) {
+  try {
+    std::lock_guard lock(Live().mutex);
+    Live().histories.insert(history);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void Unregister(const SYNC_HISTORY* history) {
+  std::lock_guard lock(Live().mutex);
+  Live().histories.erase(history);
+}
+
 }  // namespace
 
 SYNC_HISTORY* nxsync_history_new(double outputRatio) {
   auto* history = static_cast<SYNC_HISTORY*>(nx_calloc(1, sizeof(SYNC_HISTORY)));
-  if (history != nullptr) history->dOutputRatio = outputRatio;
+  if (history == nullptr) return nullptr;
+  history->dOutputRatio = outputRatio;
+  if (!Register(history)) {
+    nx_free(history);
+    return nullptr;
+  }
   return history;
+}
+
+bool nxsync_history_alive(const SYNC_HISTORY* history) {
+  if (history == nullptr) return false;
+  std::lock_guard lock(Live().mutex);
+  return Live().histories.count(history) != 0;
 }
 
 void nxsync_history_free(SYNC_HISTORY* history) {
   if (history == nullptr) return;
+  Unregister(history);
   for (SYNC_PAGE* page = history->pFirst; page != nullptr;) {
     SYNC_PAGE* next = page->pNext;
     nxapi_sync_table_free(page->pTable);

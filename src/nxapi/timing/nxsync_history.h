@@ -22,6 +22,10 @@ struct SYNC_HISTORY {
 SYNC_HISTORY* nxsync_history_new(double outputRatio);
 void nxsync_history_free(SYNC_HISTORY* history);
 
+// True while `history` is one that nxsync_history_new made and that has not
+// been freed since.
+bool nxsync_history_alive(const SYNC_HISTORY* history);
+
 // Copies the ring into the last page: appends a page when there is none,
 // or when the last one already holds a full ring (then the ring has begun
 // again). False when a page cannot be allocated.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -381,6 +382,52 @@ TEST_F(BufferPull, OpeningAgainReleasesTheRequestLeftOpen) {
   ASSERT_EQ(NXAPI_GetBuffer(handle_, &block), static_cast<int>(second.size()));
   EXPECT_EQ(std::vector<char>(static_cast<char*>(block), static_cast<char*>(block) + second.size()), second);
   NXAPI_FreeBuffer(block);
+}
+
+// Handles pull on their own threads at once; each gets its own request's
+// audio, whatever the other converts to.
+TEST_F(BufferPull, HandlesPullInParallelOnTheirOwnThreads) {
+  const int rates[] = {-1, 8000, 44100, 16000};
+  std::vector<std::vector<char>> expected;
+  for (int rate : rates) expected.push_back(FilePcm(kText, rate));
+  std::vector<VOICE_INFO*> handles;
+  for (int rate : rates) {
+    VOICE_INFO* handle = nullptr;
+    ASSERT_TRUE(NewToneHandle(engine_, &handle));
+    handles.push_back(handle);
+    ASSERT_EQ(NXAPI_SetOutputBuffer(handle, kRaw), 0);
+    if (rate > 0) {
+      ASSERT_EQ(NXAPI_SetOutputSampling(handle, rate), 0);
+    }
+  }
+  std::vector<std::vector<char>> pulled(handles.size());
+  std::vector<int> results(handles.size(), 1);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < handles.size(); ++i) {
+    threads.emplace_back([&, i] {
+      results[i] = NXAPI_BufferOpen(handles[i], kText.c_str(), -1, 0, 1500);
+      while (results[i] == 0) {
+        void* block = nullptr;
+        SYNC_HISTORY* history = nullptr;
+        const int n = NXAPI_GetBuffer_Sync(handles[i], &block, &history);
+        if (n <= 0) {
+          results[i] = n;
+          break;
+        }
+        pulled[i].insert(pulled[i].end(), static_cast<char*>(block), static_cast<char*>(block) + n);
+        NXAPI_FreeBuffer(block);
+      }
+      if (results[i] == 0) results[i] = NXAPI_BufferClose(handles[i]);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t i = 0; i < handles.size(); ++i) {
+    SCOPED_TRACE(rates[i]);
+    EXPECT_EQ(results[i], 0);
+    EXPECT_EQ(pulled[i], expected[i]);
+    NXAPI_ReleaseHandle(handles[i]);
+  }
+  EXPECT_EQ(OpenChannels(), 0);
 }
 
 // An engine failure mid-request is reported, and so is every pull after

@@ -314,6 +314,44 @@ TEST_F(EngineLoader, ChannelsRunOutAtTheLimitAndComeBack) {
   EXPECT_EQ(g_Process.EngineSlots[voice->nEngineID].nThreadCount, 0);
 }
 
+// The engine's word structure is large (a thousand words with their
+// phonemes): a closed channel keeps it for the engine's next text, cleared,
+// and gives it back to its engine when another engine takes the channel or
+// the engine is unloaded.
+TEST_F(EngineLoader, AClosedChannelKeepsTheEnginesWordStructureForItsNextText) {
+  ENGINE_INFO* first = AddToneVoice("first");
+  ENGINE_INFO* second = AddToneVoice("second");
+  ASSERT_EQ(NXAPI_LoadEngine(first), 0);
+  ASSERT_EQ(NXAPI_LoadEngine(second), 0);
+  const int channel = NXEngine_OpenTTS(first->nEngineID, "Hello world.", 100, 100, 100, 0, 0, 0, 0, 0, 0);
+  ASSERT_GE(channel, 0);
+  ASSERT_EQ(PullAll(channel, true).words.size(), 2u);
+  void* const structure = g_Process.Channels[channel].pEngineSyncNew;
+  ASSERT_NE(structure, nullptr);
+  ASSERT_EQ(NXEngine_CloseTTS(channel), 0);
+  EXPECT_EQ(g_Process.Channels[channel].pEngineSyncNew, structure) << "kept while the channel is free";
+
+  const int again = NXEngine_OpenTTS(first->nEngineID, "one two three.", 100, 100, 100, 0, 0, 0, 0, 0, 0);
+  ASSERT_EQ(again, channel);
+  const Frames frames = PullAll(again, true);
+  EXPECT_EQ(g_Process.Channels[again].pEngineSyncNew, structure) << "reused, not allocated again";
+  ASSERT_EQ(frames.words.size(), 3u) << "nothing of the first text is left in it";
+  EXPECT_EQ(frames.words[0].nWordStart, 0);
+  EXPECT_EQ(frames.words[2].nWordEnd, 14);
+  ASSERT_EQ(NXEngine_CloseTTS(again), 0);
+
+  // Another engine on the channel: the first engine frees its structure.
+  const int other = NXEngine_OpenTTS(second->nEngineID, "Hi there.", 100, 100, 100, 0, 0, 0, 0, 0, 0);
+  ASSERT_EQ(other, channel);
+  EXPECT_EQ(PullAll(other, true).words.size(), 2u);
+  ASSERT_EQ(NXEngine_CloseTTS(other), 0);
+  EXPECT_NE(g_Process.Channels[other].pEngineSyncNew, nullptr);
+
+  // Unloading an engine frees what its free channels kept.
+  EXPECT_EQ(NXAPI_UnloadEngine(second), 0);
+  EXPECT_EQ(g_Process.Channels[other].pEngineSyncNew, nullptr);
+}
+
 TEST_F(EngineLoader, UnloadingStopsChannelsButKeepsTheVoiceBound) {
   ENGINE_INFO* first = AddToneVoice("first");
   ENGINE_INFO* second = AddToneVoice("second");

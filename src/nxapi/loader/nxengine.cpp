@@ -35,6 +35,7 @@ void SetUpTable() {
   g_Process.nEngineSlotCounter = 0;
   for (NX_ENGINE_SLOT& slot : g_Process.EngineSlots) ClearSlot(slot);
   for (NX_CHANNEL& channel : g_Process.Channels) {
+    channel.pEngineSyncNew = channel.pEngineSyncOld = nullptr;
     nxengine_clear_channel(channel);
     channel.nPrevEngine = -1;
   }

@@ -83,8 +83,11 @@ struct NX_CHANNEL {
   SYNC_TABLE* pSyncTable;  // the words of the last frame, in the SDK's layout
   MARK_TABLE* pMarkTable;
   short nConfigIdx;
-  void* pEngineSyncNew;    // the engine's new-form structure, allocated by the engine
-  void* pEngineSyncOld;    // the old-form record the engine fills, ours
+  // The engine's new-form structure (allocated by the engine) and the
+  // old-form record it fills (ours). Both stay with the channel while it is
+  // free, owned by nPrevEngine, and go when that engine is unloaded.
+  void* pEngineSyncNew;
+  void* pEngineSyncOld;
   int nTextOffset;         // bytes of pause tag put in front of the caller's text
   int nPrevEngine;         // the slot that used this channel last, -1 for none
 };

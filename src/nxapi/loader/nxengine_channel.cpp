@@ -68,7 +68,7 @@ void AbandonText(NX_ENGINE_SLOT& slot, NX_CHANNEL& channel, void* scratch) {
 
 void FreeChannelLocked(NX_ENGINE_SLOT& slot, NX_CHANNEL& channel) {
   if (IsQwVendor(slot.szVendor)) ReleaseQwHandle(slot, channel.hQw);
-  nxengine_free_frame_sync(slot, channel);
+  nxengine_keep_frame_sync(channel);
   nx_free(channel.pszText);
   if (slot.nThreadCount > 0) --slot.nThreadCount;
   nxengine_clear_channel(channel);
@@ -128,13 +128,19 @@ char* ChannelText(bool qw, const char* text, int start_pause, int end_pause, int
 
 }  // namespace
 
+// What the engine kept on the channel stays with it (see
+// nxengine_keep_frame_sync), owned by the engine that used it last.
 void nxengine_clear_channel(NX_CHANNEL& channel) {
   const int previous = channel.bInUse ? channel.nEngine : channel.nPrevEngine;
+  void* const kept_new = channel.pEngineSyncNew;
+  void* const kept_old = channel.pEngineSyncOld;
   std::memset(&channel, 0, sizeof channel);
   channel.nEngine = -1;
   channel.nState = NX_CHANNEL_FREE;
   channel.nThreadIdx = kNoThreadIdx;
   channel.nPrevEngine = previous;
+  channel.pEngineSyncNew = kept_new;
+  channel.pEngineSyncOld = kept_old;
 }
 
 void nxengine_abandon_channels_of(int slot_index) {
@@ -147,6 +153,11 @@ void nxengine_abandon_channels_of(int slot_index) {
     }
     NxapiLock lock(NXAPI_LOCK_ENGINE);
     FreeChannelLocked(slot, channel);
+  }
+  // The engine is about to go: what its channels kept goes first.
+  NxapiLock lock(NXAPI_LOCK_ENGINE);
+  for (NX_CHANNEL& channel : g_Process.Channels) {
+    if (!channel.bInUse && channel.nPrevEngine == slot_index) nxengine_free_frame_sync(slot, channel);
   }
 }
 
@@ -198,6 +209,7 @@ int NXEngine_OpenTTS(int slot_index, const char* text, int pitch, int speed, int
     return NXENGINE_OVER_CHANNEL_ERROR;
   }
   NX_CHANNEL& channel = g_Process.Channels[index];
+  nxengine_adopt_frame_sync(slot_index, channel);
   channel.nThreadIdx = GetThreadIdx(slot_index);
   channel.nPitch = static_cast<short>(pitch);
   channel.nSpeed = static_cast<short>(speed);

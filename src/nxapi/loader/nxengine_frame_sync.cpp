@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/nxapi_memory.h"
+#include "nxapi_process.h"
 #include "timing/nxapi_sync_table.h"
 
 namespace {
@@ -100,6 +101,25 @@ void nxengine_collect_frame_sync(NX_ENGINE_SLOT& slot, NX_CHANNEL& channel, void
   } else if (sync_old != nullptr) {
     CollectOldForm(table, *static_cast<const NX_SYNC_INFO_OLD*>(sync_old), channel.nTextOffset);
   }
+}
+
+void nxengine_keep_frame_sync(NX_CHANNEL& channel) {
+  nxapi_sync_table_free(channel.pSyncTable);
+  channel.pSyncTable = nullptr;
+}
+
+void nxengine_adopt_frame_sync(int slot_index, NX_CHANNEL& channel) {
+  if (channel.pEngineSyncNew == nullptr && channel.pEngineSyncOld == nullptr) return;
+  if (channel.nPrevEngine != slot_index) {
+    // Structures are only kept while their engine is loaded.
+    nxengine_free_frame_sync(g_Process.EngineSlots[channel.nPrevEngine], channel);
+    return;
+  }
+  const NX_ENGINE_SLOT& slot = g_Process.EngineSlots[slot_index];
+  if (channel.pEngineSyncNew != nullptr && slot.nx.lpNX_InitSyncInfo_New != nullptr) {
+    slot.nx.lpNX_InitSyncInfo_New(channel.pEngineSyncNew);
+  }
+  if (channel.pEngineSyncOld != nullptr) std::memset(channel.pEngineSyncOld, 0, sizeof(NX_SYNC_INFO_OLD));
 }
 
 void nxengine_free_frame_sync(NX_ENGINE_SLOT& slot, NX_CHANNEL& channel) {

@@ -14,5 +14,16 @@ bool nxengine_prepare_frame_sync(NX_ENGINE_SLOT& slot, NX_CHANNEL& channel, void
 void nxengine_collect_frame_sync(NX_ENGINE_SLOT& slot, NX_CHANNEL& channel, void* sync_old,
                                  void* sync_new);
 
-// Frees every timing structure of the channel.
+// A channel being freed keeps the engine's structures for the engine's next
+// channel on it: the new form holds a thousand words with their phonemes,
+// megabytes that would otherwise be allocated and cleared for every text.
+// The channel's table of the last frame goes.
+void nxengine_keep_frame_sync(NX_CHANNEL& channel);
+
+// A channel taken for `slot`: structures its previous engine kept are
+// cleared for reuse when that engine is `slot`'s, else freed by it.
+void nxengine_adopt_frame_sync(int slot_index, NX_CHANNEL& channel);
+
+// Frees every timing structure of the channel; `slot` is the engine that
+// allocated them and must still be loaded.
 void nxengine_free_frame_sync(NX_ENGINE_SLOT& slot, NX_CHANNEL& channel);

@@ -4,6 +4,9 @@
 #include "synth/nxapi_synth_thread.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -27,6 +30,41 @@ namespace {
 // the end of playback) sees the stop at once, not after its pause.
 constexpr platform::MessageId kMsgStopRequested = platform::WM_USER + 0x100;
 
+
+// A stopper that finds a record being started or stopped by another caller
+// waits until that caller is done with it. Every change of a record's phase
+// or attachment is announced once the thread lock is released; a stopper
+// reads the count under the thread lock, so it cannot miss the change it
+// waits for.
+class RecordChanges {
+ public:
+  std::uint64_t Seen() {
+    std::lock_guard lock(mutex_);
+    return count_;
+  }
+  void Announce() {
+    {
+      std::lock_guard lock(mutex_);
+      ++count_;
+    }
+    changed_.notify_all();
+  }
+  void AwaitAfter(std::uint64_t seen) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return count_ != seen; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t count_ = 0;
+};
+
+// Never destroyed: a thread may still stop a request while the process exits.
+RecordChanges& Changes() {
+  static RecordChanges* changes = new RecordChanges();
+  return *changes;
+}
 
 // Playback is only driven for device output with the playback library there.
 bool UsesDevice(const SYNTH_THREAD_INFO* info) {
@@ -202,6 +240,7 @@ bool OwnThreadMayWaitToStop(const SYNTH_THREAD_INFO* info) {
 SYNTH_THREAD_INFO* ClaimForStop(VOICE_INFO* voice, bool* refused) {
   *refused = false;
   for (;;) {
+    std::uint64_t seen = 0;
     {
       NxapiLock lock(NXAPI_LOCK_THREAD);
       SYNTH_THREAD_INFO* info = voice->pThread;
@@ -218,8 +257,9 @@ SYNTH_THREAD_INFO* ClaimForStop(VOICE_INFO* voice, bool* refused) {
         platform::PostThreadMessage(info->nThreadId, kMsgStopRequested, 0, 0);
         return info;
       }
+      seen = Changes().Seen();
     }
-    platform::SleepMs(1);
+    Changes().AwaitAfter(seen);
   }
 }
 
@@ -243,6 +283,7 @@ void FreeRecord(VOICE_INFO* voice, SYNTH_THREAD_INFO* info) {
     if (voice->pThread == info) voice->pThread = nullptr;
     UnlinkAttached(info);
   }
+  Changes().Announce();
   delete info;
 }
 
@@ -277,6 +318,7 @@ void nxapi_detach_thread_record(VOICE_INFO* voice, SYNTH_THREAD_INFO* info) {
     if (voice->pThread == info) voice->pThread = nullptr;
     UnlinkAttached(info);
   }
+  Changes().Announce();
   delete info;
 }
 
@@ -300,10 +342,14 @@ int NXAPI_CreateSynthesizeThread(SYNTH_THREAD_INFO* info) {
   // here: the thread may still be inside Set() when this wait returns.
   PX_WaitForSingleObject(&info->hStartEvent, platform::kInfinite);
   // Set under the lock: a stopper may claim the record once it is running
-  // and free it once the thread ends, which needs this lock first.
-  NxapiLock lock(NXAPI_LOCK_THREAD);
-  info->nPhase = NX_RECORD_RUNNING;
-  info->hRunningEvent.Set();
+  // and free it once the thread ends, which needs this lock first. The
+  // record is not touched after it.
+  {
+    NxapiLock lock(NXAPI_LOCK_THREAD);
+    info->nPhase = NX_RECORD_RUNNING;
+    info->hRunningEvent.Set();
+  }
+  Changes().Announce();
   return 0;
 }
 

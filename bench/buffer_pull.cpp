@@ -24,6 +24,10 @@
 
 namespace {
 
+using espeak_bench::CpuSeconds;
+using espeak_bench::Median;
+using espeak_bench::MsSince;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -34,14 +38,6 @@ constexpr int kBlockBytes = 4410;
 
 const char kSentence[] = "The quick brown fox jumps over the lazy dog near the river bank. ";
 
-double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 struct Throughput {
   double audio_seconds = 0;

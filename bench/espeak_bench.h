@@ -5,7 +5,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,6 +18,15 @@
 #include "nxapi/nxapi.h"
 
 namespace espeak_bench {
+
+inline double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+inline double MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+inline double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
 // The SDK initialized in `work` (made afresh, with the converter) and a
 // handle bound to the espeak voice; null after printing why.
@@ -61,7 +72,7 @@ class EspeakModule {
     int size = static_cast<int>(buffer.size());
     const auto start = std::chrono::steady_clock::now();
     frame_(0, text.c_str(), buffer.data(), &size, NX_FRAME_STATE_FIRST, 0, 0, nullptr, sync_, -1, -1, -1, -1, 0, 0);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = MsSince(start);
     frame_(0, nullptr, nullptr, &size, NX_FRAME_STATE_ABANDON, 0, 0, nullptr, nullptr, -1, -1, -1, -1, 0, 0);
     return ms;
   }

@@ -31,6 +31,10 @@
 
 namespace {
 
+using espeak_bench::CpuSeconds;
+using espeak_bench::Median;
+using espeak_bench::MsSince;
+
 // After a stop, libnxespeak's worker may still be inside espeak-ng for one
 // block; espeak-ng is not called directly before it is out.
 constexpr int32_t kWorkerPatienceMs = 10000;
@@ -40,14 +44,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double kRate = 22050.0;
 constexpr int kRounds = 7;
 
-double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 const char kSentence[] = "The quick brown fox jumps over the lazy dog near the river bank. ";
 

@@ -3,8 +3,6 @@
 
 #include <cstring>
 #include <mutex>
-#include <new>
-#include <unordered_set>
 
 #include "base/nxapi_memory.h"
 #include "timing/nxapi_sync_table.h"
@@ -40,30 +38,27 @@ bool AppendPage(SYNC_HISTORY* history, int capacity) {
 
 // Callers hold history pointers that the SDK frees with its request; the
 // queries ask here first, so a pointer kept past its request is refused
-// rather than read. Never destroyed: histories may be freed during exit.
-struct LiveHistories {
-  std::mutex mutex;
-  std::unordered_set<const SYNC_HISTORY*> histories;
-};
+// rather than read. The live histories are chained through themselves, so
+// the list needs no storage of its own that could outlive the library
+// (it is unloaded and reloaded by hosts) or be gone before the last free.
+std::mutex g_liveMutex;
+SYNC_HISTORY* g_liveHead = nullptr;
 
-LiveHistories& Live() {
-  static auto* live = new LiveHistories;
-  return *live;
+void Register(SYNC_HISTORY* history) {
+  std::lock_guard lock(g_liveMutex);
+  history->pNextLive = g_liveHead;
+  if (g_liveHead != nullptr) g_liveHead->pPrevLive = history;
+  g_liveHead = history;
 }
 
-bool Register(const SYNC_HISTORY* history) {
-  try {
-    std::lock_guard lock(Live().mutex);
-    Live().histories.insert(history);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
+void Unregister(SYNC_HISTORY* history) {
+  std::lock_guard lock(g_liveMutex);
+  if (history->pPrevLive != nullptr) {
+    history->pPrevLive->pNextLive = history->pNextLive;
+  } else {
+    g_liveHead = history->pNextLive;
   }
-}
-
-void Unregister(const SYNC_HISTORY* history) {
-  std::lock_guard lock(Live().mutex);
-  Live().histories.erase(history);
+  if (history->pNextLive != nullptr) history->pNextLive->pPrevLive = history->pPrevLive;
 }
 
 }  // namespace
@@ -72,17 +67,17 @@ SYNC_HISTORY* nxsync_history_new(double outputRatio) {
   auto* history = static_cast<SYNC_HISTORY*>(nx_calloc(1, sizeof(SYNC_HISTORY)));
   if (history == nullptr) return nullptr;
   history->dOutputRatio = outputRatio;
-  if (!Register(history)) {
-    nx_free(history);
-    return nullptr;
-  }
+  Register(history);
   return history;
 }
 
 bool nxsync_history_alive(const SYNC_HISTORY* history) {
   if (history == nullptr) return false;
-  std::lock_guard lock(Live().mutex);
-  return Live().histories.count(history) != 0;
+  std::lock_guard lock(g_liveMutex);
+  for (const SYNC_HISTORY* live = g_liveHead; live != nullptr; live = live->pNextLive) {
+    if (live == history) return true;
+  }
+  return false;
 }
 
 void nxsync_history_free(SYNC_HISTORY* history) {

@@ -16,6 +16,8 @@ struct SYNC_HISTORY {
   double dOutputRatio;  // nOutputSampling / nSampling, 1.0 without conversion
   SYNC_PAGE* pFirst;
   SYNC_PAGE* pLast;
+  SYNC_HISTORY* pPrevLive;  // the chain of live histories (nxsync_history_alive)
+  SYNC_HISTORY* pNextLive;
 };
 
 // An empty history; null when out of memory.

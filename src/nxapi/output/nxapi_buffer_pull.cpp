@@ -2,6 +2,8 @@
 
 #include "output/nxapi_buffer_pull.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "audio/nxapi_frame_buffer.h"
@@ -74,14 +76,18 @@ int PullTextFrame(NXAPI_DLL* modules, VOICE_INFO* voice, VOICE_LIST_ITEM* item) 
     if (const int opened = nxapi_open_text_item(nullptr, voice, item); opened != 0) return EndRequest(voice, opened);
   }
   NXLOG_D("Check Buffer value : nUserSize(%d), nBufSize(%d)", info->nUserSize, info->nFrameSize);
-  int capacity = 3 * (info->nFrameSize > 0 ? info->nFrameSize : NXAPI_INSERTED_AUDIO_FRAME_SIZE);
+  // Room for three frames, where the frame is assembled in place.
+  const int64_t frames = 3 * static_cast<int64_t>(info->nFrameSize > 0 ? info->nFrameSize : NXAPI_INSERTED_AUDIO_FRAME_SIZE);
+  int capacity = static_cast<int>(std::min<int64_t>(frames, INT32_MAX));
   char* frame = static_cast<char*>(nx_malloc(static_cast<std::size_t>(capacity)));
   if (frame == nullptr) return EndRequest(voice, MemoryError(voice));
   const int produced = GetFrame_FixedBlock(modules, voice, &frame, &capacity, 0);
   NXLOG_D("# GetFrame_FixedBlock(%d)", produced);
-  if (produced > 0) SaveRemBuffer2(voice, frame, produced, 0);
+  // Saving gives 0 only when memory ran out; the audio would be lost.
+  const bool lost = produced > 0 && SaveRemBuffer2(voice, frame, produced, 0) == 0;
   nx_free(frame);
   if (produced < 0) return EndRequest(voice, produced);
+  if (lost) return EndRequest(voice, NXAPI_MEMORY_ALLOC_ERROR);
   if (info->channel < 0) {
     if (nxapi_converting(voice) && voice->nResamplerSlot >= 0) SaveRemBuffer2(voice, nullptr, 0, 1);
     NextItem(voice, true);
@@ -113,9 +119,11 @@ bool SpeaksText(const VOICE_LIST_ITEM* item) {
   return item->nKind == NX_ITEM_TEXT || item->nKind == NX_ITEM_EFFECT_TEXT || item->nKind == NX_ITEM_SILENT_TEXT;
 }
 
-// Encodes `len` bytes of PCM in the handle's raw format 1 to 4 (the WAV
-// formats take the encoding of their raw partner). Encoder failures leave
-// the PCM as it was.
+// Encodes `len` bytes of PCM in place in the handle's raw format 1 to 4
+// (the WAV formats take the encoding of their raw partner): the encoded
+// length, which is 0 while ADPCM holds an odd sample back for the next
+// piece, or a negative code. A failed encoder fails the request rather
+// than mixing PCM into the encoded stream.
 int Encode(VOICE_INFO* voice, char** pcm, int len) {
   const NXSAVE_DLL& save = g_NXAPIDll.nxsave;
   char* encoded = nullptr;
@@ -124,7 +132,9 @@ int Encode(VOICE_INFO* voice, char** pcm, int len) {
                               info->nPullSequence++);
   if (n <= 0 || encoded == nullptr) {
     if (encoded != nullptr) save.free(encoded);
-    return len;
+    if (n >= 0) return 0;
+    NXLOG_E("%s : NXSave_ToBuffer() : %d", "get_pcm", n);
+    return nxapi_set_error(&voice->errorInfo, NXAPI_INVALID_VALUE_ERROR);
   }
   char* copy = static_cast<char*>(nx_malloc(static_cast<std::size_t>(n)));
   if (copy != nullptr) std::memcpy(copy, encoded, static_cast<std::size_t>(n));
@@ -135,15 +145,20 @@ int Encode(VOICE_INFO* voice, char** pcm, int len) {
   return n;
 }
 
-// One pull step's audio, encoded, onto the output remainder: the bytes
-// added, 0 once the request is exhausted, or a negative code.
-int PullIntoOutput(NXAPI_DLL* modules, VOICE_INFO* voice) {
+// One pull step onto the output remainder, encoded: the PCM bytes the step
+// produced (0 once the request is exhausted) or a negative code; *added
+// receives the bytes the output remainder grew by.
+int PullIntoOutput(NXAPI_DLL* modules, VOICE_INFO* voice, int* added) {
+  *added = 0;
   char* pcm = nullptr;
-  int n = NXAPI_GetBuffer1(modules, voice, &pcm);
+  const int produced = NXAPI_GetBuffer1(modules, voice, &pcm);
+  int n = produced;
   if (n > 0 && voice->nBufferFormat != kRawPcm) n = Encode(voice, &pcm, n);
   if (n > 0 && SaveOutputRemBuffer(voice, pcm, n) < 0) n = MemoryError(voice);
   nx_free(pcm);
-  return n;
+  if (n < 0) return n;
+  *added = n;
+  return produced;
 }
 
 // How much of the output remainder one block of the request takes once
@@ -208,11 +223,12 @@ int get_pcm(NXAPI_DLL* modules, VOICE_INFO* voice, char** block) {
   *block = nullptr;
   BUFFER_INFO* info = voice->pBufferInfo;
   for (;;) {
-    const int added = PullIntoOutput(modules, voice);
-    if (added < 0) return added;
-    if (added == 0) return TakeInto(voice, GetOutputFrame_RemBlock, LastBlockSize(voice), block);
+    int added = 0;
+    const int produced = PullIntoOutput(modules, voice, &added);
+    if (produced < 0) return produced;
+    if (produced == 0) return TakeInto(voice, GetOutputFrame_RemBlock, LastBlockSize(voice), block);
     // Size 0 is the whole request in one block: it waits for the end.
-    if (info->nUserSize == 0) continue;
+    if (info->nUserSize == 0 || added == 0) continue;
     const int size = RunningBlockSize(voice, added);
     if (size > 0 && info->nOutputRemSize >= size) return TakeInto(voice, GetOutputFrame_RemBlock, size, block);
     NXLOG_D("%s : not enough to get buffer - nUserSize(%d), nOutputRemSize(%d)", "get_pcm", info->nUserSize,

@@ -9,7 +9,6 @@
 //   frame's worth of samples (ESPEAK_FRAME_SAMPLES).
 // Each figure is the median of several rounds; the ratios are the point.
 
-#include <dlfcn.h>
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "engine/nx_engine.h"
+#include "espeak_bench.h"
 #include "espeak_engine.h"
 #include "espeak_host_testing.h"
 #include "lorvane_test_paths.h"
@@ -31,6 +31,10 @@
 
 namespace {
 
+using espeak_bench::CpuSeconds;
+using espeak_bench::Median;
+using espeak_bench::MsSince;
+
 // After a stop, libnxespeak's worker may still be inside espeak-ng for one
 // block; espeak-ng is not called directly before it is out.
 constexpr int32_t kWorkerPatienceMs = 10000;
@@ -40,14 +44,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double kRate = 22050.0;
 constexpr int kRounds = 7;
 
-double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 const char kSentence[] = "The quick brown fox jumps over the lazy dog near the river bank. ";
 
@@ -125,17 +121,6 @@ Run SdkRun(VOICE_INFO* handle, const std::string& text) {
   return run;
 }
 
-// The module's first frame of a text, then the rest abandoned.
-double FirstFrameMs(NX_TextToBufferEX_FUNC frame, void* sync, const std::string& text) {
-  std::vector<char> buffer(1 << 16);
-  int size = static_cast<int>(buffer.size());
-  const Clock::time_point start = Clock::now();
-  frame(0, text.c_str(), buffer.data(), &size, NX_FRAME_STATE_FIRST, 0, 0, nullptr, sync, -1, -1, -1, -1, 0, 0);
-  const double ms = MsSince(start);
-  frame(0, nullptr, nullptr, &size, NX_FRAME_STATE_ABANDON, 0, 0, nullptr, nullptr, -1, -1, -1, -1, 0, 0);
-  return ms;
-}
-
 void PrintRow(const char* name, const std::vector<Run>& runs) {
   std::vector<double> first, throughput;
   for (const Run& run : runs) {
@@ -149,18 +134,8 @@ void PrintRow(const char* name, const std::vector<Run>& runs) {
 
 int main() {
   const fs::path work = fs::temp_directory_path() / "lorvane-bench-espeak";
-  fs::remove_all(work);
-  fs::create_directories(work);
-  fs::copy_file(LORVANE_NXCONV_LIB, work / "libnxconv.so");
-  NXAPI_Init(work.c_str());
-  ENGINE_INFO* voice =
-      NXAPI_AddNewEngineInfo("espeak-en", "m22", 100, LORVANE_ESPEAK_ENG_ROOT, "eng", "M", 65001, "en-us", "px", 0);
-  VOICE_INFO* handle = NXAPI_CreateHandle();
-  if (voice == nullptr || handle == nullptr || NXAPI_SetEngineHandle(handle, voice) != 0 ||
-      NXAPI_SetOutputBufferEx(handle, 0, 4410) != 0) {
-    std::fprintf(stderr, "the espeak voice could not be set up\n");
-    return 1;
-  }
+  VOICE_INFO* handle = espeak_bench::OpenEspeakHandle(work);
+  if (handle == nullptr || NXAPI_SetOutputBufferEx(handle, 0, 4410) != 0) return 1;
   NXAPI_SetEvent(handle, SdkEvent, AUDIO_EVENT_AUDIO_BUFFER);
 
   // The SDK's first request initializes espeak-ng (through libnxespeak.so);
@@ -184,22 +159,14 @@ int main() {
   std::printf("SDK overhead on the first audio %.2f ms (aim <= 15), throughput ratio %.3f (aim >= 0.9)\n",
               Median(first_gap), Median(ratio));
 
-  void* engine = dlopen(LORVANE_ESPEAK_ENG_LIB, RTLD_NOW | RTLD_LOCAL);
-  auto load = reinterpret_cast<NX_LOADTTS_FUNC>(dlsym(engine, "NX_LOADTTS_ENG"));
-  auto frame = reinterpret_cast<NX_TextToBufferEX_FUNC>(dlsym(engine, "NX_TextToBufferEX_ENG"));
-  auto alloc_sync = reinterpret_cast<NX_AllocSyncInfo_New_FUNC>(dlsym(engine, "NX_AllocSyncInfo_New_ENG"));
-  auto free_sync = reinterpret_cast<NX_FreeSyncInfo_New_FUNC>(dlsym(engine, "NX_FreeSyncInfo_New_ENG"));
-  if (load == nullptr || frame == nullptr || load(0, 0, LORVANE_ESPEAK_ENG_ROOT, "") != 0) {
-    std::fprintf(stderr, "the espeak module could not be loaded\n");
-    return 1;
-  }
-  void* sync = alloc_sync();
+  espeak_bench::EspeakModule espeak_module;
+  if (!espeak_module.Load()) return 1;
   std::string long_text;
   for (int i = 0; i < 10000 / 13 + 1; ++i) long_text += kSentence;
   std::vector<double> short_first, long_first;
   for (int round = 0; round < kRounds; ++round) {
-    short_first.push_back(FirstFrameMs(frame, sync, kSentence));
-    long_first.push_back(FirstFrameMs(frame, sync, long_text));
+    short_first.push_back(espeak_module.FirstFrameMs(kSentence));
+    long_first.push_back(espeak_module.FirstFrameMs(long_text));
   }
   std::printf("module first frame: one sentence %.2f ms, 10,000 words %.2f ms, ratio %.2f (aim <= 2)\n",
               Median(short_first), Median(long_first), Median(long_first) / Median(short_first));
@@ -208,7 +175,7 @@ int main() {
   for (int round = 0; round < kRounds * 3; ++round) {
     nxespeak_worker_await_idle(kWorkerPatienceMs);
     const Run alone = DirectRun(kSentence);
-    const double module = FirstFrameMs(frame, sync, kSentence);
+    const double module = espeak_module.FirstFrameMs(kSentence);
     alone_first.push_back(alone.first_audio_ms);
     alone_frame.push_back(alone.first_frame_ms);
     module_first.push_back(module);
@@ -219,7 +186,6 @@ int main() {
       "one sentence, median of %d: espeak-ng alone first samples %.3f ms, first frame's worth %.3f ms; "
       "module first frame %.3f ms; module's share %.3f ms (aim <= 0.5)\n",
       kRounds * 3, Median(alone_first), Median(alone_frame), Median(module_first), Median(share));
-  free_sync(sync);
   NXAPI_ReleaseHandle(handle);
   NXAPI_Exit();
   fs::remove_all(work);

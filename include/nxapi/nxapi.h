@@ -2,6 +2,7 @@
 #ifndef NXAPI_H
 #define NXAPI_H
 
+#include "nxapi/nxapi_buffer.h"
 #include "nxapi/nxapi_callbacks.h"
 #include "nxapi/nxapi_engine.h"
 #include "nxapi/nxapi_errors.h"

@@ -41,8 +41,9 @@ int SpeakText(const say::PluginFunctions& plugin, const say::Options& options,
                  options.voices_dir.c_str());
     return say::kExitUsage;
   }
-  return options.out_file.empty() ? say::SpeakOnDevice(plugin, options, voice)
-                                  : say::SpeakToFile(plugin, options, voice);
+  if (options.out_file.empty()) return say::SpeakOnDevice(plugin, options, voice);
+  if (options.out_file == "-") return say::SpeakToStandardOutput(plugin, options, voice);
+  return say::SpeakToFile(plugin, options, voice);
 }
 
 int Run(const say::Options& options) {

@@ -28,7 +28,12 @@ bool TakeValue(std::string_view name, const std::string& value, Options* options
     options->voice = value;
   else if (name == "--out")
     options->out_file = value;
-  else {
+  else if (name == "--sample-rate") {
+    if (!ParsePercentage(value, &options->sample_rate)) {
+      *error = "--sample-rate takes a rate in Hz, not '" + value + "'";
+      return false;
+    }
+  } else {
     std::optional<int>* target = name == "--rate"    ? &options->rate
                                  : name == "--pitch" ? &options->pitch
                                                      : &options->volume;
@@ -41,8 +46,8 @@ bool TakeValue(std::string_view name, const std::string& value, Options* options
 }
 
 bool TakesValue(std::string_view name) {
-  return name == "--voices" || name == "--plugin" || name == "--voice" || name == "--out" || name == "--rate" ||
-         name == "--pitch" || name == "--volume";
+  return name == "--voices" || name == "--plugin" || name == "--voice" || name == "--out" || name == "--sample-rate" ||
+         name == "--rate" || name == "--pitch" || name == "--volume";
 }
 
 std::string ReadStandardInput() {
@@ -57,6 +62,8 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
     const std::string_view argument = argv[i];
     if (argument == "--list-voices") {
       options->list_voices = true;
+    } else if (argument == "--raw") {
+      options->raw = true;
     } else if (argument == "--quiet" || argument == "-q") {
       options->quiet = true;
     } else if (argument == "--help" || argument == "-h") {
@@ -78,6 +85,10 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       have_text = true;
     }
   }
+  if ((options->raw || options->sample_rate) && options->out_file != "-") {
+    *error = "--raw and --sample-rate go with --out - (standard output)";
+    return false;
+  }
   if (!have_text && !options->list_voices && !options->help) {
     *error = "no text given";
     return false;
@@ -95,6 +106,9 @@ void PrintUsage() {
       "  --volume P       volume in percent of the voice's normal (100 = normal, 200 = twice as loud)\n"
       "  --list-voices    print name, language and folder of every voice\n"
       "  --out FILE       write the speech to a WAV file instead of playing it\n"
+      "  --out -          stream the speech to standard output as WAV, block by block\n"
+      "  --raw            with --out -: headerless 16-bit PCM instead of WAV\n"
+      "  --sample-rate N  with --out -: convert to N Hz (8000, 11025, 16000, 22050, 44100, 48000)\n"
       "  --quiet          print no marks\n"
       "  --plugin PATH    the plug-in library to load (default: the staged one)\n"
       "A percentage beyond what the voice can do is refused with the range it takes\n"

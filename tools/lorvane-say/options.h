@@ -13,7 +13,9 @@ struct Options {
   std::optional<int> rate;  // percent of the voice's normal value
   std::optional<int> pitch;
   std::optional<int> volume;
-  std::string out_file;  // non-empty: write a WAV file instead of playing
+  std::string out_file;            // non-empty: write a WAV file instead of playing; "-" standard output
+  bool raw = false;                // --out -: headerless PCM instead of a WAV stream
+  std::optional<int> sample_rate;  // --out -: convert to this rate (Hz)
   std::string text;      // "-" was replaced by standard input
   bool list_voices = false;
   bool quiet = false;

@@ -52,6 +52,14 @@ Plugin::Plugin(const std::string& path) {
     Resolve(library_, "NXAPI_SetOutputFile", &f.SetOutputFile);
     Resolve(library_, "NXAPI_TextToFile", &f.TextToFile);
     Resolve(library_, "NXAPI_GetLastErrorInfo", &f.GetLastErrorInfo);
+    Resolve(library_, "NXAPI_SetOutputBuffer", &f.SetOutputBuffer);
+    Resolve(library_, "NXAPI_SetOutputSampling", &f.SetOutputSampling);
+    Resolve(library_, "NXAPI_BufferOpen", &f.BufferOpen);
+    Resolve(library_, "NXAPI_GetBuffer_Sync", &f.GetBuffer_Sync);
+    Resolve(library_, "NXAPI_FreeBuffer", &f.FreeBuffer);
+    Resolve(library_, "NXAPI_BufferClose", &f.BufferClose);
+    Resolve(library_, "NXAPI_GetMarkCount", &f.GetMarkCount);
+    Resolve(library_, "NXAPI_GetMarkInfo", &f.GetMarkInfo);
   } catch (...) {
     platform::FreeLibrary(library_);
     throw;

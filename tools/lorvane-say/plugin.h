@@ -1,7 +1,7 @@
 // The plug-in library, loaded by path as a host application loads it, with
 // its ten host functions and the few SDK functions of the same library that
 // they do not cover: the voices the plug-in registered, what their engines
-// can do, and file output.
+// can do, file output, and the pull API for standard output.
 #pragma once
 
 #include <string>
@@ -38,6 +38,16 @@ struct PluginFunctions {
   int (*SetOutputFile)(VOICE_INFO*, const char*, int) = nullptr;
   int (*TextToFile)(VOICE_INFO*, const char*, int, int) = nullptr;
   ERROR_INFO* (*GetLastErrorInfo)(VOICE_INFO*) = nullptr;
+
+  // Standard output: the pull API.
+  int (*SetOutputBuffer)(VOICE_INFO*, int) = nullptr;
+  int (*SetOutputSampling)(VOICE_INFO*, int) = nullptr;
+  int (*BufferOpen)(VOICE_INFO*, const char*, int, int, int) = nullptr;
+  int (*GetBuffer_Sync)(VOICE_INFO*, void**, SYNC_HISTORY**) = nullptr;
+  void (*FreeBuffer)(void*) = nullptr;
+  int (*BufferClose)(VOICE_INFO*) = nullptr;
+  int (*GetMarkCount)(VOICE_INFO*) = nullptr;
+  int (*GetMarkInfo)(VOICE_INFO*, int, MARK_INFO*) = nullptr;
 };
 
 class Plugin {

@@ -30,4 +30,9 @@ int SpeakOnDevice(const PluginFunctions& plugin, const Options& options, const s
 // with the SDK) and has accepted `voice`.
 int SpeakToFile(const PluginFunctions& plugin, const Options& options, const std::string& voice);
 
+// Writes options.text with `voice` to standard output as it is synthesized:
+// a WAV stream (headerless PCM with options.raw), converted to
+// options.sample_rate when given. Marks and messages go to standard error.
+int SpeakToStandardOutput(const PluginFunctions& plugin, const Options& options, const std::string& voice);
+
 }  // namespace say

@@ -74,23 +74,32 @@ int GatherFrames(NXAPI_DLL* modules, VOICE_INFO* voice, VOICE_LIST_ITEM* item, c
       return nxapi_set_error(&voice->errorInfo, r);
     }
     if (r == 0) {
-      // The last item flushes every mark left, so a mark after the last
-      // word is still reached before the request ends.
-      if (voice->OutputType != NXAPI_OUTPUT_FILE) NXSync_AddRemainedMarkTable(voice, item->pNext == nullptr);
-      nxapi_release_item_engine(voice, item);
+      nxapi_finish_item_speech(voice, item);
       break;
     }
-    int contributed = r;
-    if (item->nKind == NX_ITEM_SILENT_TEXT) contributed = 0;
-    if (item->nKind == NX_ITEM_EFFECT_TEXT) contributed = ApplyEffect(modules, voice, work + sum, r);
-    if (contributed > 0) MixBackground(voice, item, work + sum, contributed, want);
-    RecordFrameTiming(voice, item, r, contributed);
-    sum += contributed;
+    sum += nxapi_process_engine_frame(modules, voice, item, work + sum, r, want);
   }
   return sum;
 }
 
 }  // namespace
+
+int nxapi_process_engine_frame(NXAPI_DLL* modules, VOICE_INFO* voice, VOICE_LIST_ITEM* item, char* frame, int r,
+                               int want) {
+  int contributed = r;
+  if (item->nKind == NX_ITEM_SILENT_TEXT) contributed = 0;
+  if (item->nKind == NX_ITEM_EFFECT_TEXT) contributed = ApplyEffect(modules, voice, frame, r);
+  if (contributed > 0) MixBackground(voice, item, frame, contributed, want);
+  RecordFrameTiming(voice, item, r, contributed);
+  return contributed;
+}
+
+void nxapi_finish_item_speech(VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
+  // The last item flushes every mark left, so a mark after the last
+  // word is still reached before the request ends.
+  if (voice->OutputType != NXAPI_OUTPUT_FILE) NXSync_AddRemainedMarkTable(voice, item->pNext == nullptr);
+  nxapi_release_item_engine(voice, item);
+}
 
 int nxapi_block_room(const VOICE_INFO* voice, int d) {
   const double ratio = std::max(1.0, voice->dOutputRatio);

@@ -15,6 +15,17 @@
 int GetFrame_SynthesizeBlock(NXAPI_DLL* modules, VOICE_INFO* voice, char* out, int offset,
                              int want, int capacity);
 
+// What one engine frame of `r` bytes at `frame` contributes to the output
+// once the voice effect (kind 3, in place), the background mix and the
+// word timing have had it: 0 for an item whose audio is discarded. `want`
+// is the caller's block size, for the mix's log.
+int nxapi_process_engine_frame(NXAPI_DLL* modules, VOICE_INFO* voice, VOICE_LIST_ITEM* item, char* frame, int r,
+                               int want);
+
+// The engine has no more speech for the item: its remaining marks are
+// placed and its channel and effect closed.
+void nxapi_finish_item_speech(VOICE_INFO* voice, VOICE_LIST_ITEM* item);
+
 // Closes the item's engine channel and effect; the item is spoken.
 void nxapi_release_item_engine(VOICE_INFO* voice, VOICE_LIST_ITEM* item);
 

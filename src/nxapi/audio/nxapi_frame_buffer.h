@@ -31,6 +31,8 @@ struct BUFFER_INFO {
   // ---- Word-timing bookkeeping of the sync step goes below this line. ----
   int nPullBlockStart;       // stream bytes of the current pull block: [start, end),
   int nPullBlockEnd;         // set with each block the pull API hands out
+  int nPullSequence;         // blocks handed to the encoder since the request opened
+  int nPullFailure;          // the failure that ended a pull request; 0 none
 };
 
 // A new record (channel -1, everything else empty) through the SDK's

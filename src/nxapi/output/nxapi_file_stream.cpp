@@ -25,15 +25,19 @@ int Write(VOICE_INFO* voice, void* file, const char* pcm, int len) {
 
 }  // namespace
 
+void nxapi_output_rate_text(const VOICE_INFO* voice, char* out, int size) {
+  if (nxapi_converting(voice)) {
+    std::snprintf(out, static_cast<std::size_t>(size), "%d", voice->nOutputSampling);
+  } else if (voice->szType[0] != '\0') {
+    std::snprintf(out, static_cast<std::size_t>(size), "%s", voice->szType);
+  } else {
+    std::snprintf(out, static_cast<std::size_t>(size), "%d", voice->audio.audiofmt.nSampling);
+  }
+}
+
 void* nxapi_open_output_file(VOICE_INFO* voice) {
   char rate_text[16];
-  if (nxapi_converting(voice)) {
-    std::snprintf(rate_text, sizeof rate_text, "%d", voice->nOutputSampling);
-  } else if (voice->szType[0] != '\0') {
-    std::snprintf(rate_text, sizeof rate_text, "%s", voice->szType);
-  } else {
-    std::snprintf(rate_text, sizeof rate_text, "%d", voice->audio.audiofmt.nSampling);
-  }
+  nxapi_output_rate_text(voice, rate_text, sizeof rate_text);
   return g_NXAPIDll.nxsave.openFile(voice->szOutputFile, voice->nFileFormat, rate_text);
 }
 

@@ -4,6 +4,11 @@
 
 #include "handle/voice_info.h"
 
+// The rate the file writer is told for the handle's audio: the output rate
+// when it is converted, else the engine's type string, else its rate in Hz.
+// Bounded by `size` bytes.
+void nxapi_output_rate_text(const VOICE_INFO* voice, char* out, int size);
+
 // Opens the handle's output file through the file writer, at the output
 // rate when the audio is converted, else at the engine's type or rate;
 // null when it cannot be created.

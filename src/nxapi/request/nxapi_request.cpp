@@ -76,19 +76,6 @@ int readFromFile(VOICE_INFO* voice, const char* path) {
   return 0;
 }
 
-int EnsureEngineLoaded(VOICE_INFO* voice) {
-  if (voice->pEngine == nullptr) return Fail(voice, NXAPI_INVALID_ENGINE_ERROR, "engine is not set(null)");
-  if (voice->pEngine->bLoaded != NXAPI_ENGINE_NOT_LOADED) return 0;
-  NXLOG_I("engine is not loaded, loadEngine !");
-  const int loaded = NXAPI_LoadEngine(voice->pEngine);
-  if (loaded != 0) {
-    NXLOG_E("loadEngine error %d", loaded);
-    return nxapi_set_error(&voice->errorInfo, loaded);
-  }
-  voice->pEngine->bLoaded = NXAPI_ENGINE_LOADED_ON_DEMAND;
-  return 0;
-}
-
 void ResetRequestState(VOICE_INFO* voice, int size) {
   // The last error describes this request from here on: a code or SSML
   // error lines of an earlier one would report a failure that is not.
@@ -146,6 +133,19 @@ int CheckPieces(VOICE_INFO* voice) {
 
 }  // namespace
 
+int nxapi_ensure_engine_loaded(VOICE_INFO* voice) {
+  if (voice->pEngine == nullptr) return Fail(voice, NXAPI_INVALID_ENGINE_ERROR, "engine is not set(null)");
+  if (voice->pEngine->bLoaded != NXAPI_ENGINE_NOT_LOADED) return 0;
+  NXLOG_I("engine is not loaded, loadEngine !");
+  const int loaded = NXAPI_LoadEngine(voice->pEngine);
+  if (loaded != 0) {
+    NXLOG_E("loadEngine error %d", loaded);
+    return nxapi_set_error(&voice->errorInfo, loaded);
+  }
+  voice->pEngine->bLoaded = NXAPI_ENGINE_LOADED_ON_DEMAND;
+  return 0;
+}
+
 int NXAPI_ReadySynthesize(VOICE_INFO* voice, const char* text, int len, int nTextType, int size) {
   NXLOG_T("%s : %d, %d", "NXAPI_ReadySynthesize", nTextType, size);
   if (voice == nullptr) return NXAPI_INVALID_HANDLE();
@@ -157,7 +157,7 @@ int NXAPI_ReadySynthesize(VOICE_INFO* voice, const char* text, int len, int nTex
     return Fail(voice, NXAPI_DLL_NXSSML_NOT_LINKING,
                 "contents are composed with SSML, but nxssml lib is not linked");
   }
-  if (const int loaded = EnsureEngineLoaded(voice); loaded != 0) return loaded;
+  if (const int loaded = nxapi_ensure_engine_loaded(voice); loaded != 0) return loaded;
   if (voice->szType[0] == '\0') {
     int rate = 0;
     if (voice->pEngine->nEngineID < 0) {

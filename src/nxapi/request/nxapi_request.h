@@ -11,6 +11,10 @@
 #define NX_CONV_UTF8 2
 #define NX_CONV_UTF16_SSML 3
 
+// Loads the handle's engine on demand (load state 2) when it is not loaded.
+// 0, NXAPI_INVALID_ENGINE_ERROR without an engine, or the load's code.
+int nxapi_ensure_engine_loaded(VOICE_INFO* voice);
+
 int NXAPI_ReadySynthesize(VOICE_INFO* voice, const char* text, int len, int nTextType, int size);
 
 // Room a text buffer of `length` bytes gets, so conversion never grows it.

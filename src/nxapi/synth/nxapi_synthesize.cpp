@@ -90,7 +90,6 @@ int InitSynthesize(NXAPI_DLL* /*modules*/, VOICE_INFO* voice, int nTextType) {
 }
 
 int CloseSynthesize(NXAPI_DLL* modules, VOICE_INFO* voice, int threadId) {
-  int result = 0;
   if (voice->OutputType != NXAPI_OUTPUT_DEVICE) {
     if (threadId >= 0) platform::PostThreadMessage(static_cast<platform::ThreadId>(threadId), platform::WM_QUIT, 0, 0);
     nxapi_raise_event(voice, AUDIO_EVENT_SYNTH_END, 0);
@@ -98,6 +97,11 @@ int CloseSynthesize(NXAPI_DLL* modules, VOICE_INFO* voice, int threadId) {
     // Before the tables go: the player reads them once more.
     nxapi_device_end_of_stream(modules, voice);
   }
+  const int closed = nxapi_release_request(voice);
+  return closed != 0 ? Fail(voice, closed) : 0;
+}
+
+int nxapi_release_request(VOICE_INFO* voice) {
   nxapi_clear_voice_list(voice);
   nxapi_sync_table_free(voice->pSyncInfo);
   voice->pSyncInfo = nullptr;
@@ -110,10 +114,7 @@ int CloseSynthesize(NXAPI_DLL* modules, VOICE_INFO* voice, int threadId) {
   voice->nPosMapCount = 0;
   nxapi_ssml_release(voice);
   BUFFER_INFO* info = voice->pBufferInfo;
-  if (info != nullptr && info->channel >= 0) {
-    const int closed = NXEngine_CloseTTS(info->channel);
-    if (closed != 0) result = Fail(voice, closed);
-  }
+  const int closed = info != nullptr && info->channel >= 0 ? NXEngine_CloseTTS(info->channel) : 0;
   nxapi_buffer_info_free(info);
   voice->pBufferInfo = nullptr;
   nxapi_effect_close(g_NXAPIDll.nxeffect, &voice->pEffect);
@@ -122,5 +123,5 @@ int CloseSynthesize(NXAPI_DLL* modules, VOICE_INFO* voice, int threadId) {
     voice->nResamplerSlot = -1;
     NXLOG_I("[RATEAPI_MULTI_UNINIT] %s()", "CloseSynthesize");
   }
-  return result;
+  return closed;
 }

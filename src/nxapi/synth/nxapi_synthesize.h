@@ -19,3 +19,9 @@ int InitSynthesize(NXAPI_DLL* modules, VOICE_INFO* voice, int nTextType);
 // non-device output (WM_QUIT posted to `threadId` when it is >= 0), then
 // everything the request created is released.
 int CloseSynthesize(NXAPI_DLL* modules, VOICE_INFO* voice, int threadId);
+
+// Releases everything a request created (voice list, word and mark tables,
+// parser data, channel, frame state, effect, converter) without announcing
+// its end. Returns the engine's result of closing the open channel (0 when
+// none was open); the caller decides what it means.
+int nxapi_release_request(VOICE_INFO* voice);

@@ -50,7 +50,9 @@ int OutputBlock(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice
   return nxapi_device_queue_block(thread, modules, voice, block, len);
 }
 
-int OpenItem(SYNTH_THREAD_INFO* thread, VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
+}  // namespace
+
+int nxapi_open_text_item(SYNTH_THREAD_INFO* thread, VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
   const int slot = NXEngine_GetEngineIDExt(item->szSpeaker, item->szType, voice->audio.audiofmt.nSampling);
   if (slot < 0) {
     StopAndDropItems(thread, voice);
@@ -81,6 +83,8 @@ int OpenItem(SYNTH_THREAD_INFO* thread, VOICE_INFO* voice, VOICE_LIST_ITEM* item
   return 0;
 }
 
+namespace {
+
 // The item's speech has run out: the next item, or the end of the request.
 int FinishTextItem(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice, char* work, int len) {
   VOICE_LIST_ITEM* item = voice->pVoiceList;
@@ -108,7 +112,7 @@ int FinishTextItem(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* vo
 
 int TextStep(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
   if (item->nOpenState == NX_ITEM_NOT_OPENED) {
-    if (const int opened = OpenItem(thread, voice, item); opened != 0) return opened;
+    if (const int opened = nxapi_open_text_item(thread, voice, item); opened != 0) return opened;
   }
   const int d = BlockSize(voice);
   const int room = nxapi_block_room(voice, d);
@@ -138,9 +142,9 @@ int TextStep(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice, V
   return result;
 }
 
-// Prompts and audio files: fetched once, scaled, converted, then handed
-// out from the remainder.
-int FetchInsertedAudio(VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
+}  // namespace
+
+int nxapi_fetch_inserted_item(VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
   char* audio = nullptr;
   int n = 0;
   if (item->nKind == NX_ITEM_AUDIO_FILE) {
@@ -174,6 +178,8 @@ int FetchInsertedAudio(VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
   return 0;
 }
 
+namespace {
+
 // The last item has nothing more to add: its remainder goes out a block a
 // step (all at once where output is held), and once it is empty the item
 // goes and buffer output hears the end of the request.
@@ -202,7 +208,7 @@ int DrainLastItem(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voi
 // segment as it does in NXAPI_TextToFile, so the end pause goes with the
 // last segment in both.
 int InsertedStep(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
-  if (item->nOpenState == NX_ITEM_NOT_OPENED) FetchInsertedAudio(voice, item);
+  if (item->nOpenState == NX_ITEM_NOT_OPENED) nxapi_fetch_inserted_item(voice, item);
   if (item->pNext != nullptr) {
     DeleteVoiceFromVoiceList(voice);
     ++voice->nSegmentIndex;

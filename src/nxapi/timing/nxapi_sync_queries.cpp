@@ -90,45 +90,49 @@ int LatestWordRange(const SYNC_HISTORY* history, int* first, int* last) {
   return 0;
 }
 
+// The history a caller passed, or null when it is not (or no longer) one
+// the SDK keeps: a history ends with its request.
+const SYNC_HISTORY* Live(const SYNC_HISTORY* history) { return nxsync_history_alive(history) ? history : nullptr; }
+
 }  // namespace
 
 int NXAPI_GetWordCount(SYNC_HISTORY* history) {
-  return NxapiGuard(0, [&] { return nxsync_history_word_count(history); });
+  return NxapiGuard(0, [&] { return nxsync_history_word_count(Live(history)); });
 }
 
 int NXAPI_GetWordIndex(SYNC_HISTORY* history, int* first, int* last) {
-  return NxapiGuard(NXAPI_INVALID_VALUE_ERROR, [&] { return LatestWordRange(history, first, last); });
+  return NxapiGuard(NXAPI_INVALID_VALUE_ERROR, [&] { return LatestWordRange(Live(history), first, last); });
 }
 
 int NXAPI_GetWordInfo(SYNC_HISTORY* history, int index, WORD_INFO* out) {
-  return NxapiGuard(NXAPI_INVALID_VALUE_ERROR, [&] { return FillWordInfo(history, index, out); });
+  return NxapiGuard(NXAPI_INVALID_VALUE_ERROR, [&] { return FillWordInfo(Live(history), index, out); });
 }
 
 int NXAPI_GetPhoneCount(SYNC_HISTORY* history, int word) {
-  return NxapiGuard(NXAPI_INVALID_VALUE_ERROR, [&] { return WordPhonemeCount(history, word); });
+  return NxapiGuard(NXAPI_INVALID_VALUE_ERROR, [&] { return WordPhonemeCount(Live(history), word); });
 }
 
 int NXAPI_GetSampaCount(SYNC_HISTORY* history, int word) {
-  return NxapiGuard(NXAPI_INVALID_VALUE_ERROR, [&] { return WordPhonemeCount(history, word); });
+  return NxapiGuard(NXAPI_INVALID_VALUE_ERROR, [&] { return WordPhonemeCount(Live(history), word); });
 }
 
 int NXAPI_GetVisemeCount(SYNC_HISTORY* history, int word) {
-  return NxapiGuard(NXAPI_INVALID_VALUE_ERROR, [&] { return WordPhonemeCount(history, word); });
+  return NxapiGuard(NXAPI_INVALID_VALUE_ERROR, [&] { return WordPhonemeCount(Live(history), word); });
 }
 
 int NXAPI_GetPhoneInfo(SYNC_HISTORY* history, int word, int phoneme, PHONE_INFO* out) {
   return NxapiGuard(NXAPI_INVALID_VALUE_ERROR,
-                    [&] { return FillPhoneInfo(history, word, phoneme, out, PhoneCode::kAll); });
+                    [&] { return FillPhoneInfo(Live(history), word, phoneme, out, PhoneCode::kAll); });
 }
 
 int NXAPI_GetSampaInfo(SYNC_HISTORY* history, int word, int phoneme, PHONE_INFO* out) {
   return NxapiGuard(NXAPI_INVALID_VALUE_ERROR,
-                    [&] { return FillPhoneInfo(history, word, phoneme, out, PhoneCode::kSampa); });
+                    [&] { return FillPhoneInfo(Live(history), word, phoneme, out, PhoneCode::kSampa); });
 }
 
 int NXAPI_GetVisemeInfo(SYNC_HISTORY* history, int word, int phoneme, PHONE_INFO* out) {
   return NxapiGuard(NXAPI_INVALID_VALUE_ERROR,
-                    [&] { return FillPhoneInfo(history, word, phoneme, out, PhoneCode::kViseme); });
+                    [&] { return FillPhoneInfo(Live(history), word, phoneme, out, PhoneCode::kViseme); });
 }
 
 // A page holds one ring's worth of words; before the request's ring exists

@@ -1,6 +1,8 @@
 
 #include "timing/nxsync.h"
 
+#include <cstdint>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +44,9 @@ constexpr MapLink kMapChain[] = {nxapi_ssml_map_position, ThroughConversion, nxl
 int BlockSamples(const VOICE_INFO* voice) {
   const BUFFER_INFO* info = voice->pBufferInfo;
   if (info == nullptr || info->nUserSize <= 0) return 0;
-  return info->nUserSize * 8 / nxsync_bits_per_sample(voice->nBufferFormat);
+  // Counted wide: a block size near INT_MAX times 8 bits does not fit an int.
+  const int64_t samples = static_cast<int64_t>(info->nUserSize) * 8 / nxsync_bits_per_sample(voice->nBufferFormat);
+  return samples > INT32_MAX ? INT32_MAX : static_cast<int>(samples);
 }
 
 void PlaceMark(VOICE_INFO* voice, MARK_ENTRY& mark, int stream_offset) {

@@ -2,6 +2,7 @@
 #include "timing/nxsync_history.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "base/nxapi_memory.h"
 #include "timing/nxapi_sync_table.h"
@@ -35,16 +36,53 @@ bool AppendPage(SYNC_HISTORY* history, int capacity) {
   return true;
 }
 
+// Callers hold history pointers that the SDK frees with its request; the
+// queries ask here first, so a pointer kept past its request is refused
+// rather than read. The live histories are chained through themselves, so
+// the list needs no storage of its own that could outlive the library
+// (it is unloaded and reloaded by hosts) or be gone before the last free.
+std::mutex g_liveMutex;
+SYNC_HISTORY* g_liveHead = nullptr;
+
+void Register(SYNC_HISTORY* history) {
+  std::lock_guard lock(g_liveMutex);
+  history->pNextLive = g_liveHead;
+  if (g_liveHead != nullptr) g_liveHead->pPrevLive = history;
+  g_liveHead = history;
+}
+
+void Unregister(SYNC_HISTORY* history) {
+  std::lock_guard lock(g_liveMutex);
+  if (history->pPrevLive != nullptr) {
+    history->pPrevLive->pNextLive = history->pNextLive;
+  } else {
+    g_liveHead = history->pNextLive;
+  }
+  if (history->pNextLive != nullptr) history->pNextLive->pPrevLive = history->pPrevLive;
+}
+
 }  // namespace
 
 SYNC_HISTORY* nxsync_history_new(double outputRatio) {
   auto* history = static_cast<SYNC_HISTORY*>(nx_calloc(1, sizeof(SYNC_HISTORY)));
-  if (history != nullptr) history->dOutputRatio = outputRatio;
+  if (history == nullptr) return nullptr;
+  history->dOutputRatio = outputRatio;
+  Register(history);
   return history;
+}
+
+bool nxsync_history_alive(const SYNC_HISTORY* history) {
+  if (history == nullptr) return false;
+  std::lock_guard lock(g_liveMutex);
+  for (const SYNC_HISTORY* live = g_liveHead; live != nullptr; live = live->pNextLive) {
+    if (live == history) return true;
+  }
+  return false;
 }
 
 void nxsync_history_free(SYNC_HISTORY* history) {
   if (history == nullptr) return;
+  Unregister(history);
   for (SYNC_PAGE* page = history->pFirst; page != nullptr;) {
     SYNC_PAGE* next = page->pNext;
     nxapi_sync_table_free(page->pTable);

@@ -16,11 +16,17 @@ struct SYNC_HISTORY {
   double dOutputRatio;  // nOutputSampling / nSampling, 1.0 without conversion
   SYNC_PAGE* pFirst;
   SYNC_PAGE* pLast;
+  SYNC_HISTORY* pPrevLive;  // the chain of live histories (nxsync_history_alive)
+  SYNC_HISTORY* pNextLive;
 };
 
 // An empty history; null when out of memory.
 SYNC_HISTORY* nxsync_history_new(double outputRatio);
 void nxsync_history_free(SYNC_HISTORY* history);
+
+// True while `history` is one that nxsync_history_new made and that has not
+// been freed since.
+bool nxsync_history_alive(const SYNC_HISTORY* history);
 
 // Copies the ring into the last page: appends a page when there is none,
 // or when the last one already holds a full ring (then the ring has begun

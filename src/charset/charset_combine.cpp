@@ -15,7 +15,7 @@ struct JamoPair {
 };
 
 constexpr JamoPair kJamoPairs[] = {
-    {0x11A8, 0x1100, "kk"}, {0x11A8, 0x1103, "kt"},   {0x11A8, 0x1105, "ngn"}, {0x11A8, 0x1107, "kp"},
+    {0x11A8, 0x1100, "kk"},  {0x11A8, 0x1103, "kt"},  {0x11A8, 0x1105, "ngn"}, {0x11A8, 0x1107, "kp"},
     {0x11A8, 0x110C, "kch"}, {0x11AB, 0x1100, "n'g"}, {0x11AB, 0x1105, "ll"},  {0x11AF, 0x1102, "ll"},
     {0x11AF, 0x1105, "ll"},  {0x11AF, 0x110C, "lch"}, {0x11B7, 0x1105, "mn"},  {0x11B8, 0x1100, "pk"},
     {0x11B8, 0x1102, "mn"},  {0x11B8, 0x1106, "mm"},  {0x11B8, 0x1107, "pp"},  {0x11B8, 0x1109, "ps"},
@@ -40,10 +40,14 @@ constexpr char32_t kKatakanaShift = 0x60;
 // The vowel of a small ya, yu or yo (U+3083, U+3085, U+3087), or 0.
 char SmallYVowel(char32_t hiragana) {
   switch (hiragana) {
-    case 0x3083: return 'a';
-    case 0x3085: return 'u';
-    case 0x3087: return 'o';
-    default: return 0;
+    case 0x3083:
+      return 'a';
+    case 0x3085:
+      return 'u';
+    case 0x3087:
+      return 'o';
+    default:
+      return 0;
   }
 }
 

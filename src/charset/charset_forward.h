@@ -14,17 +14,28 @@ constexpr unsigned char kNuktaByte = 0xE9;
 constexpr char16_t NuktaLetter(unsigned char byte) {
   if (kCodePage != 57003) return 0;
   switch (byte) {
-    case 0xA6: return 0x098C;
-    case 0xEA: return 0x09BD;
-    case 0xDF: return 0x09C4;
-    case 0xBF: return 0x09DC;
-    case 0xC0: return 0x09DD;
-    case 0xCD: return 0x09DF;
-    case 0xAA: return 0x09E0;
-    case 0xA7: return 0x09E1;
-    case 0xDB: return 0x09E2;
-    case 0xDC: return 0x09E3;
-    default: return 0;
+    case 0xA6:
+      return 0x098C;
+    case 0xEA:
+      return 0x09BD;
+    case 0xDF:
+      return 0x09C4;
+    case 0xBF:
+      return 0x09DC;
+    case 0xC0:
+      return 0x09DD;
+    case 0xCD:
+      return 0x09DF;
+    case 0xAA:
+      return 0x09E0;
+    case 0xA7:
+      return 0x09E1;
+    case 0xDB:
+      return 0x09E2;
+    case 0xDC:
+      return 0x09E3;
+    default:
+      return 0;
   }
 }
 

@@ -30,9 +30,7 @@ inline uint32_t ReverseEntry(char32_t code) {
 
 // Characters that are never converted: they write nothing and leave a
 // pending combination alone.
-constexpr bool IsSkipped(char32_t code) {
-  return code == 0xFEFF || code == 0x200C || code == 0x200D || code == 0x0301;
-}
+constexpr bool IsSkipped(char32_t code) { return code == 0xFEFF || code == 0x200C || code == 0x200D || code == 0x0301; }
 
 constexpr char32_t kHangulFirst = 0xAC00;
 constexpr char32_t kHangulLast = 0xD7A3;

@@ -123,7 +123,8 @@ constexpr SymbolRange kSymbolRanges[] = {
     {0x09F2, 0x09F2, 0xC4},  // Bengali rupee mark
     {0x0BF9, 0x0BF9, 0xC7},  // Tamil rupee sign
     {0x2018, 0x2018, 0x88},  // left single quotation mark
-    {0x201C, 0x201D, 0x89},  // double quotation marks
+    {0x201C, 0x201C, 0x89},  // left double quotation mark
+    {0x201D, 0x201D, 0x89},  // right double quotation mark: the same code
     {0x2020, 0x2021, 0x84},  // dagger, double dagger
     {0x2022, 0x2022, 0x87},  // bullet
     {0x2026, 0x2026, 0x86},  // ellipsis

@@ -3,8 +3,8 @@
 // codes for failures. Position maps hold, per output byte, the byte offset
 // of its source character (2 x unit index for UTF-16 sources).
 #include "nxconv_codepages.h"
-#include "nxconv_errors.h"
 #include "nxconv_convert.h"
+#include "nxconv_errors.h"
 #include "nxconv_exports.h"
 #include "nxconv_iscii.h"
 #include "nxconv_iscii_convert.h"
@@ -15,13 +15,9 @@ namespace {
 // Meaning "the text is already in the target code page".
 constexpr int kSameCodePage = -1;
 
-NxconvSource BytesIn(int codePage, const char* text, int count) {
-  return NxconvSource{codePage, text, nullptr, count};
-}
+NxconvSource BytesIn(int codePage, const char* text, int count) { return NxconvSource{codePage, text, nullptr, count}; }
 
-NxconvSource UnitsIn(const uint16_t* units, int count) {
-  return NxconvSource{0, nullptr, units, count};
-}
+NxconvSource UnitsIn(const uint16_t* units, int count) { return NxconvSource{0, nullptr, units, count}; }
 
 NxconvTarget BytesOut(int codePage, char* out, int* map = nullptr, bool mapRequired = false) {
   return NxconvTarget{codePage, out, nullptr, map, mapRequired};
@@ -29,8 +25,7 @@ NxconvTarget BytesOut(int codePage, char* out, int* map = nullptr, bool mapRequi
 
 NxconvTarget UnitsOut(uint16_t* out) { return NxconvTarget{0, nullptr, out, nullptr, false}; }
 
-int Convert(const char* entryName, NxconvSource source, NxconvTarget target,
-            NxconvMode mode = NXCONV_MODE_ENCODE) {
+int Convert(const char* entryName, NxconvSource source, NxconvTarget target, NxconvMode mode = NXCONV_MODE_ENCODE) {
   return nxconv_convert(entryName, &source, &target, mode);
 }
 
@@ -101,14 +96,12 @@ int nxconv_mcstomcs(int fromCodePage, int toCodePage, const char* text, int byte
 // With kSameCodePage the text is checked character by character and copied
 // byte for byte: decoding and encoding again could pick another of two byte
 // forms some pages give one character.
-int nxconv_mcstomcs4sync(int codePage, int sourceCodePage, const char* text, int bytes, char* out,
-                         int* posMap) {
+int nxconv_mcstomcs4sync(int codePage, int sourceCodePage, const char* text, int bytes, char* out, int* posMap) {
   const bool same = sourceCodePage == kSameCodePage;
   if (nxconv_iscii_is_page(codePage) || nxconv_iscii_is_page(sourceCodePage)) {
-    return IsciiMbcsToMbcs("nxconv_mcstomcs4sync", same ? codePage : sourceCodePage, codePage, text, bytes, out,
-                           posMap, true);
+    return IsciiMbcsToMbcs("nxconv_mcstomcs4sync", same ? codePage : sourceCodePage, codePage, text, bytes, out, posMap,
+                           true);
   }
   return Convert("nxconv_mcstomcs4sync", BytesIn(same ? codePage : sourceCodePage, text, bytes),
-                 BytesOut(codePage, out, posMap, true),
-                 same ? NXCONV_MODE_COPY : NXCONV_MODE_ENCODE);
+                 BytesOut(codePage, out, posMap, true), same ? NXCONV_MODE_COPY : NXCONV_MODE_ENCODE);
 }

@@ -43,20 +43,18 @@ int PrepareIscii(const char* path, int codePage, NXAPI_LOG_CALLBACK callback, in
 
 // `path` (the engine's data root or its "bin" folder) holds the charset
 // library of an ISCII page; the iconv pages need no files.
-int nxconv_initcodepage(const char* workDir, const char* path, int codePage,
-                        NXAPI_LOG_CALLBACK callback, int level) {
+int nxconv_initcodepage(const char* workDir, const char* path, int codePage, NXAPI_LOG_CALLBACK callback, int level) {
   (void)workDir;
   if (nxconv_iscii_is_page(codePage)) return PrepareIscii(path, codePage, callback, level);
   const int result = CheckServed(codePage);
   if (result != 0) {
     module_log_to(callback, level, NXAPI_LOG_ERROR, __FILE__, __LINE__,
-                  "nxconv_initcodepage : code page %d is not served [%s] (%d)", codePage,
-                  path != nullptr ? path : "", result);
+                  "nxconv_initcodepage : code page %d is not served [%s] (%d)", codePage, path != nullptr ? path : "",
+                  result);
     return result;
   }
-  module_log_to(callback, level, NXAPI_LOG_DEBUG, __FILE__, __LINE__,
-                "nxconv_initcodepage : code page %d served as %s", codePage,
-                nxconv_codepage_name(codePage));
+  module_log_to(callback, level, NXAPI_LOG_DEBUG, __FILE__, __LINE__, "nxconv_initcodepage : code page %d served as %s",
+                codePage, nxconv_codepage_name(codePage));
   return 0;
 }
 

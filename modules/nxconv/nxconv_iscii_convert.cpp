@@ -24,8 +24,8 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 // Checks the arguments and finds the library. On success *length is the
 // text's length before its count or first NUL.
 template <typename Element>
-int Begin(const char* entryName, int codePage, const Element* text, int count, const void* out,
-          const int* map, bool mapRequired, const NxconvIsciiLibrary** library, int* length) {
+int Begin(const char* entryName, int codePage, const Element* text, int count, const void* out, const int* map,
+          bool mapRequired, const NxconvIsciiLibrary** library, int* length) {
   if (text == nullptr || out == nullptr || (mapRequired && map == nullptr) || count < 0 ||
       count > (INT_MAX - 1) / (3 * kBytesPerSourceElement)) {
     NXCONV_LOG_E("%s : invalid argument (count %d)", entryName, count);
@@ -43,8 +43,7 @@ int Begin(const char* entryName, int codePage, const Element* text, int count, c
 template <typename Element>
 int Fail(const char* entryName, int result, Element* out) {
   out[0] = 0;
-  NXCONV_LOG_E("%s : %s (%d)", entryName, result == NXCONV_ERR_NO_ROOM ? "output bound reached" : "failure",
-               result);
+  NXCONV_LOG_E("%s : %s (%d)", entryName, result == NXCONV_ERR_NO_ROOM ? "output bound reached" : "failure", result);
   return result;
 }
 

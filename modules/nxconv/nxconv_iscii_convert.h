@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
-int nxconv_iscii_from_utf8(const char* entryName, int codePage, const char* utf8, int bytes, char* out,
-                           int* map, bool mapRequired);
-int nxconv_iscii_from_ucs(const char* entryName, int codePage, const uint16_t* ucs, int units, char* out,
-                          int* map, bool mapRequired);
+int nxconv_iscii_from_utf8(const char* entryName, int codePage, const char* utf8, int bytes, char* out, int* map,
+                           bool mapRequired);
+int nxconv_iscii_from_ucs(const char* entryName, int codePage, const uint16_t* ucs, int units, char* out, int* map,
+                          bool mapRequired);
 int nxconv_iscii_to_ucs(const char* entryName, int codePage, const char* text, int bytes, uint16_t* out);
 int nxconv_iscii_to_utf8(const char* entryName, int codePage, const char* text, int bytes, char* out, int* map,
                          bool mapRequired);

@@ -16,14 +16,10 @@ constexpr int kBytesPerSourceElement = 4;
 
 const char* DescribeError(int code) {
   switch (code) {
-    case NXCONV_ERR_INVALID_INPUT:
-      return "invalid source text";
-    case NXCONV_ERR_UNREPRESENTABLE:
-      return "character not representable in the target code page";
-    case NXCONV_ERR_NO_ROOM:
-      return "output bound reached";
-    default:
-      return "failure";
+    case NXCONV_ERR_INVALID_INPUT: return "invalid source text";
+    case NXCONV_ERR_UNREPRESENTABLE: return "character not representable in the target code page";
+    case NXCONV_ERR_NO_ROOM: return "output bound reached";
+    default: return "failure";
   }
 }
 
@@ -34,7 +30,8 @@ bool ArgumentsValid(const NxconvSource* source, const NxconvTarget* target) {
   return source->count >= 0 && source->count <= (INT_MAX - 1) / kBytesPerSourceElement;
 }
 
-int OpenEnds(const NxconvSource* source, const NxconvTarget* target, NxconvReader* reader, NxconvWriter* writer) {
+int OpenEnds(const NxconvSource* source, const NxconvTarget* target, NxconvReader* reader,
+             NxconvWriter* writer) {
   int result = 0;
   if (source->units != nullptr) {
     nxconv_reader_open_units(reader, source->units, source->count);
@@ -67,7 +64,8 @@ int Transfer(NxconvReader* reader, NxconvWriter* writer, NxconvMode mode, int* f
 
 }  // namespace
 
-int nxconv_convert(const char* entryName, const NxconvSource* source, const NxconvTarget* target, NxconvMode mode) {
+int nxconv_convert(const char* entryName, const NxconvSource* source, const NxconvTarget* target,
+                   NxconvMode mode) {
   if (!ArgumentsValid(source, target)) {
     NXCONV_LOG_E("%s : invalid argument (count %d)", entryName, source->count);
     return NXCONV_ERR_ARGUMENT;
@@ -77,14 +75,16 @@ int nxconv_convert(const char* entryName, const NxconvSource* source, const Nxco
   int result = OpenEnds(source, target, &reader, &writer);
   if (result < 0) {
     nxconv_writer_discard(&writer);
-    NXCONV_LOG_E("%s : code page %d -> %d is not served", entryName, source->units != nullptr ? 1200 : source->codePage,
+    NXCONV_LOG_E("%s : code page %d -> %d is not served", entryName,
+                 source->units != nullptr ? 1200 : source->codePage,
                  target->units != nullptr ? 1200 : target->codePage);
   } else {
     int failedOffset = 0;
     result = Transfer(&reader, &writer, mode, &failedOffset);
     if (result < 0) {
       nxconv_writer_discard(&writer);
-      NXCONV_LOG_E("%s : %s at source byte %d (%d)", entryName, DescribeError(result), failedOffset, result);
+      NXCONV_LOG_E("%s : %s at source byte %d (%d)", entryName, DescribeError(result), failedOffset,
+                   result);
     }
   }
   nxconv_reader_close(&reader);

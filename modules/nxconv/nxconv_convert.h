@@ -31,4 +31,5 @@ enum NxconvMode {
 // The output length (bytes, or units for UTF-16 targets; 0 for an empty
 // text), or a negative NXCONV_ERR_ code. A byte output receives at most
 // 4 x count bytes, a UTF-16 output at most count units, then a terminator.
-int nxconv_convert(const char* entryName, const NxconvSource* source, const NxconvTarget* target, NxconvMode mode);
+int nxconv_convert(const char* entryName, const NxconvSource* source, const NxconvTarget* target,
+                   NxconvMode mode);

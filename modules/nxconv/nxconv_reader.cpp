@@ -15,7 +15,8 @@ int LengthBeforeNul(const Element* text, int count) {
 
 int NextUnits(NxconvReader* reader, NxconvChar* character) {
   uint32_t code = 0;
-  const int units = nxconv_utf16_decode(reader->units + reader->position, reader->end - reader->position, &code);
+  const int units = nxconv_utf16_decode(reader->units + reader->position,
+                                        reader->end - reader->position, &code);
   if (units < 0) return units;
   character->codes[0] = code;
   character->codeCount = 1;
@@ -32,7 +33,8 @@ int NextBytes(NxconvReader* reader, NxconvChar* character) {
     length = nxconv_utf8_decode(text, available, &character->codes[0]);
     character->codeCount = 1;
   } else {
-    length = nxconv_page_decode(reader->decoder, text, available, character->codes, &character->codeCount);
+    length = nxconv_page_decode(reader->decoder, text, available, character->codes,
+                                &character->codeCount);
   }
   if (length < 0) return length;
   character->length = length;

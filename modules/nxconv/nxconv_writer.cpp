@@ -66,7 +66,8 @@ void nxconv_writer_close(NxconvWriter* writer) {
 int nxconv_writer_put(NxconvWriter* writer, const NxconvChar* character) {
   for (int index = 0; index < character->codeCount; ++index) {
     const uint32_t code = character->codes[index];
-    const int result = writer->units != nullptr ? PutUnits(writer, code) : PutBytes(writer, code, character->offset);
+    const int result = writer->units != nullptr ? PutUnits(writer, code)
+                                                : PutBytes(writer, code, character->offset);
     if (result < 0) return result;
   }
   return 0;

@@ -24,9 +24,10 @@ constexpr int kRounds = 9;
 
 // Bengali prose with spaces and punctuation: three UTF-8 bytes per letter.
 // It ends in a full stop, not the danda, which the page writes as 0xFB but
-// does not read back, so that the round trip can be checked.
+// does not read back, and it writes ya with the nukta as the one letter
+// U+09DF, which is what the page reads back: so the round trip is exact.
 std::string BengaliText() {
-  const std::string sentence = "আমি বাংলায় গান গাই, আমার দেশের মাটির গন্ধে ভরে থাকে প্রাণ. ";
+  const std::string sentence = "আমি বাংলায় গান গাই, আমার দেশের মাটির গন্ধে ভরে থাকে প্রাণ. ";
   std::string text;
   while (text.size() + sentence.size() <= kTextBytes) text += sentence;
   return text;

@@ -55,5 +55,30 @@ TEST_F(PluginTest, BengaliWordsAndMarkLandOnTheCallersUtf8Bytes) {
   }
 }
 
+// A request of plain UTF-8 (no SSML) takes the SDK's own conversion to the
+// engine's code page; its words come back on the caller's bytes as well.
+TEST_F(PluginTest, PlainUtf8RequestOnTheIsciiVoiceMapsWordsBack) {
+  const std::string text = "আমি বাংলায় গান গাই।";
+  VOICE_INFO* handle = Sdk().CreateHandle();
+  ASSERT_NE(handle, nullptr);
+  ENGINE_INFO* engine = Sdk().GetEngine("tone-bn", "g22");
+  ASSERT_NE(engine, nullptr);
+  ASSERT_EQ(Sdk().SetEngineHandle(handle, engine), 0);
+  ASSERT_EQ(Sdk().SetOutputAudio(handle, NXAPI_AUDIO_FORMAT{1, 16, kEspeakRate, -1}), 0);
+  HeardSpeech heard(text);
+  Sdk().SetUserData(handle, &heard);
+  const auto dispatch = [](VOICE_INFO* voice, int id, EVENT_PARAM* param) {
+    auto* listener = static_cast<HeardSpeech*>(Sdk().GetUserData(voice));
+    if (listener != nullptr && param != nullptr) listener->OnEvent(id, *param);
+  };
+  ASSERT_EQ(Sdk().SetEvent(handle, dispatch, AUDIO_EVENT_WORD | AUDIO_EVENT_READY_PLAY), 0);
+  ASSERT_EQ(Sdk().Speak(handle, text.c_str(), -1, NXAPI_TEXT_UTF8), 0);
+  EXPECT_TRUE(heard.WaitForEnd());
+  std::vector<std::string> expected;
+  for (const Word& word : kWords) expected.push_back(std::string("w:") + word.utf8);
+  EXPECT_EQ(heard.order(), expected);
+  Sdk().ReleaseHandle(handle);
+}
+
 }  // namespace
 }  // namespace lorvane::e2e

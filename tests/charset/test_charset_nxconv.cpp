@@ -166,6 +166,9 @@ TEST_F(NxconvIsciiTest, PagesLoadOnlyWhereTheirLibraryIs) {
 TEST_F(NxconvIsciiTest, ConcurrentPreparingAndConverting) {
   const std::string root = BengaliDataRoot();
   const std::string utf8 = "\xE0\xA6\x95\xE0\xA6\xBE \xE0\xA6\x97";  // "কা গ"
+  // The Kannada page loads from the library path on first use, which the
+  // preparing threads keep setting again.
+  nx.initlibrarypath(LORVANE_CHARSET_DIR);
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
   for (int thread = 0; thread < 4; ++thread) {

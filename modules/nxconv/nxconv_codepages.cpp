@@ -2,8 +2,7 @@
 // lists (`iconv -l`); the "CP" names are the Windows variants, which keep
 // the vendor extensions (the euro sign in 1252, the extended Hangul of 949,
 // the Microsoft additions of 932 and 950) that the plain standards lack.
-// The ISCII pages (57002-57011) need charset libraries of their own and are
-// not served.
+// The ISCII pages need charset libraries of their own (nxconv_iscii.h).
 #include "nxconv_codepages.h"
 
 namespace {

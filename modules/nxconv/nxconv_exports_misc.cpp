@@ -6,6 +6,7 @@
 
 #include "nxconv_errors.h"
 #include "nxconv_exports.h"
+#include "nxconv_iscii.h"
 #include "nxconv_log.h"
 #include "nxconv_unicode.h"
 
@@ -15,7 +16,7 @@ constexpr const char* kVersion = "1.0.0.0";
 constexpr int kVersionSize = 100;  // the callers' version buffers
 constexpr int kLibraryPathSize = 1024;
 
-// Kept for charset libraries, which would be looked up beside the SDK.
+// Where charset libraries of pages the SDK never prepared are looked for.
 std::mutex g_libraryPathLock;
 char g_libraryPath[kLibraryPathSize] = "";
 
@@ -35,6 +36,7 @@ void nxconv_initlogger(NXAPI_LOG_CALLBACK callback, int level, void* user) {
 void nxconv_initlibrarypath(const char* workDir) {
   std::lock_guard<std::mutex> hold(g_libraryPathLock);
   std::snprintf(g_libraryPath, sizeof g_libraryPath, "%s", workDir != nullptr ? workDir : "");
+  nxconv_iscii_set_library_path(g_libraryPath);
   NXCONV_LOG_D("nxconv_initlibrarypath : %s", g_libraryPath);
 }
 

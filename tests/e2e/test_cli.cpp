@@ -156,7 +156,8 @@ const char kTwoMarks[] = "'one <mark name=\"1\"/> two <mark name=\"2\"/> three'"
 TEST_F(CliTest, ListsVoicesInFolderOrder) {
   const ProcessResult run = Say("--list-voices");
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "tone\tEnglish US\t" + (stage_ / "KSN_Lorvane_tone").string() + "\n" + "tone-de\tGerman\t" +
+  EXPECT_EQ(run.out, "tone\tEnglish US\t" + (stage_ / "KSN_Lorvane_tone").string() + "\n" + "tone-bn\tBengali\t" +
+                         (stage_ / "KSN_Lorvane_tone-bn").string() + "\n" + "tone-de\tGerman\t" +
                          (stage_ / "KSN_Lorvane_tone-de").string() + "\n");
 }
 

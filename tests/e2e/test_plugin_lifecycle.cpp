@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 TEST_F(PluginTest, FindsTheVoicesTwoLevelsUpWithoutALexiconFolder) {
   EXPECT_FALSE(fs::exists(LoadedPlugin().plugin_dir / "lex"));
   const std::string log = ReadLogFile();
-  EXPECT_NE(log.find("GetAllVoices: Found 2 voices in " + LoadedPlugin().stage.string()), std::string::npos);
+  EXPECT_NE(log.find("GetAllVoices: Found 3 voices in " + LoadedPlugin().stage.string()), std::string::npos);
   EXPECT_NE(log.find("Lorvane::SetupLexiconEngines failed with exception 0 lexicons installed"),
             std::string::npos);
   EXPECT_EQ(SpeakAndWait(kTwoMarks), (std::vector<int>{1, 2, -1}));

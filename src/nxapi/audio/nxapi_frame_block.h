@@ -15,6 +15,11 @@
 int GetFrame_SynthesizeBlock(NXAPI_DLL* modules, VOICE_INFO* voice, char* out, int offset,
                              int want, int capacity);
 
+// Opens the voice effect of a kind-3 item whose channel has just opened
+// (nothing for other kinds or without the effect module). An effect the
+// module refuses is logged and the item is spoken without it.
+void nxapi_open_item_effect(VOICE_INFO* voice, const VOICE_LIST_ITEM* item);
+
 // Closes the item's engine channel and effect; the item is spoken.
 void nxapi_release_item_engine(VOICE_INFO* voice, VOICE_LIST_ITEM* item);
 

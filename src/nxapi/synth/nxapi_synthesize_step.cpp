@@ -78,6 +78,7 @@ int OpenItem(SYNTH_THREAD_INFO* thread, VOICE_INFO* voice, VOICE_LIST_ITEM* item
   voice->pBufferInfo->channel = channel;
   voice->pBufferInfo->nFrameSize = NXEngine_GetFrameSize(channel);
   item->nOpenState = NX_ITEM_CHANNEL_OPEN;
+  nxapi_open_item_effect(voice, item);
   return 0;
 }
 

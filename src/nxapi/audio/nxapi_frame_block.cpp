@@ -43,16 +43,21 @@ void MixBackground(VOICE_INFO* voice, VOICE_LIST_ITEM* item, char* frame, int by
           voice->nBackgroundSize, voice->nBackgroundSize - voice->nBackgroundPos);
 }
 
-// The frame's words go into the request's word table; effects that change
-// the length of speech rescale them. Files keep no word timing.
+// The frame's words go into the request's word table. Files keep no word
+// timing.
+//
+// The words of an effect item follow the effect's output, whatever the
+// preset: the player writes the audio word by word from this table, so
+// words that covered less than an effect's longer audio would leave its
+// end unplayed and the request would never end.
 void RecordFrameTiming(VOICE_INFO* voice, const VOICE_LIST_ITEM* item, int engine_bytes, int bytes) {
   if (voice->OutputType == NXAPI_OUTPUT_FILE || voice->pBufferInfo->channel < 0) return;
+  const bool effect = item->nKind == NX_ITEM_EFFECT_TEXT;
+  if (effect) nxsync_effect_frame(voice, engine_bytes, bytes);
   const SYNC_TABLE* frame = g_Process.Channels[voice->pBufferInfo->channel].pSyncTable;
   if (frame == nullptr || frame->nFirstWord < 0) return;
-  const bool rescales = item->nKind == NX_ITEM_EFFECT_TEXT && item->nEffectID >= 10 && item->nEffectID <= 13;
-  if (rescales && engine_bytes > 0) {
-    nxsync_add_scaled_frame(voice, frame, item->nTextOffset, item->nTextLength,
-                            static_cast<double>(bytes) / engine_bytes);
+  if (effect) {
+    nxsync_add_effect_words(voice, frame, item->nTextOffset, item->nTextLength);
   } else {
     NXSync_AddSyncTableEx(voice, frame, voice->nWordIndex, item->nTextOffset, item->nTextLength);
   }
@@ -101,7 +106,9 @@ int nxapi_block_room(const VOICE_INFO* voice, int d) {
 }
 
 void nxapi_open_item_effect(VOICE_INFO* voice, const VOICE_LIST_ITEM* item) {
-  if (item->nKind != NX_ITEM_EFFECT_TEXT || !g_NXAPIDll.nxeffect.bLinked) return;
+  if (item->nKind != NX_ITEM_EFFECT_TEXT) return;
+  nxsync_effect_item_start(voice);
+  if (!g_NXAPIDll.nxeffect.bLinked) return;
   // A handle left open by an item that ended early belongs to no one now.
   nxapi_effect_close(g_NXAPIDll.nxeffect, &voice->pEffect);
   voice->pEffect = nxapi_effect_open(g_NXAPIDll.nxeffect, item->nEffectID, voice->audio.audiofmt.nSampling);

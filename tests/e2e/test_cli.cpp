@@ -200,6 +200,25 @@ TEST_F(CliTest, BadUsageAndMissingVoicesAreReported) {
 
 // The plug-in skips a voice folder whose description has a mistyped key;
 // the host offers only the voices the plug-in took.
+// Every preset is taken on both ways of speaking; anything else is bad
+// usage, refused before the plug-in is loaded.
+TEST_F(CliTest, EffectTakesThePresetsAndRefusesEverythingElse) {
+  const fs::path plain = SpeakToWav(kTwoMarks, true, "plain.wav");
+  for (const char* good : {"0", "7", "13"}) {
+    const fs::path device = SpeakToWav(std::string("--effect ") + good + " " + kTwoMarks, false, "device.wav");
+    const fs::path file = SpeakToWav(std::string("--effect ") + good + " " + kTwoMarks, true, "file.wav");
+    EXPECT_GT(WavSamples(file), 0) << good;
+    EXPECT_EQ(WavSamples(device), WavSamples(file)) << good;
+  }
+  EXPECT_EQ(ReadWholeFile(SpeakToWav("--effect 0 " + std::string(kTwoMarks), true, "none.wav")), ReadWholeFile(plain));
+  for (const char* bad : {"14", "-1", "x", "3.5", "1x", ""}) {
+    const ProcessResult run = Say(std::string("--effect ") + ShellQuote(bad) + " hello");
+    EXPECT_EQ(run.exit_code, 1) << bad;
+    EXPECT_NE(run.err.find("--effect takes a preset from 0 to 13"), std::string::npos) << bad << ": " << run.err;
+  }
+  EXPECT_EQ(Say("--effect").exit_code, 1);
+}
+
 TEST_F(CliTest, VoicesThePluginRejectsAreNeitherListedNorAccepted) {
   const fs::path voices = dir_.path() / "voices";
   fs::create_directories(voices / "KSN_Lorvane_broken");

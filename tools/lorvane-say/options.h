@@ -13,6 +13,7 @@ struct Options {
   std::optional<int> rate;  // percent of the voice's normal value
   std::optional<int> pitch;
   std::optional<int> volume;
+  std::optional<int> effect;  // a preset of the effect library
   std::string out_file;  // non-empty: write a WAV file instead of playing
   std::string text;      // "-" was replaced by standard input
   bool list_voices = false;

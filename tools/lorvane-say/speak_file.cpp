@@ -87,6 +87,11 @@ int SpeakToFile(const PluginFunctions& plugin, const Options& options, const std
   for (const AttributeRequest& request : RequestedAttributes(options)) {
     if (const int result = ApplyAttribute(plugin, handle, engine, voice, request); result != kExitOk) return result;
   }
+  if (options.effect) {
+    if (int code = plugin.SetEffect(handle, *options.effect); code != 0) {
+      return Fail(plugin, handle, "choosing the effect", code);
+    }
+  }
   if (int code = plugin.SetOutputFile(handle, options.out_file.c_str(), kWavPcm16); code != 0) {
     return Fail(plugin, handle, "opening the output file", code);
   }

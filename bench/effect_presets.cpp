@@ -127,8 +127,8 @@ void WriteWav(const fs::path& path, const std::vector<char>& pcm) {
   auto le16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
   const auto size = static_cast<std::uint32_t>(pcm.size());
   std::ofstream out(path, std::ios::binary);
-  out << "RIFF" << le32(36 + size) << "WAVEfmt " << le32(16) << le16(1) << le16(1) << le32(kRate)
-      << le32(kRate * 2) << le16(2) << le16(16) << "data" << le32(size);
+  out << "RIFF" << le32(36 + size) << "WAVEfmt " << le32(16) << le16(1) << le16(1) << le32(kRate) << le32(kRate * 2)
+      << le16(2) << le16(16) << "data" << le32(size);
   out.write(pcm.data(), static_cast<std::streamsize>(pcm.size()));
 }
 
@@ -191,8 +191,7 @@ int main() {
 
   std::printf("effect presets at %d Hz on %.1f s of espeak speech, blocks of %d samples, median of %d\n", kRate,
               audio_seconds, kBlockSamples, kRounds);
-  std::printf("audio seconds per CPU second; aim: every preset >= %.0f; stretch presets >= sox tempo\n",
-              kAimRealTime);
+  std::printf("audio seconds per CPU second; aim: every preset >= %.0f; stretch presets >= sox tempo\n", kAimRealTime);
   std::printf("%-6s %10s %8s   %-22s %10s   %-12s %10s %8s\n", "preset", "ours", "/aim", "sox nearest", "sox",
               "sox tempo", "sox", "ours/it");
   std::vector<double> alone_ms(14, 0.0);

@@ -114,8 +114,7 @@ void SpeechEngine::ChangeVoice(const resource::voice_loader::VoiceResource& voic
   std::lock_guard lock(pending_mutex_);
   // A newer change with no request in between replaces the older one.
   while (!pending_voices_.empty() && pending_voices_.back().after == after) pending_voices_.pop_back();
-  pending_voices_.push_back(
-      PendingVoice{after, VoiceBinding{voice.name, voice.handle, lexicon.handle, voice.effect}});
+  pending_voices_.push_back(PendingVoice{after, VoiceBinding{voice.name, voice.handle, lexicon.handle, voice.effect}});
   LV_DEBUG("SpeechEngine::ChangeVoice: '{}' speaks the requests made from now on", voice.name);
 }
 

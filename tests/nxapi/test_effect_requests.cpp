@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -42,7 +42,7 @@ constexpr std::uint32_t kPatienceMs = 60000;
 // What the fake module saw, for the whole process.
 struct FakeEffectLog {
   std::mutex mutex;
-  std::multiset<int> opened;          // presets, one per open
+  std::multiset<int> opened;            // presets, one per open
   std::map<int, std::size_t> bytes_in;  // by preset
   std::atomic<int> open_now{0};
 
@@ -85,7 +85,8 @@ int FakeGetBuffer(void* handle, const void* pcm, int32_t length, char** out) {
     std::lock_guard lock(g_log->mutex);
     g_log->bytes_in[preset] += static_cast<std::size_t>(length);
   }
-  const std::vector<int16_t> result = Apply(preset, static_cast<const int16_t*>(pcm), static_cast<std::size_t>(length / 2));
+  const std::vector<int16_t> result =
+      Apply(preset, static_cast<const int16_t*>(pcm), static_cast<std::size_t>(length / 2));
   const std::size_t bytes = result.size() * sizeof(int16_t);
   *out = static_cast<char*>(std::malloc(bytes));
   std::memcpy(*out, result.data(), bytes);
@@ -259,8 +260,9 @@ TEST_F(EffectRequests, SetEffectTakesNoneOrAPresetAndRefusesTheRest) {
     int effect;
     int result;
   };
-  const Case cases[] = {{NXAPI_EFFECT_NONE, 0}, {0, 0}, {13, 0}, {-2, NXFILTER_PARAM_ERROR},
-                        {14, NXFILTER_PARAM_ERROR}, {1000, NXFILTER_PARAM_ERROR}};
+  const Case cases[] = {
+      {NXAPI_EFFECT_NONE, 0},      {0, 0}, {13, 0}, {-2, NXFILTER_PARAM_ERROR}, {14, NXFILTER_PARAM_ERROR},
+      {1000, NXFILTER_PARAM_ERROR}};
   ASSERT_EQ(NXAPI_SetEffect(handle_, 5), 0);
   int kept = 5;
   for (const Case& c : cases) {

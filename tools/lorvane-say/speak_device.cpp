@@ -114,8 +114,7 @@ int SpeakOnDevice(const PluginFunctions& plugin, const Options& options, const s
   // Also the initial voice is chosen by name, so that the attributes below
   // are checked against the voice that speaks. An effect rides on the name,
   // as in SSML voice names.
-  const std::string voice_name =
-      options.effect ? voice + "_effect" + std::to_string(*options.effect) : voice;
+  const std::string voice_name = options.effect ? voice + "_effect" + std::to_string(*options.effect) : voice;
   plugin.ChangeVoice(voice_name.c_str());
   ENGINE_INFO* engine = plugin.GetEngine(voice.c_str(), kVoiceEngineType);
   for (const AttributeRequest& request : RequestedAttributes(options)) {

@@ -23,9 +23,7 @@ void SetAttr(VOICE_INFO* handle, int flag, int value) {
   ThrowUnlessZero("NXAPI_SetAttr", NXAPI_SetAttr(handle, flag, value));
 }
 
-void SetEffect(VOICE_INFO* handle, int effect) {
-  ThrowUnlessZero("NXAPI_SetEffect", NXAPI_SetEffect(handle, effect));
-}
+void SetEffect(VOICE_INFO* handle, int effect) { ThrowUnlessZero("NXAPI_SetEffect", NXAPI_SetEffect(handle, effect)); }
 
 int GetAttr(VOICE_INFO* handle, int flag) {
   int value = 0;

@@ -159,8 +159,7 @@ void PlaceAtWordBefore(const VOICE_INFO* voice, const SYNC_TABLE& ring, int item
   pause->nWordStart = pause->nWordEnd = pause->nSentenceStart = pause->nSentenceEnd = end;
 }
 
-void AddWords(VOICE_INFO* voice, const SYNC_TABLE* frame, int text_offset, int text_length,
-              EFFECT_STRETCH* stretch) {
+void AddWords(VOICE_INFO* voice, const SYNC_TABLE* frame, int text_offset, int text_length, EFFECT_STRETCH* stretch) {
   SYNC_TABLE* ring = voice->pSyncInfo;
   if (ring == nullptr || frame == nullptr || frame->nFirstWord < 0 || frame->nCapacity < 1) return;
   ring->nFirstWord = ring->nLastWord = -1;

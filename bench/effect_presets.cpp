@@ -180,7 +180,7 @@ int main() {
   }
   NXAPI_SetEvent(handle, Collect, AUDIO_EVENT_AUDIO_BUFFER);
 
-  const std::string text = Paragraph(24);
+  const std::string text = Paragraph(8);
   SpeakCpu(handle, text);  // espeak-ng starts up on the first request
   const std::vector<double> plain_cpu{SpeakCpu(handle, text), SpeakCpu(handle, text), SpeakCpu(handle, text)};
   const std::vector<char> speech = g_heard;

@@ -1,0 +1,62 @@
+// The stretch's period search: for every candidate lag, the sum of absolute
+// differences between the window and itself shifted by the lag. This is
+// where the stretch spends its time, so the sum runs in fixed-size chunks
+// the compiler vectorizes, and a lag is abandoned as soon as its running sum
+// can no longer beat the best one.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "pitch_duration.h"
+
+namespace nxeffect {
+namespace {
+
+// 64 differences of at most 65535 each fit an int32 with room to spare.
+constexpr std::int32_t kChunk = 64;
+
+// |a - b| of two 16-bit samples is at most 65535, so it fits 16 unsigned
+// bits; writing it as max - min keeps the loop free of branches and widens
+// only for the sum.
+inline std::uint32_t AbsDiff(std::int16_t a, std::int16_t b) noexcept {
+  return static_cast<std::uint16_t>(std::max(a, b) - std::min(a, b));
+}
+
+inline std::uint32_t ChunkSum(const std::int16_t* a, const std::int16_t* b) noexcept {
+  std::uint32_t sum = 0;
+  for (std::int32_t j = 0; j < kChunk; ++j) sum += AbsDiff(a[j], b[j]);
+  return sum;
+}
+
+// The lag's sum, or any value of at least `limit` once the sum reaches it.
+std::uint64_t LagSum(const std::int16_t* window, std::int32_t lag, std::int32_t length, std::uint64_t limit) noexcept {
+  const std::int16_t* shifted = window + lag;
+  std::uint64_t sum = 0;
+  std::int32_t j = 0;
+  for (; j + kChunk <= length; j += kChunk) {
+    sum += ChunkSum(shifted + j, window + j);
+    if (sum >= limit) return sum;
+  }
+  for (; j < length; ++j) sum += AbsDiff(shifted[j], window[j]);
+  return sum;
+}
+
+}  // namespace
+
+std::int32_t FindPeriod(const std::int16_t* window, std::int32_t minLag, std::int32_t maxLag) noexcept {
+  // A lag that only ties the best cannot win (the smaller lag does), so a
+  // running sum that reaches the best ends the lag early without changing
+  // the result.
+  std::uint64_t best = std::numeric_limits<std::uint64_t>::max();
+  std::int32_t bestLag = minLag;
+  for (std::int32_t lag = minLag; lag <= maxLag; ++lag) {
+    const std::uint64_t sum = LagSum(window, lag, maxLag, best);
+    if (sum < best) {
+      best = sum;
+      bestLag = lag;
+    }
+  }
+  return bestLag;
+}
+
+}  // namespace nxeffect

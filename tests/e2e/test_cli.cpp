@@ -204,13 +204,24 @@ TEST_F(CliTest, BadUsageAndMissingVoicesAreReported) {
 // usage, refused before the plug-in is loaded.
 TEST_F(CliTest, EffectTakesThePresetsAndRefusesEverythingElse) {
   const fs::path plain = SpeakToWav(kTwoMarks, true, "plain.wav");
-  for (const char* good : {"0", "7", "13"}) {
-    const fs::path device = SpeakToWav(std::string("--effect ") + good + " " + kTwoMarks, false, "device.wav");
-    const fs::path file = SpeakToWav(std::string("--effect ") + good + " " + kTwoMarks, true, "file.wav");
-    EXPECT_GT(WavSamples(file), 0) << good;
-    EXPECT_EQ(WavSamples(device), WavSamples(file)) << good;
+  // 0 is no effect, 7 a vibrato that keeps the length, 13 about doubles it.
+  const struct {
+    const char* preset;
+    double least;
+    double most;
+  } goods[] = {{"0", 1.0, 1.0}, {"7", 1.0, 1.0}, {"13", 1.6, 2.05}};
+  for (const auto& good : goods) {
+    const std::string args = std::string("--effect ") + good.preset + " " + kTwoMarks;
+    const fs::path device = SpeakToWav(args, false, "device.wav");
+    const fs::path file = SpeakToWav(args, true, "file.wav");
+    const double ratio = static_cast<double>(WavSamples(file)) / WavSamples(plain);
+    EXPECT_GE(ratio, good.least) << good.preset;
+    EXPECT_LE(ratio, good.most) << good.preset;
+    EXPECT_EQ(WavSamples(device), WavSamples(file)) << good.preset;
   }
   EXPECT_EQ(ReadWholeFile(SpeakToWav("--effect 0 " + std::string(kTwoMarks), true, "none.wav")), ReadWholeFile(plain));
+  EXPECT_NE(ReadWholeFile(SpeakToWav("--effect 7 " + std::string(kTwoMarks), true, "vibrato.wav")),
+            ReadWholeFile(plain));
   for (const char* bad : {"14", "-1", "x", "3.5", "1x", ""}) {
     const ProcessResult run = Say(std::string("--effect ") + ShellQuote(bad) + " hello");
     EXPECT_EQ(run.exit_code, 1) << bad;

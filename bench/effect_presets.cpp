@@ -36,6 +36,7 @@ namespace fs = std::filesystem;
 constexpr int kRate = 22050;
 constexpr int kBlockSamples = 1600;
 constexpr int kRounds = 3;
+constexpr int kEffectRounds = 5;
 constexpr double kAimRealTime = 200.0;
 constexpr std::uint32_t kWorkerPatienceMs = 10000;
 
@@ -71,6 +72,18 @@ double Median(std::vector<double> values) {
 
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
+// The frames the SDK handed the effect during a request, recorded by a shim
+// in front of the library's buffer call, so that the preset alone can be
+// timed on exactly the same frames.
+std::vector<std::vector<char>> g_frames;
+NXEFFECT_GETBUFFER_FUNC g_library_get_buffer = nullptr;
+
+int RecordingGetBuffer(void* handle, const void* pcm, int32_t length, char** out) {
+  const auto* bytes = static_cast<const char*>(pcm);
+  g_frames.emplace_back(bytes, bytes + length);
+  return g_library_get_buffer(handle, pcm, length, out);
+}
+
 // CPU of this process (all its threads), or of its waited-for children.
 double CpuSeconds(int who) {
   rusage usage{};
@@ -102,17 +115,15 @@ double SpeakCpu(VOICE_INFO* handle, const std::string& text) {
   return CpuSeconds(RUSAGE_SELF) - start;
 }
 
-// The preset alone on `pcm`, in 1600-sample blocks: CPU seconds of this
-// thread, or a negative value when the library refuses.
-double PresetCpu(const NXEFFECT_DLL& effect, int preset, const std::vector<char>& pcm) {
+// The preset alone on `frames`, one buffer call each, straight into the
+// library: CPU seconds of this thread, or a negative value when it refuses.
+double PresetCpu(const NXEFFECT_DLL& effect, int preset, const std::vector<std::vector<char>>& frames) {
   const double start = ThreadCpuSeconds();
   void* handle = effect.open(preset, kRate);
   if (handle == nullptr) return -1.0;
-  const std::size_t block = kBlockSamples * sizeof(int16_t);
-  for (std::size_t at = 0; at + 1 < pcm.size(); at += block) {
-    const int length = static_cast<int>(std::min(block, pcm.size() - at) & ~std::size_t{1});
+  for (const std::vector<char>& frame : frames) {
     char* out = nullptr;
-    if (effect.getBuffer(handle, pcm.data() + at, length, &out) < 0) {
+    if (g_library_get_buffer(handle, frame.data(), static_cast<int>(frame.size()), &out) < 0) {
       effect.close(handle);
       return -1.0;
     }
@@ -120,6 +131,17 @@ double PresetCpu(const NXEFFECT_DLL& effect, int preset, const std::vector<char>
   }
   effect.close(handle);
   return ThreadCpuSeconds() - start;
+}
+
+std::vector<std::vector<char>> Blocks(const std::vector<char>& pcm) {
+  const std::size_t block = kBlockSamples * sizeof(int16_t);
+  std::vector<std::vector<char>> blocks;
+  for (std::size_t at = 0; at + 1 < pcm.size(); at += block) {
+    const std::size_t length = std::min(block, pcm.size() - at) & ~std::size_t{1};
+    blocks.emplace_back(pcm.begin() + static_cast<std::ptrdiff_t>(at),
+                        pcm.begin() + static_cast<std::ptrdiff_t>(at + length));
+  }
+  return blocks;
 }
 
 void WriteWav(const fs::path& path, const std::vector<char>& pcm) {
@@ -169,7 +191,8 @@ int main() {
   fs::copy_file(LORVANE_NXSAVE_LIB, work / "libnxsave.so");
   fs::copy_file(effect_library, work / "libnxeffect.so");
   NXAPI_Init(work.c_str());
-  const NXEFFECT_DLL& effect = g_NXAPIDll.nxeffect;
+  NXEFFECT_DLL& effect = g_NXAPIDll.nxeffect;
+  g_library_get_buffer = effect.getBuffer;
   ENGINE_INFO* voice =
       NXAPI_AddNewEngineInfo("espeak-en", "m22", 100, LORVANE_ESPEAK_ENG_ROOT, "eng", "M", 65001, "en-us", "px", 0);
   VOICE_INFO* handle = NXAPI_CreateHandle();
@@ -188,23 +211,21 @@ int main() {
   const fs::path wav = work / "speech.wav";
   WriteWav(wav, speech);
   const bool sox = HaveSox();
+  const std::vector<std::vector<char>> blocks = Blocks(speech);
 
   std::printf("effect presets at %d Hz on %.1f s of espeak speech, blocks of %d samples, median of %d\n", kRate,
               audio_seconds, kBlockSamples, kRounds);
   std::printf("audio seconds per CPU second; aim: every preset >= %.0f; stretch presets >= sox tempo\n", kAimRealTime);
   std::printf("%-6s %10s %8s   %-22s %10s   %-12s %10s %8s\n", "preset", "ours", "/aim", "sox nearest", "sox",
               "sox tempo", "sox", "ours/it");
-  std::vector<double> alone_ms(14, 0.0);
   for (const Peer& peer : kPeers) {
     std::vector<double> ours, nearest, tempo;
     for (int round = 0; round < kRounds; ++round) {
-      ours.push_back(PresetCpu(effect, peer.preset, speech));
+      ours.push_back(PresetCpu(effect, peer.preset, blocks));
       if (sox && peer.sox != nullptr) nearest.push_back(SoxCpu(wav, peer.sox));
       if (sox && peer.tempo != nullptr) tempo.push_back(SoxCpu(wav, peer.tempo));
     }
-    const double our_cpu = Median(ours);
-    alone_ms[peer.preset] = our_cpu * 1000.0 / audio_seconds;
-    const double our_speed = audio_seconds / our_cpu;
+    const double our_speed = audio_seconds / Median(ours);
     std::printf("%-6d %10.0f %8.2f", peer.preset, our_speed, our_speed / kAimRealTime);
     if (!sox) {
       std::printf("   (sox is not installed: ./lorvane.sh setup installs it)\n");
@@ -223,24 +244,33 @@ int main() {
   }
 
   // The SDK with each preset against the plain request, CPU milliseconds
-  // per second of the engine's speech.
-  const double plain_ms = Median(plain_cpu) * 1000.0 / audio_seconds;
-  std::printf("\nSDK buffer output on the espeak voice, CPU ms per second of speech, median of %d\n", kRounds);
-  std::printf("plain request %.2f ms\n", plain_ms);
-  std::printf("%-6s %10s %12s %14s %14s\n", "preset", "request", "path adds", "preset alone", "adds/alone");
-  for (int preset = 0; preset <= 13; ++preset) {
+  // per second of the engine's speech: what the request with the effect
+  // costs more, beside the preset alone on the very frames the SDK gave it.
+  std::printf("\nSDK buffer output on the espeak voice, CPU ms per second of speech, median of %d\n", kEffectRounds);
+  std::printf("plain request %.2f ms\n", Median(plain_cpu) * 1000.0 / audio_seconds);
+  std::printf("%-6s %8s %10s %12s %14s %12s\n", "preset", "frames", "request", "path adds", "preset alone",
+              "adds/alone");
+  for (int preset = 0; preset <= NXAPI_EFFECT_LAST; ++preset) {
+    // One request, untimed, records the frames.
     NXAPI_SetEffect(handle, preset);
-    std::vector<double> with_effect, without;
-    for (int round = 0; round < kRounds; ++round) {
-      with_effect.push_back(SpeakCpu(handle, text));
+    g_frames.clear();
+    effect.getBuffer = RecordingGetBuffer;
+    SpeakCpu(handle, text);
+    effect.getBuffer = g_library_get_buffer;
+    std::vector<double> request, adds, alone;
+    for (int round = 0; round < kEffectRounds; ++round) {
       NXAPI_SetEffect(handle, NXAPI_EFFECT_NONE);
-      without.push_back(SpeakCpu(handle, text));
+      const double without = SpeakCpu(handle, text);
       NXAPI_SetEffect(handle, preset);
+      const double with_effect = SpeakCpu(handle, text);
+      request.push_back(with_effect);
+      adds.push_back(with_effect - without);
+      alone.push_back(PresetCpu(effect, preset, g_frames));
     }
-    const double request_ms = Median(with_effect) * 1000.0 / audio_seconds;
-    const double adds_ms = request_ms - Median(without) * 1000.0 / audio_seconds;
-    std::printf("%-6d %10.2f %12.2f %14.2f %14.2f\n", preset, request_ms, adds_ms, alone_ms[preset],
-                alone_ms[preset] > 0 ? adds_ms / alone_ms[preset] : 0.0);
+    const std::size_t frame_count = g_frames.size();
+    const double to_ms = 1000.0 / audio_seconds;
+    std::printf("%-6d %8zu %10.2f %12.2f %14.2f %12.2f\n", preset, frame_count, Median(request) * to_ms,
+                Median(adds) * to_ms, Median(alone) * to_ms, Median(adds) / Median(alone));
   }
   NXAPI_SetEffect(handle, NXAPI_EFFECT_NONE);
   NXAPI_ReleaseHandle(handle);

@@ -15,6 +15,7 @@
 #include "../support/wav_files.h"
 #include "handle/voice_info.h"
 #include "lorvane_test_paths.h"
+#include "platform/event.h"
 #include "sdk_test_fixture.h"
 
 namespace lorvane::test {
@@ -56,18 +57,33 @@ class EffectLibrary : public SdkTest {
   std::vector<char> ToBuffer(int preset) {
     heard_.clear();
     EXPECT_EQ(NXAPI_SetEffect(handle_, preset), 0);
-    EXPECT_EQ(NXAPI_SetUserData(handle_, &heard_), 0);
+    EXPECT_EQ(NXAPI_SetUserData(handle_, this), 0);
     EXPECT_EQ(NXAPI_SetEvent(handle_, Collect, AUDIO_EVENT_AUDIO_BUFFER), 0);
     EXPECT_EQ(NXAPI_SetOutputBufferEx(handle_, 0, 0), 0);
     EXPECT_EQ(NXAPI_Synthesize(handle_, kText, -1, 0, 0), 0);
     return heard_;
   }
 
+  // The same on the synthesis thread, in blocks of 3200 bytes: what a
+  // frame's effect gives beyond the block waits in the remainder.
+  std::vector<char> ToBlocks(int preset) {
+    heard_.clear();
+    EXPECT_EQ(NXAPI_SetEffect(handle_, preset), 0);
+    EXPECT_EQ(NXAPI_SetUserData(handle_, this), 0);
+    EXPECT_EQ(NXAPI_SetEvent(handle_, Collect, AUDIO_EVENT_AUDIO_BUFFER | AUDIO_EVENT_READY_PLAY), 0);
+    EXPECT_EQ(NXAPI_SetOutputBufferEx(handle_, 0, 3200), 0);
+    EXPECT_EQ(NXAPI_Speak(handle_, kText, -1, 0), 0);
+    EXPECT_EQ(ended_.Wait(60000), platform::WaitResult::kSignalled);
+    EXPECT_EQ(NXAPI_StopSynthesize(handle_), 0);
+    return heard_;
+  }
+
   static void Collect(VOICE_INFO* handle, int id, EVENT_PARAM* param) {
+    auto* test = static_cast<EffectLibrary*>(NXAPI_GetUserData(handle));
+    if (id == AUDIO_EVENT_READY_PLAY) test->ended_.Set();
     if (id != AUDIO_EVENT_AUDIO_BUFFER || param->nBufferSize <= 0) return;
-    auto* heard = static_cast<std::vector<char>*>(NXAPI_GetUserData(handle));
     const auto* bytes = static_cast<const char*>(param->pAudioBuffer);
-    heard->insert(heard->end(), bytes, bytes + param->nBufferSize);
+    test->heard_.insert(test->heard_.end(), bytes, bytes + param->nBufferSize);
   }
 
   // What the library makes of `plain` cut into the engine's frames,
@@ -95,6 +111,7 @@ class EffectLibrary : public SdkTest {
   ENGINE_INFO* engine_ = nullptr;
   VOICE_INFO* handle_ = nullptr;
   std::vector<char> heard_;
+  platform::Event ended_;
 };
 
 // The presets that stretch (1, 10, 13), the ones that keep state across
@@ -109,6 +126,7 @@ TEST_F(EffectLibrary, EachRequestIsTheLibrarysOutputOfThePlainFrames) {
     EXPECT_EQ(in_file.size(), expected.size()) << "preset " << preset;
     EXPECT_TRUE(in_file == expected) << "file, preset " << preset;
     EXPECT_TRUE(ToBuffer(preset) == expected) << "buffer, preset " << preset;
+    EXPECT_TRUE(ToBlocks(preset) == expected) << "blocks, preset " << preset;
   }
 }
 

@@ -107,7 +107,7 @@ void PrintUsage() {
       "  --effect N       speak through voice effect preset N (0 to 13; 0 = none): 1 higher pitch,\n"
       "                   2 lower pitch, 3 feedback echo, 4 and 6 modulated delays, 5 pre-emphasis,\n"
       "                   7 and 8 vibrato, 9 swept delay, 10 higher and quicker, 11 sweeping pitch,\n"
-      "                   12 double voice, 13 lower and twice as slow\n"
+      "                   12 double voice, 13 lower and slower\n"
       "  --list-voices    print name, language and folder of every voice\n"
       "  --out FILE       write the speech to a WAV file instead of playing it\n"
       "  --quiet          print no marks\n"

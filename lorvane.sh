@@ -27,12 +27,14 @@ TSAN_SUITES="platform|runtime|nxapi|nxplay|nxeffect|modules|lorvane|charset"
 
 # Everything the project builds against or runs with, including what later
 # parts of the system need, so that a fresh machine is complete after setup.
+# sox is for the bench only: the effect presets are timed beside it.
 PACKAGES=(
   cmake ninja-build g++ gcc pkg-config ccache clang libclang-rt-dev
   libspdlog-dev libfmt-dev nlohmann-json3-dev
   libpcre3-dev libspeexdsp-dev libasound2-dev libexpat1-dev libsndfile1-dev
   libespeak-ng-dev espeak-ng-data
   libgtest-dev libgmock-dev libbenchmark-dev
+  sox
 )
 
 log() { printf 'lorvane: %s\n' "$*" >&2; }

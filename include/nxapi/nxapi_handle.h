@@ -62,6 +62,18 @@ NXAPI_EXPORT int NXAPI_SetOutputBufferEx(VOICE_INFO* handle, int format, int siz
 /* The number after "_effect" in a voice name, or -1. */
 NXAPI_EXPORT int NXAPI_GetEffectIDFromSSMLName(const char* name);
 
+/* The voice effect of the handle's own voice: a preset of the effect
+ * library, NXAPI_EFFECT_FIRST to NXAPI_EFFECT_LAST, or NXAPI_EFFECT_NONE.
+ * It applies to the requests made from then on, to their plain text and to
+ * SSML segments spoken in the handle's voice; a segment whose voice name
+ * carries "_effect<N>" uses its own. Another value: -301
+ * (NXFILTER_PARAM_ERROR), the effect unchanged. */
+#define NXAPI_EFFECT_NONE (-1)
+#define NXAPI_EFFECT_FIRST 0
+#define NXAPI_EFFECT_LAST 13
+NXAPI_EXPORT int NXAPI_SetEffect(VOICE_INFO* voice, int effectId);
+NXAPI_EXPORT int NXAPI_GetEffect(VOICE_INFO* voice, int* effectId);
+
 /* Requests. len is the text's length in bytes, -1 for NUL-terminated.
  * A handle serves one caller at a time; while an asynchronous request runs,
  * another thread may only stop, pause or resume it. */

@@ -121,7 +121,14 @@ void Lorvane::ChangeVoice(const std::string& voice_name) {
     LV_ERROR("Lorvane::ChangeVoice failed to find voice '{}', {}", voice_name, "not initialized");
     return;
   }
-  const auto voice = voice_manager_->GetResourceByKey(voice_name);
+  // A name no voice has may be one with an effect suffix: that voice,
+  // speaking with that preset.
+  std::string base_name;
+  int effect = NXAPI_EFFECT_NONE;
+  const bool suffixed = !voice_manager_->Contains(voice_name) &&
+                        resource::voice_loader::SplitEffectSuffix(voice_name, &base_name, &effect);
+  auto voice = voice_manager_->GetResourceByKey(suffixed ? base_name : voice_name);
+  if (suffixed) voice.effect = effect;
   if (voice.handle == nullptr) {
     LV_ERROR("Lorvane::ChangeVoice failed to find voice '{}', {}", voice_name, "engine_handle is null");
     return;

@@ -60,7 +60,7 @@ void SpeechEngine::Initialize(const resource::voice_loader::VoiceResource& voice
   try {
     handle_ = nxapi_wrapper::CreateHandle();
     DropPendingVoices();
-    bound_voice_ = VoiceBinding{voice.name, voice.handle, lexicon.handle};
+    bound_voice_ = VoiceBinding{voice.name, voice.handle, lexicon.handle, voice.effect};
     // Requests that a former handle never got to are not this one's.
     started_through_ = last_request_.load();
     nxapi_wrapper::SetCallback4Log(handle_, &SpeechEngine::LogCallback);
@@ -114,7 +114,7 @@ void SpeechEngine::ChangeVoice(const resource::voice_loader::VoiceResource& voic
   std::lock_guard lock(pending_mutex_);
   // A newer change with no request in between replaces the older one.
   while (!pending_voices_.empty() && pending_voices_.back().after == after) pending_voices_.pop_back();
-  pending_voices_.push_back(PendingVoice{after, VoiceBinding{voice.name, voice.handle, lexicon.handle}});
+  pending_voices_.push_back(PendingVoice{after, VoiceBinding{voice.name, voice.handle, lexicon.handle, voice.effect}});
   LV_DEBUG("SpeechEngine::ChangeVoice: '{}' speaks the requests made from now on", voice.name);
 }
 
@@ -135,12 +135,13 @@ void SpeechEngine::DropPendingVoices() {
   pending_voices_.clear();
 }
 
-// The engine first: a lexicon belongs to its voice's language, so it only
-// follows an engine that could be bound. Runs with mutex_ held, or in
+// The engine first: a lexicon and an effect belong to their voice, so they
+// only follow an engine that could be bound. Runs with mutex_ held, or in
 // Initialize before any worker exists.
 void SpeechEngine::BindVoice(const VoiceBinding& voice) {
   nxapi_wrapper::SetEngineHandle(handle_, voice.engine);
   nxapi_wrapper::SetLexiconHandle(handle_, voice.lexicon);
+  nxapi_wrapper::SetEffect(handle_, voice.effect);
 }
 
 // Runs between two requests, with mutex_ held and nothing speaking. The SDK

@@ -78,12 +78,13 @@ class SpeechEngine {
   // Speak requests are numbered in the order the host made them.
   using RequestId = std::uint64_t;
 
-  // A voice as bound to the handle: its engine and its language's lexicon
-  // (null when there is none).
+  // A voice as bound to the handle: its engine, its language's lexicon
+  // (null when there is none) and its effect.
   struct VoiceBinding {
     std::string name;
     ENGINE_INFO* engine = nullptr;
     LEXICON_INFO* lexicon = nullptr;
+    int effect = NXAPI_EFFECT_NONE;
   };
 
   int SampleAudio(RequestId request, const std::string& text);

@@ -201,6 +201,36 @@ TEST_F(CliTest, BadUsageAndMissingVoicesAreReported) {
 
 // The plug-in skips a voice folder whose description has a mistyped key;
 // the host offers only the voices the plug-in took.
+// Every preset is taken on both ways of speaking; anything else is bad
+// usage, refused before the plug-in is loaded.
+TEST_F(CliTest, EffectTakesThePresetsAndRefusesEverythingElse) {
+  const fs::path plain = SpeakToWav(kTwoMarks, true, "plain.wav");
+  // 0 is no effect, 7 a vibrato that keeps the length, 13 about doubles it.
+  const struct {
+    const char* preset;
+    double least;
+    double most;
+  } goods[] = {{"0", 1.0, 1.0}, {"7", 1.0, 1.0}, {"13", 1.6, 2.05}};
+  for (const auto& good : goods) {
+    const std::string args = std::string("--effect ") + good.preset + " " + kTwoMarks;
+    const fs::path device = SpeakToWav(args, false, "device.wav");
+    const fs::path file = SpeakToWav(args, true, "file.wav");
+    const double ratio = static_cast<double>(WavSamples(file)) / WavSamples(plain);
+    EXPECT_GE(ratio, good.least) << good.preset;
+    EXPECT_LE(ratio, good.most) << good.preset;
+    EXPECT_EQ(WavSamples(device), WavSamples(file)) << good.preset;
+  }
+  EXPECT_EQ(ReadWholeFile(SpeakToWav("--effect 0 " + std::string(kTwoMarks), true, "none.wav")), ReadWholeFile(plain));
+  EXPECT_NE(ReadWholeFile(SpeakToWav("--effect 7 " + std::string(kTwoMarks), true, "vibrato.wav")),
+            ReadWholeFile(plain));
+  for (const char* bad : {"14", "-1", "x", "3.5", "1x", ""}) {
+    const ProcessResult run = Say(std::string("--effect ") + ShellQuote(bad) + " hello");
+    EXPECT_EQ(run.exit_code, 1) << bad;
+    EXPECT_NE(run.err.find("--effect takes a preset from 0 to 13"), std::string::npos) << bad << ": " << run.err;
+  }
+  EXPECT_EQ(Say("--effect").exit_code, 1);
+}
+
 TEST_F(CliTest, VoicesThePluginRejectsAreNeitherListedNorAccepted) {
   const fs::path voices = dir_.path() / "voices";
   fs::create_directories(voices / "KSN_Lorvane_broken");

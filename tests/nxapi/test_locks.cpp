@@ -1,17 +1,20 @@
-// The SDK's lock table: the nesting order it checks, guards before the table
-// exists, and the frame lock around calls into the effect module.
+// The SDK's lock table: the nesting order it checks and guards before the
+// table exists; and the effect module's calls, which take no SDK lock, so
+// two voice handles' effects run side by side.
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "audio/nxapi_effect.h"
 #include "base/nxapi_locks.h"
+#include "base/nxapi_memory.h"
 
 namespace {
 
@@ -28,14 +31,14 @@ TEST_F(LockTable, LocksTakenInTheirOrderAreNotReported) {
     NxapiLock ssml(NXAPI_LOCK_SSML);
     NxapiLock list(NXAPI_LOCK_ENGINE_LIST);
     NxapiLock engine(NXAPI_LOCK_ENGINE);
-    NxapiLock frame(NXAPI_LOCK_FRAME);
+    NxapiLock resampler(NXAPI_LOCK_RESAMPLER);
     // Re-entering a lock already held never waits, wherever it stands.
     NxapiLock again(NXAPI_LOCK_THREAD);
     EXPECT_TRUE(nxapi_lock_held(NXAPI_LOCK_THREAD));
-    EXPECT_TRUE(nxapi_lock_held(NXAPI_LOCK_FRAME));
+    EXPECT_TRUE(nxapi_lock_held(NXAPI_LOCK_RESAMPLER));
   }
   EXPECT_FALSE(nxapi_lock_held(NXAPI_LOCK_THREAD));
-  EXPECT_FALSE(nxapi_lock_held(NXAPI_LOCK_FRAME));
+  EXPECT_FALSE(nxapi_lock_held(NXAPI_LOCK_RESAMPLER));
   EXPECT_EQ(nxapi_lock_order_violations(), before);
 }
 
@@ -71,39 +74,46 @@ TEST(LockTableLifetime, CreatingTwiceKeepsOneTableAndExitDestroysIt) {
   EXPECT_FALSE(nxapi_locks_exist());
 }
 
-// An effect module whose calls record whether the frame lock was held, and
-// whose handles stay open until the test closes them.
-std::atomic<int> g_callsOutsideFrameLock{0};
+// An effect module whose buffer calls wait inside the module until a
+// second call is inside too: two handles processed at once meet there,
+// calls taken one after the other never do.
+class Meeting {
+ public:
+  // True once `count` calls are inside together; false when the others did
+  // not come (a lock kept them out).
+  bool Arrive() {
+    std::unique_lock lock(mutex_);
+    ++inside_;
+    arrived_.notify_all();
+    return arrived_.wait_for(lock, std::chrono::seconds(20), [this] { return inside_ >= kCount; });
+  }
 
-void CheckFrameLock() {
-  if (!nxapi_lock_held(NXAPI_LOCK_FRAME)) ++g_callsOutsideFrameLock;
-}
+ private:
+  static constexpr int kCount = 2;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  int inside_ = 0;
+};
 
-void* FakeOpen(int32_t preset, int32_t) {
-  CheckFrameLock();
-  return new int32_t(preset);
-}
+Meeting* g_meeting = nullptr;
 
-// Doubles every sample, so the test can see the effect's output replaced
-// the frame.
-int FakeGetBuffer(void*, const void* pcm, int32_t length, char** out) {
-  CheckFrameLock();
+void* FakeOpen(int32_t preset, int32_t) { return new int32_t(preset); }
+
+// Adds the handle's preset to every sample, so each caller can tell its own
+// handle's output; waits at the meeting when one is set up.
+int FakeGetBuffer(void* handle, const void* pcm, int32_t length, char** out) {
+  const bool met = g_meeting == nullptr || g_meeting->Arrive();
   *out = static_cast<char*>(std::malloc(static_cast<std::size_t>(length)));
   const auto* in = static_cast<const int16_t*>(pcm);
-  auto* doubled = reinterpret_cast<int16_t*>(*out);
-  for (int32_t i = 0; i < length / 2; ++i) doubled[i] = static_cast<int16_t>(in[i] * 2);
-  return length;
+  auto* shifted = reinterpret_cast<int16_t*>(*out);
+  const int32_t preset = *static_cast<int32_t*>(handle);
+  for (int32_t i = 0; i < length / 2; ++i) shifted[i] = static_cast<int16_t>(in[i] + preset);
+  return met ? length : NXEFFECT_PROCESS_ERROR;
 }
 
-void FakeFree(void* buffer) {
-  CheckFrameLock();
-  std::free(buffer);
-}
+void FakeFree(void* buffer) { std::free(buffer); }
 
-void FakeClose(void* handle) {
-  CheckFrameLock();
-  delete static_cast<int32_t*>(handle);
-}
+void FakeClose(void* handle) { delete static_cast<int32_t*>(handle); }
 
 NXEFFECT_DLL FakeEffectModule() {
   NXEFFECT_DLL effect{};
@@ -115,49 +125,38 @@ NXEFFECT_DLL FakeEffectModule() {
   return effect;
 }
 
-// One request's effect from open to close, as a synthesis step drives it:
-// each step under the thread lock.
-void RunEffect(const NXEFFECT_DLL& effect, std::promise<void>* opened, std::shared_future<void> release) {
-  void* handle = nullptr;
-  {
-    NxapiLock step(NXAPI_LOCK_THREAD);
-    handle = nxapi_effect_open(effect, 1, 22050);
-  }
-  if (opened != nullptr) opened->set_value();
-  if (release.valid()) release.wait();
-  int16_t frame[4] = {1, 2, 3, 4};
-  char* bytes = reinterpret_cast<char*>(frame);
-  {
-    NxapiLock step(NXAPI_LOCK_THREAD);
-    EXPECT_EQ(nxapi_effect_apply(effect, handle, &bytes, static_cast<int>(sizeof frame), false),
-              static_cast<int>(sizeof frame));
-  }
-  EXPECT_EQ(frame[3], 8);
-  NxapiLock step(NXAPI_LOCK_THREAD);
+// One voice handle's effect from open to close, as its synthesis thread
+// drives it. The frame as the effect left it.
+std::vector<int16_t> RunEffect(const NXEFFECT_DLL& effect, int preset) {
+  void* handle = nxapi_effect_open(effect, preset, 22050);
+  const int bytes = 4 * static_cast<int>(sizeof(int16_t));
+  int room = bytes;
+  char* frame = static_cast<char*>(nx_malloc(static_cast<std::size_t>(room)));
+  const int16_t samples[4] = {100, 200, 300, 400};
+  std::memcpy(frame, samples, sizeof samples);
+  const int n = nxapi_effect_apply(effect, handle, &frame, &room, 0, bytes);
   nxapi_effect_close(effect, &handle);
-  EXPECT_EQ(handle, nullptr);
+  std::vector<int16_t> result(reinterpret_cast<int16_t*>(frame), reinterpret_cast<int16_t*>(frame) + n / 2);
+  nx_free(frame);
+  return result;
 }
 
-// Two handles with effects open at once: the second request's steps run to
-// the end while the first still holds its effect open between its steps.
-// A lock kept from open to close would block the second step forever under
-// the thread lock, and with it the first request's next step.
-TEST_F(LockTable, EffectsOfTwoRequestsRunSideBySide) {
+// Both threads are inside the module at once, each with its own handle's
+// output. A lock around the module's calls keeps the second out until the
+// first has left, and the first leaves only once the second has come.
+TEST_F(LockTable, TwoHandlesEffectsProcessInParallel) {
   const NXEFFECT_DLL effect = FakeEffectModule();
-  g_callsOutsideFrameLock = 0;
-  std::promise<void> first_opened;
-  std::promise<void> release_first;
-  std::thread first(RunEffect, std::cref(effect), &first_opened, release_first.get_future().share());
-  first_opened.get_future().wait();
-  EXPECT_FALSE(nxapi_lock_held(NXAPI_LOCK_FRAME));
-
-  auto second = std::async(std::launch::async, [&] { RunEffect(effect, nullptr, {}); });
-  const bool second_finished = second.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-  release_first.set_value();
-  first.join();
-  EXPECT_TRUE(second_finished) << "the second request waited for the first one's effect to close";
-  second.wait();
-  EXPECT_EQ(g_callsOutsideFrameLock, 0) << "every call into the effect module runs under the frame lock";
+  Meeting meeting;
+  g_meeting = &meeting;
+  std::vector<int16_t> first;
+  std::vector<int16_t> second;
+  std::thread one([&] { first = RunEffect(effect, 1); });
+  std::thread two([&] { second = RunEffect(effect, 2); });
+  one.join();
+  two.join();
+  g_meeting = nullptr;
+  EXPECT_EQ(first, (std::vector<int16_t>{101, 201, 301, 401})) << "the calls did not run at the same time";
+  EXPECT_EQ(second, (std::vector<int16_t>{102, 202, 302, 402})) << "the calls did not run at the same time";
 }
 
 TEST(Effect, NothingOpensWithoutALinkedModule) {
@@ -168,7 +167,8 @@ TEST(Effect, NothingOpensWithoutALinkedModule) {
   nxapi_effect_close(effect, &handle);  // nothing to close
   int16_t frame[2] = {5, 6};
   char* bytes = reinterpret_cast<char*>(frame);
-  EXPECT_EQ(nxapi_effect_apply(effect, nullptr, &bytes, 4, false), 4);
+  int room = static_cast<int>(sizeof frame);
+  EXPECT_EQ(nxapi_effect_apply(effect, nullptr, &bytes, &room, 0, room), 4);
   EXPECT_EQ(frame[0], 5);
 }
 

@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <string>
 #include <string_view>
+
+#include "nxapi/nxapi_handle.h"
 
 namespace say {
 
 namespace {
 
+// A whole number, nothing after it.
 bool ParsePercentage(std::string_view text, std::optional<int>* out) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -33,6 +37,13 @@ bool TakeValue(std::string_view name, const std::string& value, Options* options
       *error = "--sample-rate takes a rate in Hz, not '" + value + "'";
       return false;
     }
+  } else if (name == "--effect") {
+    if (!ParsePercentage(value, &options->effect) || *options->effect < NXAPI_EFFECT_FIRST ||
+        *options->effect > NXAPI_EFFECT_LAST) {
+      *error = "--effect takes a preset from " + std::to_string(NXAPI_EFFECT_FIRST) + " to " +
+               std::to_string(NXAPI_EFFECT_LAST) + ", not '" + value + "'";
+      return false;
+    }
   } else {
     std::optional<int>* target = name == "--rate"    ? &options->rate
                                  : name == "--pitch" ? &options->pitch
@@ -47,7 +58,7 @@ bool TakeValue(std::string_view name, const std::string& value, Options* options
 
 bool TakesValue(std::string_view name) {
   return name == "--voices" || name == "--plugin" || name == "--voice" || name == "--out" || name == "--sample-rate" ||
-         name == "--rate" || name == "--pitch" || name == "--volume";
+         name == "--rate" || name == "--pitch" || name == "--volume" || name == "--effect";
 }
 
 std::string ReadStandardInput() {
@@ -104,6 +115,10 @@ void PrintUsage() {
       "  --rate P         speed in percent of the voice's normal (100 = normal, 150 = half again as fast)\n"
       "  --pitch P        pitch in percent of the voice's normal (100 = normal)\n"
       "  --volume P       volume in percent of the voice's normal (100 = normal, 200 = twice as loud)\n"
+      "  --effect N       speak through voice effect preset N (0 to 13; 0 = none): 1 higher pitch,\n"
+      "                   2 lower pitch, 3 feedback echo, 4 and 6 modulated delays, 5 pre-emphasis,\n"
+      "                   7 and 8 vibrato, 9 swept delay, 10 higher and quicker, 11 sweeping pitch,\n"
+      "                   12 double voice, 13 lower and slower\n"
       "  --list-voices    print name, language and folder of every voice\n"
       "  --out FILE       write the speech to a WAV file instead of playing it\n"
       "  --out -          stream the speech to standard output as WAV, block by block\n"

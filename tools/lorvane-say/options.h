@@ -16,6 +16,7 @@ struct Options {
   std::string out_file;            // non-empty: write a WAV file instead of playing; "-" standard output
   bool raw = false;                // --out -: headerless PCM instead of a WAV stream
   std::optional<int> sample_rate;  // --out -: convert to this rate (Hz)
+  std::optional<int> effect;       // a preset of the effect library
   std::string text;      // "-" was replaced by standard input
   bool list_voices = false;
   bool quiet = false;

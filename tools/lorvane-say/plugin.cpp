@@ -49,6 +49,7 @@ Plugin::Plugin(const std::string& path) {
     Resolve(library_, "NXAPI_SetEngineHandle", &f.SetEngineHandle);
     Resolve(library_, "NXAPI_SetAttr", &f.SetAttr);
     Resolve(library_, "NXAPI_GetAttr", &f.GetAttr);
+    Resolve(library_, "NXAPI_SetEffect", &f.SetEffect);
     Resolve(library_, "NXAPI_SetOutputFile", &f.SetOutputFile);
     Resolve(library_, "NXAPI_TextToFile", &f.TextToFile);
     Resolve(library_, "NXAPI_GetLastErrorInfo", &f.GetLastErrorInfo);

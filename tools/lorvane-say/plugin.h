@@ -35,6 +35,7 @@ struct PluginFunctions {
   int (*SetEngineHandle)(VOICE_INFO*, ENGINE_INFO*) = nullptr;
   int (*SetAttr)(VOICE_INFO*, int, int) = nullptr;
   int (*GetAttr)(VOICE_INFO*, int, int*) = nullptr;
+  int (*SetEffect)(VOICE_INFO*, int) = nullptr;
   int (*SetOutputFile)(VOICE_INFO*, const char*, int) = nullptr;
   int (*TextToFile)(VOICE_INFO*, const char*, int, int) = nullptr;
   ERROR_INFO* (*GetLastErrorInfo)(VOICE_INFO*) = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "attribute_scale.h"
 #include "platform/wave_out.h"
@@ -111,8 +112,10 @@ bool WaitForEnd(const PluginFunctions& plugin) {
 
 int SpeakOnDevice(const PluginFunctions& plugin, const Options& options, const std::string& voice) {
   // Also the initial voice is chosen by name, so that the attributes below
-  // are checked against the voice that speaks.
-  plugin.ChangeVoice(voice.c_str());
+  // are checked against the voice that speaks. An effect rides on the name,
+  // as in SSML voice names.
+  const std::string voice_name = options.effect ? voice + "_effect" + std::to_string(*options.effect) : voice;
+  plugin.ChangeVoice(voice_name.c_str());
   ENGINE_INFO* engine = plugin.GetEngine(voice.c_str(), kVoiceEngineType);
   for (const AttributeRequest& request : RequestedAttributes(options)) {
     if (const int result = ApplyAttribute(plugin, engine, voice, request); result != kExitOk) return result;

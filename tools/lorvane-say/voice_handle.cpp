@@ -65,6 +65,11 @@ int OpenVoiceHandle(const PluginFunctions& plugin, const Options& options, const
       return result;
     }
   }
+  if (options.effect) {
+    if (int code = plugin.SetEffect(handle->get(), *options.effect); code != 0) {
+      return FailStep(plugin, handle->get(), "choosing the effect", code);
+    }
+  }
   return kExitOk;
 }
 

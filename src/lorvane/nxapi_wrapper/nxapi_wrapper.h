@@ -32,6 +32,7 @@ void ReleaseHandle(VOICE_INFO* handle);      // never throws
 // Throws -1 without calling the SDK when handle or engine is null.
 void SetEngineHandle(VOICE_INFO* handle, ENGINE_INFO* engine);
 void SetAttr(VOICE_INFO* handle, int flag, int value);
+void SetEffect(VOICE_INFO* handle, int effect);
 int GetAttr(VOICE_INFO* handle, int flag);
 void SetUserData(VOICE_INFO* handle, void* user_data);
 void* GetUserData(VOICE_INFO* handle);       // never throws

@@ -23,6 +23,8 @@ void SetAttr(VOICE_INFO* handle, int flag, int value) {
   ThrowUnlessZero("NXAPI_SetAttr", NXAPI_SetAttr(handle, flag, value));
 }
 
+void SetEffect(VOICE_INFO* handle, int effect) { ThrowUnlessZero("NXAPI_SetEffect", NXAPI_SetEffect(handle, effect)); }
+
 int GetAttr(VOICE_INFO* handle, int flag) {
   int value = 0;
   ThrowUnlessZero("NXAPI_GetAttr", NXAPI_GetAttr(handle, flag, &value));

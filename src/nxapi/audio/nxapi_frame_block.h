@@ -15,16 +15,22 @@
 int GetFrame_SynthesizeBlock(NXAPI_DLL* modules, VOICE_INFO* voice, char* out, int offset,
                              int want, int capacity);
 
-// What one engine frame of `r` bytes at `frame` contributes to the output
-// once the voice effect (kind 3, in place), the background mix and the
-// word timing have had it: 0 for an item whose audio is discarded. `want`
-// is the caller's block size, for the mix's log.
-int nxapi_process_engine_frame(NXAPI_DLL* modules, VOICE_INFO* voice, VOICE_LIST_ITEM* item, char* frame, int r,
-                               int want);
+// What one engine frame of `r` bytes at `*work + at` contributes to the
+// output once the voice effect (kind 3), the background mix and the word
+// timing have had it: 0 for an item whose audio is discarded, or a negative
+// code. An effect that lengthens the frame grows *work (holding *room
+// bytes). `want` is the caller's block size, for the mix's log.
+int nxapi_process_engine_frame(NXAPI_DLL* modules, VOICE_INFO* voice, VOICE_LIST_ITEM* item, char** work,
+                               int* room, int at, int r, int want);
 
 // The engine has no more speech for the item: its remaining marks are
 // placed and its channel and effect closed.
 void nxapi_finish_item_speech(VOICE_INFO* voice, VOICE_LIST_ITEM* item);
+
+// Opens the voice effect of a kind-3 item whose channel has just opened
+// (nothing for other kinds or without the effect module). An effect the
+// module refuses is logged and the item is spoken without it.
+void nxapi_open_item_effect(VOICE_INFO* voice, const VOICE_LIST_ITEM* item);
 
 // Closes the item's engine channel and effect; the item is spoken.
 void nxapi_release_item_engine(VOICE_INFO* voice, VOICE_LIST_ITEM* item);

@@ -16,6 +16,20 @@ struct VOICE_INFO;
 // engine channel was opened.
 #define NXAPI_INSERTED_AUDIO_FRAME_SIZE 6000
 
+// How the voice effect of the current item has stretched its speech: the
+// item's engine samples and effect output samples through the last frame
+// and at that frame's start, and where the last word entered ends in both.
+// The word table follows it so that the item's words cover exactly the
+// audio it produced.
+struct EFFECT_STRETCH {
+  long long engineEnd;
+  long long outputEnd;
+  long long engineFrameStart;
+  long long outputFrameStart;
+  long long wordEngineEnd;
+  long long wordOutputEnd;
+};
+
 struct BUFFER_INFO {
   int channel;               // engine channel of the current item; -1 none
   int nFrameSize;            // engine frame size of that channel
@@ -33,6 +47,7 @@ struct BUFFER_INFO {
   int nPullBlockEnd;         // set with each block the pull API hands out
   int nPullSequence;         // blocks handed to the encoder since the request opened
   int nPullFailure;          // the failure that ended a pull request; 0 none
+  EFFECT_STRETCH stretch;    // of the current effect item
 };
 
 // A new record (channel -1, everything else empty) through the SDK's

@@ -45,40 +45,47 @@ int MemoryError(VOICE_INFO* voice) {
 int GetFrame_FixedBlock(NXAPI_DLL* modules, VOICE_INFO* voice, char** buffer, int* capacity, int offset) {
   BUFFER_INFO* info = voice->pBufferInfo;
   VOICE_LIST_ITEM* item = voice->pVoiceList;
-  const int room = WorkRoom(voice);
   // The caller's buffer serves as the work buffer when it has the room,
-  // which saves a copy of every frame.
+  // which saves a copy of every frame; an effect that lengthens a frame
+  // grows whichever buffer is working.
+  const int room = WorkRoom(voice);
   const bool in_place = *capacity - offset >= room;
-  char* work = in_place ? *buffer + offset : static_cast<char*>(nx_malloc(static_cast<std::size_t>(room)));
-  if (work == nullptr) return MemoryError(voice);
+  char* own = nullptr;
+  int own_room = room;
+  if (!in_place && (own = static_cast<char*>(nx_malloc(static_cast<std::size_t>(room)))) == nullptr) {
+    return MemoryError(voice);
+  }
+  char** work = in_place ? buffer : &own;
+  int* work_room = in_place ? capacity : &own_room;
+  const int at = in_place ? offset : 0;
   const bool discarded = item->nKind == NX_ITEM_SILENT_TEXT;
   int produced = 0;
   int frames = 0;
   while (info->channel >= 0) {
-    const int r = NXEngine_GetFrame(voice, info->channel, work, discarded);
+    const int r = NXEngine_GetFrame(voice, info->channel, *work + at, discarded);
     NXLOG_D("NXEngine_GetFrame = %d, %d, %d, %d", r, info->channel, info->nFrameSize, offset);
-    if (r < 0) {
-      nxapi_release_item_engine(voice, item);
-      if (!in_place) nx_free(work);
-      return nxapi_set_error(&voice->errorInfo, r);
-    }
     if (r == 0) {
       nxapi_finish_item_speech(voice, item);
       break;
     }
+    produced = r < 0 ? r : nxapi_process_engine_frame(modules, voice, item, work, work_room, at, r, info->nUserSize);
+    if (produced < 0) {
+      nxapi_release_item_engine(voice, item);
+      nx_free(own);
+      return nxapi_set_error(&voice->errorInfo, produced);
+    }
     ++frames;
-    produced = nxapi_process_engine_frame(modules, voice, item, work, r, info->nUserSize);
     if (!discarded) break;
   }
   NXLOG_D("NXEngine_GetFrame_2 = %d, %d, %d", produced, frames, offset);
   if (in_place) return produced;
   if (produced > 0) {
     if (!Fit(buffer, capacity, static_cast<int64_t>(offset) + produced)) {
-      nx_free(work);
+      nx_free(own);
       return MemoryError(voice);
     }
-    std::memcpy(*buffer + offset, work, static_cast<std::size_t>(produced));
+    std::memcpy(*buffer + offset, own, static_cast<std::size_t>(produced));
   }
-  nx_free(work);
+  nx_free(own);
   return produced;
 }

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr const char* kLockNames[NXAPI_LOCK_COUNT] = {
-    "thread", "ssml", "engine list", "voice list", "user dictionary", "engine", "resampler", "frame",
+    "thread", "ssml", "engine list", "voice list", "user dictionary", "engine", "resampler",
 };
 
 // Written by start-up and exit only, while no other SDK thread runs.

@@ -5,10 +5,11 @@
 // list; re-entering a lock it already holds is always allowed (the locks are
 // re-entrant, as event callbacks call back into the SDK). The order follows
 // the calls: a synthesis step runs under the thread lock and parses SSML,
-// loads engines, opens channels, converts rates and applies effects, each
-// under its own lock, in that order of depth. A lock taken out of order is
-// reported as an error line (and aborts sanitized builds, so the suite checks
-// the order on every path it runs).
+// loads engines, opens channels and converts rates, each under its own lock,
+// in that order of depth. The effect module needs none: it guards its own
+// handle table, and a handle serves one voice handle's thread. A lock taken
+// out of order is reported as an error line (and aborts sanitized builds, so
+// the suite checks the order on every path it runs).
 //
 // Lifetime: the table is created by SDK start-up (NXAPI_CheckInitialize) and
 // destroyed by NXAPI_Exit, once all synthesis threads have stopped. Before
@@ -26,7 +27,6 @@ enum NXAPI_LOCK {
   NXAPI_LOCK_USER_DICT,    // the user dictionary and configuration slot tables
   NXAPI_LOCK_ENGINE,       // the engine slot table and the channel table
   NXAPI_LOCK_RESAMPLER,    // taking and giving back resampler slots
-  NXAPI_LOCK_FRAME,        // each call into the effect module
   NXAPI_LOCK_COUNT
 };
 

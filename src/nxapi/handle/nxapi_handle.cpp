@@ -44,6 +44,7 @@ void SetDefaults(VOICE_INFO& voice) {
   voice.nConfigIdx = -1;
   voice.nOutputSampling = -1;
   voice.nResamplerSlot = -1;
+  voice.nEffectID = NXAPI_EFFECT_NONE;
 }
 
 // The engine's rate, by the rate code in its type ("c22" speaks at 22050).

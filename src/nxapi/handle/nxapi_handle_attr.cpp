@@ -1,6 +1,7 @@
 // Attributes of a voice handle (pitch, speed, volume, pause within the
 // engine's ranges, dictionary and configuration slots, pauses around the
-// text) and engine-wide attributes through the engine call by name.
+// text, the voice effect) and engine-wide attributes through the engine call
+// by name.
 //
 // A host may change a handle's attributes while its request runs. The
 // synthesis steps read them under the thread lock, so the fields are
@@ -179,6 +180,32 @@ int NXAPI_GetAttr(VOICE_INFO* voice, int attribute, int* value) {
     NXLOG_E("Invalid param, flag invalid : %d", attribute);
     return HandleError(voice, NXAPI_INVALID_PARAM_ERROR);
   });
+}
+
+// The effect is read when a request builds its voice list, on the
+// synthesis thread, so it is written under the thread lock like the
+// attributes.
+int NXAPI_SetEffect(VOICE_INFO* voice, int effectId) {
+  NXLOG_T("%s : %d", "NXAPI_SetEffect", effectId);
+  if (voice == nullptr) return NXAPI_INVALID_HANDLE();
+  if (effectId != NXAPI_EFFECT_NONE && (effectId < NXAPI_EFFECT_FIRST || effectId > NXAPI_EFFECT_LAST)) {
+    NXLOG_E("Invalid param, effect : %d", effectId);
+    return HandleError(voice, NXFILTER_PARAM_ERROR);
+  }
+  NxapiLock lock(NXAPI_LOCK_THREAD);
+  voice->nEffectID = effectId;
+  return 0;
+}
+
+int NXAPI_GetEffect(VOICE_INFO* voice, int* effectId) {
+  if (voice == nullptr) return NXAPI_INVALID_HANDLE();
+  if (effectId == nullptr) {
+    NXLOG_E("Invalid param, value is null");
+    return HandleError(voice, NXAPI_INVALID_PARAM_ERROR);
+  }
+  NxapiLock lock(NXAPI_LOCK_THREAD);
+  *effectId = voice->nEffectID;
+  return 0;
 }
 
 namespace {

@@ -119,4 +119,5 @@ struct VOICE_INFO {
   int nResamplerSlot;                         // -1 none
   double dOutputRatio;                        // nOutputSampling / nSampling; 1.0 without
   void* pEffect;                              // open voice-effect handle
+  int nEffectID;                              // effect of the handle's own voice; -1 none
 };

@@ -70,6 +70,13 @@ VOICE_LIST_ITEM* nxapi_new_text_item(const VOICE_INFO* voice, const char* text, 
   return item;
 }
 
+void nxapi_apply_voice_effect(const VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
+  if (voice->nEffectID < 0 || item->nKind != NX_ITEM_TEXT || item->nEffectID >= 0) return;
+  if (std::strcmp(item->szSpeaker, voice->szSpeaker) != 0) return;
+  item->nEffectID = voice->nEffectID;
+  item->nKind = NX_ITEM_EFFECT_TEXT;
+}
+
 namespace {
 
 bool SpeaksText(const VOICE_LIST_ITEM& item) {

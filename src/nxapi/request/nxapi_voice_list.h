@@ -57,6 +57,11 @@ int CheckLevelProcess(int index, int count, const char* elementName, int typeCod
 // null when out of memory.
 VOICE_LIST_ITEM* nxapi_new_text_item(const VOICE_INFO* voice, const char* text, int length);
 
+// A plain text item spoken in the handle's own voice, naming no effect of
+// its own, takes the handle's effect (NXAPI_SetEffect) and becomes an
+// effect item. Call with the thread lock held.
+void nxapi_apply_voice_effect(const VOICE_INFO* voice, VOICE_LIST_ITEM* item);
+
 // Cuts every text item longer than an engine channel is given into items of
 // one piece each (nxapi_text_piece_end), each knowing its place in the whole
 // text; the handle's segment count grows by the items added. 0, or

@@ -108,6 +108,7 @@ VOICE_LIST_ITEM* NewSegmentItem(VOICE_INFO* voice, const NXSSML_SEGMENTS& segmen
   item->nLevel = static_cast<short>(segments.pnLevel[i]);
   item->nKind = static_cast<short>(
       CheckLevelProcess(i, segments.nCount, segments.ppElement[i], segments.pnTypeCode[i]));
+  nxapi_apply_voice_effect(voice, item);
   return item;
 }
 

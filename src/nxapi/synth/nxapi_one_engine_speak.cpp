@@ -49,12 +49,16 @@ struct SegmentEffect {
 
   void Open(int effect_id, int rate) {
     const NXEFFECT_DLL& effect = g_NXAPIDll.nxeffect;
-    if (!effect.bLinked || effect.open == nullptr || effect.getBuffer == nullptr) return;
+    if (!effect.bLinked) return;
     handle = nxapi_effect_open(effect, effect_id, rate);
-    if (handle == nullptr) NXLOG_W("Check! Effect Handle NULL!!!");
+    if (handle == nullptr) NXLOG_W("Check! Effect Handle NULL!!! (effect %d)", effect_id);
   }
-  // Replaces the frame's bytes with the effect's; returns the new length.
-  int Apply(char** frame, int bytes) { return nxapi_effect_apply(g_NXAPIDll.nxeffect, handle, frame, bytes, true); }
+  // Replaces the piece's bytes with the effect's, growing the piece when
+  // they are more; the new length, or a negative code.
+  int Apply(char** piece, int bytes) {
+    int room = bytes;
+    return nxapi_effect_apply(g_NXAPIDll.nxeffect, handle, piece, &room, 0, bytes);
+  }
   ~SegmentEffect() { nxapi_effect_close(g_NXAPIDll.nxeffect, &handle); }
 };
 
@@ -109,7 +113,12 @@ int StreamFrames(VOICE_INFO* voice, VOICE_LIST_ITEM* item, int channel, void* fi
       break;
     }
     std::memcpy(piece, frame, static_cast<std::size_t>(r));
-    int bytes = effect.Apply(&piece, r);
+    const int bytes = effect.Apply(&piece, r);
+    if (bytes < 0) {
+      nx_free(piece);
+      r = bytes;
+      break;
+    }
     if (voice->pBackground != nullptr) {
       MergeAudio(voice, piece, bytes, frame_size, bytes, &voice->nBackgroundPos, 0);
     }

@@ -48,6 +48,7 @@ int BuildPlainVoiceList(VOICE_INFO* voice) {
   if (const int created = CreateSyncTable(voice); created != 0) return created;
   VOICE_LIST_ITEM* item = nxapi_new_text_item(voice, voice->pText, voice->nTextLen);
   if (item == nullptr) return Fail(voice, NXAPI_MEMORY_ALLOC_ERROR);
+  nxapi_apply_voice_effect(voice, item);
   AddVoiceToVoiceList(voice, item);
   return 0;
 }

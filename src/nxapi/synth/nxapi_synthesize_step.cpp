@@ -80,6 +80,7 @@ int nxapi_open_text_item(SYNTH_THREAD_INFO* thread, VOICE_INFO* voice, VOICE_LIS
   voice->pBufferInfo->channel = channel;
   voice->pBufferInfo->nFrameSize = NXEngine_GetFrameSize(channel);
   item->nOpenState = NX_ITEM_CHANNEL_OPEN;
+  nxapi_open_item_effect(voice, item);
   return 0;
 }
 

@@ -1,9 +1,9 @@
 
 #include "timing/nxsync.h"
 
-#include <cstdint>
-
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -101,7 +101,25 @@ void MapRange(const VOICE_INFO* voice, int* start, int* end) {
   }
 }
 
-SYNC_ENTRY& AppendWord(SYNC_TABLE& ring, const SYNC_ENTRY& word, double scale) {
+// The word's length in the stream: the engine's, or where an effect moved
+// its end to.
+int StreamSamples(EFFECT_STRETCH* stretch, int engine_samples) {
+  if (stretch == nullptr) return engine_samples;
+  const long long end = stretch->wordEngineEnd + engine_samples;
+  long long output_end = stretch->outputEnd;
+  const long long frame_engine = stretch->engineEnd - stretch->engineFrameStart;
+  if (end < stretch->engineEnd && frame_engine > 0) {
+    const long long frame_output = stretch->outputEnd - stretch->outputFrameStart;
+    output_end = stretch->outputFrameStart + ((end - stretch->engineFrameStart) * frame_output) / frame_engine;
+  }
+  output_end = std::max(output_end, stretch->wordOutputEnd);
+  const int samples = static_cast<int>(output_end - stretch->wordOutputEnd);
+  stretch->wordEngineEnd = end;
+  stretch->wordOutputEnd = output_end;
+  return samples;
+}
+
+SYNC_ENTRY& AppendWord(SYNC_TABLE& ring, const SYNC_ENTRY& word, int samples) {
   const int end_before = LastEndSample(ring);
   SYNC_ENTRY& entry = ring.pEntries[ring.nWordNum % ring.nCapacity];
   PHONEME_ITEM* phonemes = entry.pPhonemes;
@@ -109,11 +127,12 @@ SYNC_ENTRY& AppendWord(SYNC_TABLE& ring, const SYNC_ENTRY& word, double scale) {
   entry.pPhonemes = phonemes;
   const int count = word.nPhonemeNum < NXAPI_MAX_PHONEMES_PER_WORD ? word.nPhonemeNum : NXAPI_MAX_PHONEMES_PER_WORD;
   entry.nPhonemeNum = static_cast<int16_t>(count > 0 ? count : 0);
+  const double scale = word.nSamples > 0 ? static_cast<double>(samples) / word.nSamples : 1.0;
   for (int i = 0; i < entry.nPhonemeNum && word.pPhonemes != nullptr; ++i) {
     phonemes[i] = word.pPhonemes[i];
-    phonemes[i].nSamples = static_cast<int32_t>(phonemes[i].nSamples * scale);
+    if (samples != word.nSamples) phonemes[i].nSamples = static_cast<int32_t>(phonemes[i].nSamples * scale);
   }
-  entry.nSamples = static_cast<int32_t>(word.nSamples * scale);
+  entry.nSamples = samples;
   entry.nEndSample = end_before + entry.nSamples;
   if (ring.nFirstWord < 0) ring.nFirstWord = ring.nWordNum;
   ring.nLastWord = ring.nWordNum;
@@ -143,7 +162,7 @@ void PlaceAtWordBefore(const VOICE_INFO* voice, const SYNC_TABLE& ring, int item
   pause->nWordStart = pause->nWordEnd = pause->nSentenceStart = pause->nSentenceEnd = end;
 }
 
-void AddWords(VOICE_INFO* voice, const SYNC_TABLE* frame, int text_offset, int text_length, double scale) {
+void AddWords(VOICE_INFO* voice, const SYNC_TABLE* frame, int text_offset, int text_length, EFFECT_STRETCH* stretch) {
   SYNC_TABLE* ring = voice->pSyncInfo;
   if (ring == nullptr || frame == nullptr || frame->nFirstWord < 0 || frame->nCapacity < 1) return;
   ring->nFirstWord = ring->nLastWord = -1;
@@ -160,7 +179,7 @@ void AddWords(VOICE_INFO* voice, const SYNC_TABLE* frame, int text_offset, int t
       MapRange(voice, &word.nSentenceStart, &word.nSentenceEnd);
     }
     const int stream_before = LastEndSample(*ring);
-    AppendWord(*ring, word, scale);
+    AppendWord(*ring, word, StreamSamples(stretch, word.nSamples));
     PlaceMarksBefore(voice, word.nWordEnd, stream_before);
     ++voice->nWordIndex;
     if (i == frame->nLastWord) break;
@@ -185,12 +204,25 @@ int nxsync_bits_per_sample(int format) {
 
 void NXSync_AddSyncTableEx(VOICE_INFO* voice, const SYNC_TABLE* frame, int /*runningWordIndex*/,
                            int textOffset, int textLength) {
-  AddWords(voice, frame, textOffset, textLength, 1.0);
+  AddWords(voice, frame, textOffset, textLength, nullptr);
 }
 
-void nxsync_add_scaled_frame(VOICE_INFO* voice, const SYNC_TABLE* frame, int textOffset, int textLength,
-                             double scale) {
-  AddWords(voice, frame, textOffset, textLength, scale);
+void nxsync_effect_item_start(VOICE_INFO* voice) {
+  if (voice->pBufferInfo != nullptr) voice->pBufferInfo->stretch = EFFECT_STRETCH{};
+}
+
+void nxsync_effect_frame(VOICE_INFO* voice, int engineBytes, int outputBytes) {
+  if (voice->pBufferInfo == nullptr) return;
+  EFFECT_STRETCH& stretch = voice->pBufferInfo->stretch;
+  stretch.engineFrameStart = stretch.engineEnd;
+  stretch.outputFrameStart = stretch.outputEnd;
+  stretch.engineEnd += engineBytes / 2;
+  stretch.outputEnd += outputBytes / 2;
+}
+
+void nxsync_add_effect_words(VOICE_INFO* voice, const SYNC_TABLE* frame, int textOffset, int textLength) {
+  if (voice->pBufferInfo == nullptr) return;
+  AddWords(voice, frame, textOffset, textLength, &voice->pBufferInfo->stretch);
 }
 
 void NXSync_AddRemainedMarkTable(VOICE_INFO* voice, int flush) {
@@ -216,5 +248,5 @@ void nxsync_add_inserted_audio(VOICE_INFO* voice, int bytes, int textOffset) {
   one.nCapacity = 1;
   one.nWordNum = 1;
   one.nFirstWord = one.nLastWord = 0;
-  AddWords(voice, &one, 0, INT_MAX, 1.0);
+  AddWords(voice, &one, 0, INT_MAX, nullptr);
 }

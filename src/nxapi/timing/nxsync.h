@@ -26,10 +26,16 @@ void NXSync_AddRemainedMarkTable(VOICE_INFO* voice, int flush);
 // word index grows by 1.
 void nxsync_add_inserted_audio(VOICE_INFO* voice, int bytes, int textOffset);
 
-// As NXSync_AddSyncTableEx, with every word and phoneme length scaled:
-// effects that change the duration of speech rescale its timing.
-void nxsync_add_scaled_frame(VOICE_INFO* voice, const SYNC_TABLE* frame, int textOffset, int textLength,
-                             double scale);
+// Word timing of an item spoken through a voice effect, which may make its
+// speech longer or shorter than the engine's. Start resets the item's
+// stretch; every frame of the item then reports its engine bytes and the
+// effect's output bytes, and its words are added as NXSync_AddSyncTableEx
+// adds them, each ending where its last engine sample lands in the effect's
+// output (linearly within the frame). The item's words so cover exactly
+// the audio it produced, which the player writes word by word.
+void nxsync_effect_item_start(VOICE_INFO* voice);
+void nxsync_effect_frame(VOICE_INFO* voice, int engineBytes, int outputBytes);
+void nxsync_add_effect_words(VOICE_INFO* voice, const SYNC_TABLE* frame, int textOffset, int textLength);
 
 // Bits per sample of an output format: 8 for formats 1 to 3, 4 for 4,
 // 16 for all others.

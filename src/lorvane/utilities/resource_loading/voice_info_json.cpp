@@ -6,6 +6,9 @@
 #include <fstream>
 #include <limits>
 #include <stdexcept>
+#include <string>
+
+#include "nxapi/nxapi_handle.h"
 
 namespace resource::voice_loader {
 
@@ -54,6 +57,17 @@ int ReadInt(const nlohmann::json& description, const char* key) {
     return static_cast<int>(number);
   }
   return found->get<int>();  // the reader's type error for strings, arrays, ...
+}
+
+int ReadEffect(const nlohmann::json& description) {
+  constexpr char kKey[] = "effect";
+  if (!description.is_object() || !description.contains(kKey)) return NXAPI_EFFECT_NONE;
+  const int effect = ReadInt(description, kKey);
+  if (effect < NXAPI_EFFECT_FIRST || effect > NXAPI_EFFECT_LAST) {
+    throw std::out_of_range("voice_info.json: effect " + std::to_string(effect) + " is no preset (" +
+                            std::to_string(NXAPI_EFFECT_FIRST) + " to " + std::to_string(NXAPI_EFFECT_LAST) + ")");
+  }
+  return effect;
 }
 
 }  // namespace resource::voice_loader

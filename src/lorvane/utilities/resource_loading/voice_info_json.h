@@ -20,4 +20,9 @@ std::string ReadString(const nlohmann::json& description, const char* key);
 // not fit an int.
 int ReadInt(const nlohmann::json& description, const char* key);
 
+// The optional "effect" key: NXAPI_EFFECT_NONE when absent, else a preset
+// number. Throws type_error for another type and std::out_of_range for a
+// number that is no preset.
+int ReadEffect(const nlohmann::json& description);
+
 }  // namespace resource::voice_loader

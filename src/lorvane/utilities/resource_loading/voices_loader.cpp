@@ -84,6 +84,22 @@ std::vector<VoiceResource> GetAllVoices(const std::string& directory) {
   return voices;
 }
 
+bool SplitEffectSuffix(const std::string& name, std::string* voice, int* effect) {
+  constexpr std::string_view kSuffix = "_effect";
+  const std::size_t at = name.rfind(kSuffix);
+  if (at == std::string::npos || at == 0) return false;
+  const std::string_view digits = std::string_view(name).substr(at + kSuffix.size());
+  if (digits.empty() || digits.size() > 2 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  const int number = std::stoi(std::string(digits));
+  if (number < NXAPI_EFFECT_FIRST || number > NXAPI_EFFECT_LAST) return false;
+  *voice = name.substr(0, at);
+  *effect = number;
+  return true;
+}
+
 VoiceResource RetrieveVoiceResource(const std::string& voice_folder) {
   const fs::path info_path = fs::path(voice_folder) / kVoiceInfoFile;
   const nlohmann::json description = ReadVoiceInfoJson(info_path.string());
@@ -95,6 +111,7 @@ VoiceResource RetrieveVoiceResource(const std::string& voice_folder) {
   voice.gender = ReadString(description, "gender");
   voice.speaker_id = ReadInt(description, "speaker_id");
   voice.code_page = ReadInt(description, "code_page");
+  voice.effect = ReadEffect(description);
   voice.engine_path = (fs::path(voice_folder) / voice.name / kEngineDataFolder).string();
   LV_TRACE("RetrieveVoiceResource: Loaded voice '{}' from {}", voice.name, voice_folder);
   return voice;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "nxapi/nxapi_engine.h"
+#include "nxapi/nxapi_handle.h"
 #include "utilities/resource_loading/resource.h"
 
 namespace resource::voice_loader {
@@ -26,7 +27,15 @@ class VoiceResource : public ResourceInfo<ENGINE_INFO*> {
   std::string engine_path;  // <voice folder>/<name>/g22
   int speaker_id = 0;
   int code_page = 0;
+  // The voice effect it speaks with ("effect", a preset 0 to 13), or
+  // NXAPI_EFFECT_NONE when the description names none.
+  int effect = NXAPI_EFFECT_NONE;
 };
+
+// A voice name with an effect suffix, "<voice>_effect<N>" (the form SSML
+// voice names take): true with the voice's name and the preset when the
+// suffix is there and N is a preset (decimal digits only), else false.
+bool SplitEffectSuffix(const std::string& name, std::string* voice, int* effect);
 
 // The default voices folder: two levels above the plug-in folder; empty
 // (with an error logged) when it cannot be formed.
@@ -39,8 +48,9 @@ std::string GetVoicesInstalledLocation();
 std::vector<VoiceResource> GetAllVoices(const std::string& directory);
 
 // Reads one voice folder. Throws std::runtime_error when the description is
-// missing or unreadable and nlohmann::json's exceptions when it is not valid
-// JSON or a key has the wrong type.
+// missing or unreadable, nlohmann::json's exceptions when it is not valid
+// JSON or a key has the wrong type, and std::out_of_range for a number out
+// of its range (an "effect" that is no preset).
 VoiceResource RetrieveVoiceResource(const std::string& voice_folder);
 
 }  // namespace resource::voice_loader

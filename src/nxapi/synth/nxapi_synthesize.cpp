@@ -15,6 +15,7 @@
 #include "base/nxapi_memory.h"
 #include "handle/nxapi_events.h"
 #include "handle/nxapi_output_mode.h"
+#include "linguistic/nxapi_request_dict.h"
 #include "loader/nxengine.h"
 #include "loader/nxengine_channel.h"
 #include "nxapi_process.h"
@@ -121,6 +122,11 @@ int CloseSynthesize(NXAPI_DLL* modules, VOICE_INFO* voice, int threadId) {
     RATEAPI_MULTI_UNINIT(voice->nResamplerSlot);
     voice->nResamplerSlot = -1;
     NXLOG_I("[RATEAPI_MULTI_UNINIT] %s()", "CloseSynthesize");
+  }
+  // A request that ended before its items did (or had none) still holds
+  // its dictionary slot; after the channel is closed nothing reads it.
+  if (const int released = nxapi_request_release_user_dict(voice); released != 0 && result == 0) {
+    result = Fail(voice, released);
   }
   return result;
 }

@@ -28,6 +28,8 @@ bool TakeValue(std::string_view name, const std::string& value, Options* options
     options->voice = value;
   else if (name == "--out")
     options->out_file = value;
+  else if (name == "--dict")
+    options->dict_file = value;
   else {
     std::optional<int>* target = name == "--rate"    ? &options->rate
                                  : name == "--pitch" ? &options->pitch
@@ -42,7 +44,7 @@ bool TakeValue(std::string_view name, const std::string& value, Options* options
 
 bool TakesValue(std::string_view name) {
   return name == "--voices" || name == "--plugin" || name == "--voice" || name == "--out" || name == "--rate" ||
-         name == "--pitch" || name == "--volume";
+         name == "--pitch" || name == "--volume" || name == "--dict";
 }
 
 std::string ReadStandardInput() {
@@ -95,6 +97,7 @@ void PrintUsage() {
       "  --volume P       volume in percent of the voice's normal (100 = normal, 200 = twice as loud)\n"
       "  --list-voices    print name, language and folder of every voice\n"
       "  --out FILE       write the speech to a WAV file instead of playing it\n"
+      "  --dict FILE      speak with this user dictionary (the voice engine's format, one word a line)\n"
       "  --quiet          print no marks\n"
       "  --plugin PATH    the plug-in library to load (default: the staged one)\n"
       "A percentage beyond what the voice can do is refused with the range it takes\n"

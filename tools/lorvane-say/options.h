@@ -13,8 +13,9 @@ struct Options {
   std::optional<int> rate;  // percent of the voice's normal value
   std::optional<int> pitch;
   std::optional<int> volume;
-  std::string out_file;  // non-empty: write a WAV file instead of playing
-  std::string text;      // "-" was replaced by standard input
+  std::string out_file;   // non-empty: write a WAV file instead of playing
+  std::string dict_file;  // non-empty: a user dictionary the voice speaks with for this run
+  std::string text;       // "-" was replaced by standard input
   bool list_voices = false;
   bool quiet = false;
   bool help = false;

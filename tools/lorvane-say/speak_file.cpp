@@ -5,9 +5,8 @@
 #include <memory>
 #include <system_error>
 
-#include "attribute_scale.h"
+#include "sdk_voice.h"
 #include "speak.h"
-#include "voice_attributes.h"
 
 namespace say {
 
@@ -29,69 +28,17 @@ double WavSeconds(const std::string& path) {
   return static_cast<double>(size - sizeof header) / 2.0 / rate;
 }
 
-void ReportFailure(const PluginFunctions& plugin, VOICE_INFO* handle, const char* step, int code) {
-  const ERROR_INFO* error = plugin.GetLastErrorInfo(handle);
-  std::fprintf(stderr, "lorvane-say: %s failed (code %d%s%s)\n", step, code, error != nullptr ? ", " : "",
-               error != nullptr ? error->szErrorMessage : "");
-}
-
-int Fail(const PluginFunctions& plugin, VOICE_INFO* handle, const char* step, int code) {
-  ReportFailure(plugin, handle, step, code);
-  return kExitPlugin;
-}
-
-// This program's voice handle, released through the SDK on every way out.
-struct HandleRelease {
-  const PluginFunctions* plugin;
-  void operator()(VOICE_INFO* handle) const { plugin->ReleaseHandle(handle); }
-};
-using VoiceHandle = std::unique_ptr<VOICE_INFO, HandleRelease>;
-
-// Sets one attribute on this program's own voice handle, in engine values,
-// from the normal value the handle reads before any change.
-int ApplyAttribute(const PluginFunctions& plugin, VOICE_INFO* handle, ENGINE_INFO* engine, const std::string& voice,
-                   const AttributeRequest& request) {
-  const int flag = static_cast<int>(request.attribute);
-  int normal = 0;
-  if (const int code = plugin.GetAttr(handle, flag, &normal); code != 0) {
-    ReportFailure(plugin, handle, "reading an attribute", code);
-    return kExitPlugin;
-  }
-  const std::optional<int> value =
-      ResolveRequest(request, SpanOfVoice(plugin, engine, request.attribute, normal), voice);
-  if (!value) return kExitUsage;
-  if (*value == normal) return kExitOk;
-  if (const int code = plugin.SetAttr(handle, flag, *value); code != 0) {
-    ReportFailure(plugin, handle, "setting an attribute", code);
-    return kExitPlugin;
-  }
-  return kExitOk;
-}
-
 }  // namespace
 
 int SpeakToFile(const PluginFunctions& plugin, const Options& options, const std::string& voice) {
-  ENGINE_INFO* engine = plugin.GetEngine(voice.c_str(), kVoiceEngineType);
-  if (engine == nullptr) {
-    std::fprintf(stderr, "lorvane-say: the voice '%s' is not installed\n", voice.c_str());
-    return kExitUsage;
-  }
-  const VoiceHandle owned(plugin.CreateHandle(), HandleRelease{&plugin});
-  VOICE_INFO* handle = owned.get();
-  if (handle == nullptr) {
-    std::fprintf(stderr, "lorvane-say: no voice handle could be created\n");
-    return kExitPlugin;
-  }
-  if (int code = plugin.SetEngineHandle(handle, engine); code != 0)
-    return Fail(plugin, handle, "binding the voice", code);
-  for (const AttributeRequest& request : RequestedAttributes(options)) {
-    if (const int result = ApplyAttribute(plugin, handle, engine, voice, request); result != kExitOk) return result;
-  }
+  SdkVoice sdk(plugin);
+  if (const int prepared = sdk.Prepare(options, voice); prepared != kExitOk) return prepared;
+  VOICE_INFO* handle = sdk.handle();
   if (int code = plugin.SetOutputFile(handle, options.out_file.c_str(), kWavPcm16); code != 0) {
-    return Fail(plugin, handle, "opening the output file", code);
+    return sdk.Fail("opening the output file", code);
   }
   if (int code = plugin.TextToFile(handle, options.text.c_str(), -1, kTextTypeUtf8Ssml); code != 0) {
-    return Fail(plugin, handle, "writing the speech", code);
+    return sdk.Fail("writing the speech", code);
   }
   if (!options.quiet) {
     std::printf("done\nwrote %s (%.2f s)\n", options.out_file.c_str(), WavSeconds(options.out_file));

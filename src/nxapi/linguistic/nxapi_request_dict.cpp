@@ -23,9 +23,10 @@ bool AttachedHandleIsLive(const VOICE_INFO* voice) {
          nxuserdict_registry_is_live(static_cast<const USER_DICT_INFO*>(voice->pUserDictHandle), copy->nSerial);
 }
 
-// Under the voice-list lock.
+// Under the voice-list lock. After NXAPI_Exit the engines are gone, and
+// the slots with them.
 int UnloadSlot(VOICE_INFO* voice, int slot) {
-  if (voice->pEngine == nullptr) return 0;
+  if (voice->pEngine == nullptr || !nxapi_locks_exist()) return 0;
   return NXAPI_UnloadUserDict(voice->pEngine, slot);
 }
 

@@ -76,6 +76,7 @@ int StartAsync(VOICE_INFO* voice, SYNTH_THREAD_INFO* info, const char* text, int
   }
   if (NXAPI_CreateSynthesizeThread(info) != 0) {
     nxapi_detach_thread_record(voice, info);
+    nxapi_request_release_user_dict(voice);
     return nxapi_set_error(&voice->errorInfo, NXAPI_NOT_SUPPORTED_ERROR);
   }
   return 0;

@@ -12,6 +12,7 @@
 #include "nxapi/nxapi_sync.h"
 #include "nxapi/nxapi_sync_queries.h"
 #include "nxapi/nxapi_types.h"
+#include "nxapi/nxapi_user_dict.h"
 
 /* Bits of the missing-module mask returned by initialization. */
 #define NX_MISSING_NXPLAY 0x1

@@ -310,6 +310,29 @@ TEST_F(CliTest, AttributeBeyondTheVoiceIsRefusedWithItsRange) {
 
 // Every `./lorvane.sh say` example of the README runs as the script runs it,
 // on the installed voices, and succeeds.
+TEST_F(CliTest, ADictionaryChangesHowTheVoiceSaysAWord) {
+  // The tone voice sounds a word as long as its respelling: 15 bytes for 5.
+  const std::string dict = dir_.Write("names.dict", "three\tthreethreethree\n").string();
+  const fs::path plain = SpeakToWav(kTwoMarks, true, "plain.wav");
+  for (bool with_out : {true, false}) {
+    SCOPED_TRACE(with_out ? "--out" : "device");
+    const fs::path respelled = SpeakToWav("--dict " + ShellQuote(dict) + " " + kTwoMarks, with_out, "respelled.wav");
+    EXPECT_EQ(WavSamples(respelled) - WavSamples(plain), 10 * (22050 / 100));
+  }
+  const ProcessResult spoken = Say("--dict " + ShellQuote(dict) + " " + kTwoMarks);
+  EXPECT_EQ(spoken.exit_code, 0) << spoken.err;
+  EXPECT_EQ(spoken.out, "mark 1\nmark 2\ndone\n");
+
+  const ProcessResult missing = Say("--dict " + ShellQuote((dir_.path() / "none.dict").string()) + " hello");
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("none.dict cannot be used"), std::string::npos) << missing.err;
+  const std::string broken = dir_.Write("broken.dict", "no tab on this line\n").string();
+  const ProcessResult refused =
+      Say("--dict " + ShellQuote(broken) + " --out " + ShellQuote((dir_.path() / "x.wav").string()) + " hello");
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_NE(refused.err.find("-153"), std::string::npos) << refused.err;
+}
+
 TEST_F(CliTest, EveryReadmeExampleSucceeds) {
   const std::vector<std::string> examples = ReadmeSayExamples();
   ASSERT_FALSE(examples.empty()) << "no ./lorvane.sh say example found in " << SourceFolder() / "README.md";

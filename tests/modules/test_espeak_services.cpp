@@ -81,14 +81,14 @@ TEST_F(EspeakServices, TextToFileWritesTheSpeechAsWave) {
             ESPEAK_ERR_FILE);
 }
 
-TEST_F(EspeakServices, UserDictionariesAreRefusedClearly) {
+TEST_F(EspeakServices, OtherEnginesDictionaryFormatsAreRefusedClearly) {
   TempDir folder;
   const std::string path = folder.Write("user.csv", "word,wurd\n").string();
-  EXPECT_EQ(TONE_ENTRY(eng_, LOAD_UserDict)(0, path.c_str()), ESPEAK_DICT_ERR_UNSUPPORTED);
+  EXPECT_EQ(TONE_ENTRY(eng_, LOAD_UserDict)(0, path.c_str()), ESPEAK_DICT_ERR_FILE);
   EXPECT_EQ(TONE_ENTRY(eng_, LOAD_UserDict)(1024, path.c_str()), ESPEAK_DICT_ERR_SLOT);
-  EXPECT_EQ(TONE_ENTRY(eng_, LOAD_UserDict_EXT)(3, nullptr, "word,wurd\n", 10), ESPEAK_DICT_ERR_UNSUPPORTED);
+  EXPECT_EQ(TONE_ENTRY(eng_, LOAD_UserDict_EXT)(3, nullptr, "word,wurd\n", 10), ESPEAK_DICT_ERR_FILE);
   EXPECT_EQ(TONE_ENTRY(eng_, UNLOAD_UserDict)(0), ESPEAK_DICT_ERR_SLOT);
-  EXPECT_EQ(TONE_ENTRY(eng_, GetUserDictLimit)(0), 0);
+  EXPECT_EQ(TONE_ENTRY(eng_, GetUserDictLimit)(0), ESPEAK_USER_SLOTS);
   EXPECT_EQ(TONE_ENTRY(eng_, CsvParser_Init)(), nullptr);
   EXPECT_EQ(TONE_ENTRY(eng_, SetEmphasisFactor)(1, 0), ESPEAK_ERR_UNSUPPORTED);
 }

@@ -150,7 +150,7 @@ Heard RunStream(const std::string& text, StreamSettings settings) {
 
 StreamSettings English(bool stream_entries) {
   StreamSettings settings;
-  settings.voice = PieceVoice{"en-us", NXESPEAK_PROSODY{ESPEAK_NORMAL_RATE_WPM, 50, 100}};
+  settings.voice = PieceVoice{"en-us", NXESPEAK_PROSODY{ESPEAK_NORMAL_RATE_WPM, 50, 100, 0, 0, 0, 0, 0}};
   settings.stream_entries = stream_entries;
   return settings;
 }

@@ -229,7 +229,7 @@ TEST_F(QwToneTest, SettingsAndUserSlotsOnTheVoiceHandle) {
   EXPECT_EQ(qw_.SetCommaPause(voice_, 70000), TONE_ERR_ARGUMENT);
   ASSERT_EQ(qw_.SetFirstLastPause(voice_, 0, 0), 0);
 
-  const std::string dictionary = root_.Write("user.csv", "a,A\n").string();
+  const std::string dictionary = root_.Write("user.csv", "a\tA\n").string();
   EXPECT_EQ(qw_.LOAD_UserDict(voice_, 3, dictionary.c_str()), TONE_DICT_OK);
   EXPECT_EQ(qw_.LOAD_UserDict(voice_, 3, dictionary.c_str()), TONE_DICT_ERR_BUSY);
   EXPECT_EQ(qw_.LOAD_UserDict(nullptr, 4, dictionary.c_str()), TONE_DICT_ERR_OTHER);
@@ -238,10 +238,11 @@ TEST_F(QwToneTest, SettingsAndUserSlotsOnTheVoiceHandle) {
   const auto loadConfig = reinterpret_cast<NX_LOAD_UserConfig_QW_FUNC>(module_.Symbol("NX_LOAD_UserConfig_QW"));
   const auto unloadConfig =
       reinterpret_cast<NX_UNLOAD_UserConfig_QW_FUNC>(module_.Symbol("NX_UNLOAD_UserConfig_QW"));
-  const char config[] = "rate=1";
+  const char config[] = "word_gap_ms=1";
+  const std::string config_file = root_.Write("user.cfg", "word_gap_ms = 2\n").string();
   const auto loadConfigExt =
       reinterpret_cast<NX_LOAD_UserConfig_EXT_QW_FUNC>(module_.Symbol("NX_LOAD_UserConfig_EXT_QW"));
-  EXPECT_EQ(loadConfig(voice_, 3, dictionary.c_str()), TONE_DICT_OK);
+  EXPECT_EQ(loadConfig(voice_, 3, config_file.c_str()), TONE_DICT_OK);
   EXPECT_EQ(loadConfigExt(voice_, 4, nullptr, config, sizeof config), TONE_DICT_OK);
   EXPECT_EQ(unloadConfig(voice_, 3), TONE_DICT_OK);
   EXPECT_EQ(unloadConfig(voice_, 4), TONE_DICT_OK);

@@ -43,14 +43,15 @@ class ToneServicesTest : public ::testing::Test {
 // User dictionaries and configurations
 
 TEST_F(ToneServicesTest, DictionarySlotsFollowTheLoadRules) {
-  const std::string file = root_.Write("user.csv", "word,WORD\n").string();
+  const std::string file = root_.Write("user.csv", "word\tWORD\n").string();
+  const std::string config = root_.Write("user.cfg", "word_gap_ms = 5\n").string();
   const std::string missing = root_.str() + "/missing.csv";
   const auto load = TONE_ENTRY(eng_, LOAD_UserDict);
   const auto unload = TONE_ENTRY(eng_, UNLOAD_UserDict);
   const auto loadExt = TONE_ENTRY(eng_, LOAD_UserDict_EXT);
   const auto loadConfig = TONE_ENTRY(eng_, LOAD_UserConfig);
   const auto unloadConfig = TONE_ENTRY(eng_, UNLOAD_UserConfig);
-  const char buffer[] = "word,WORD\n";
+  const char buffer[] = "word\tWORD\n";
   struct Step {
     const char* what;
     int result;
@@ -65,7 +66,7 @@ TEST_F(ToneServicesTest, DictionarySlotsFollowTheLoadRules) {
       {"slot -1", load(-1, file.c_str()), TONE_DICT_ERR_SLOT},
       {"no path, no buffer", loadExt(7, nullptr, nullptr, 0), TONE_DICT_ERR_OTHER},
       {"buffer without path", loadExt(7, nullptr, buffer, sizeof buffer), TONE_DICT_OK},
-      {"config table is its own", loadConfig(5, file.c_str()), TONE_DICT_OK},
+      {"config table is its own", loadConfig(5, config.c_str()), TONE_DICT_OK},
       {"unload slot 5", unload(5), TONE_DICT_OK},
       {"unload slot 5 again", unload(5), TONE_DICT_ERR_SLOT},
       {"reload slot 5", load(5, file.c_str()), TONE_DICT_OK},

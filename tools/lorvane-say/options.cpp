@@ -44,6 +44,8 @@ bool TakeValue(std::string_view name, const std::string& value, Options* options
                std::to_string(NXAPI_EFFECT_LAST) + ", not '" + value + "'";
       return false;
     }
+  } else if (name == "--dict") {
+    options->dict_file = value;
   } else {
     std::optional<int>* target = name == "--rate"    ? &options->rate
                                  : name == "--pitch" ? &options->pitch
@@ -58,7 +60,7 @@ bool TakeValue(std::string_view name, const std::string& value, Options* options
 
 bool TakesValue(std::string_view name) {
   return name == "--voices" || name == "--plugin" || name == "--voice" || name == "--out" || name == "--sample-rate" ||
-         name == "--rate" || name == "--pitch" || name == "--volume" || name == "--effect";
+         name == "--rate" || name == "--pitch" || name == "--volume" || name == "--effect" || name == "--dict";
 }
 
 std::string ReadStandardInput() {
@@ -124,6 +126,7 @@ void PrintUsage() {
       "  --out -          stream the speech to standard output as WAV, block by block\n"
       "  --raw            with --out -: headerless 16-bit PCM instead of WAV\n"
       "  --sample-rate N  with --out -: convert to N Hz (8000, 11025, 16000, 22050, 44100, 48000)\n"
+      "  --dict FILE      speak with this user dictionary (the voice engine's format, one word a line)\n"
       "  --quiet          print no marks\n"
       "  --plugin PATH    the plug-in library to load (default: the staged one)\n"
       "A percentage beyond what the voice can do is refused with the range it takes\n"

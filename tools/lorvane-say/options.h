@@ -17,7 +17,8 @@ struct Options {
   bool raw = false;                // --out -: headerless PCM instead of a WAV stream
   std::optional<int> sample_rate;  // --out -: convert to this rate (Hz)
   std::optional<int> effect;       // a preset of the effect library
-  std::string text;      // "-" was replaced by standard input
+  std::string dict_file;           // non-empty: a user dictionary the voice speaks with for this run
+  std::string text;                // "-" was replaced by standard input
   bool list_voices = false;
   bool quiet = false;
   bool help = false;

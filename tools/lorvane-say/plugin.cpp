@@ -61,6 +61,13 @@ Plugin::Plugin(const std::string& path) {
     Resolve(library_, "NXAPI_BufferClose", &f.BufferClose);
     Resolve(library_, "NXAPI_GetMarkCount", &f.GetMarkCount);
     Resolve(library_, "NXAPI_GetMarkInfo", &f.GetMarkInfo);
+    Resolve(library_, "NXAPI_CreateUserDictHandle", &f.CreateUserDictHandle);
+    Resolve(library_, "NXAPI_ReleaseUserDictHandle", &f.ReleaseUserDictHandle);
+    Resolve(library_, "NXAPI_SetUserDictHandle", &f.SetUserDictHandle);
+    Resolve(library_, "NXAPI_SetOutputAudio", &f.SetOutputAudio);
+    Resolve(library_, "NXAPI_SetEvent", &f.SetEvent);
+    Resolve(library_, "NXAPI_Speak", &f.SpeakOn);
+    Resolve(library_, "NXAPI_Stop", &f.StopOn);
   } catch (...) {
     platform::FreeLibrary(library_);
     throw;

@@ -49,6 +49,14 @@ struct PluginFunctions {
   int (*BufferClose)(VOICE_INFO*) = nullptr;
   int (*GetMarkCount)(VOICE_INFO*) = nullptr;
   int (*GetMarkInfo)(VOICE_INFO*, int, MARK_INFO*) = nullptr;
+  // A user dictionary on this program's own handle, spoken on the device.
+  USER_DICT_INFO* (*CreateUserDictHandle)(const char*) = nullptr;
+  void (*ReleaseUserDictHandle)(USER_DICT_INFO*) = nullptr;
+  int (*SetUserDictHandle)(VOICE_INFO*, USER_DICT_INFO*) = nullptr;
+  int (*SetOutputAudio)(VOICE_INFO*, NXAPI_AUDIO_FORMAT) = nullptr;
+  int (*SetEvent)(VOICE_INFO*, NXAPI_EVENT_CALLBACK, int) = nullptr;
+  int (*SpeakOn)(VOICE_INFO*, const char*, int, int) = nullptr;
+  int (*StopOn)(VOICE_INFO*) = nullptr;
 };
 
 class Plugin {

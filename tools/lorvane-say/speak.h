@@ -19,10 +19,20 @@ inline constexpr int kExitInterrupted = 130;
 // Sets the plug-in's index callback; call before InitializeDLL.
 void InstallIndexCallback(const PluginFunctions& plugin);
 
+// Whether the device that LORVANE_AUDIO_DEVICE selects opens in the format
+// the plug-in plays; a missing device is reported at once rather than as a
+// request that silently ends.
+bool DeviceOpens();
+
 // Speaks options.text with `voice` on the device and waits for the request
 // to end, printing index callbacks unless quiet. The plug-in is initialized
 // and has accepted `voice`.
 int SpeakOnDevice(const PluginFunctions& plugin, const Options& options, const std::string& voice);
+
+// SpeakOnDevice with options.dict_file: the text is spoken through this
+// program's own SDK handle with the dictionary attached, marks printed by
+// name.
+int SpeakOnDeviceWithDictionary(const PluginFunctions& plugin, const Options& options, const std::string& voice);
 
 // Writes options.text with `voice` into options.out_file. The SDK's file
 // output runs on this thread and raises no mark events, so only the end is

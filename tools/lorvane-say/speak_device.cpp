@@ -47,22 +47,6 @@ void OnIndex(int index) {
   }
 }
 
-// Opens and closes the device that LORVANE_AUDIO_DEVICE selects, in the
-// format the plug-in plays, so that a missing device is reported at once
-// rather than as a request that silently ends.
-bool DeviceOpens() {
-  platform::WaveFormat format;
-  format.nChannels = 1;
-  format.wBitsPerSample = 16;
-  format.nSamplesPerSec = 22050;
-  format.nBlockAlign = 2;
-  format.nAvgBytesPerSec = 22050 * 2;
-  std::unique_ptr<platform::WaveOut> device;
-  if (platform::WaveOut::Open(&device, -1, format, platform::CurrentThreadId()) != 0) return false;
-  device->Close();
-  return true;
-}
-
 // Sets one attribute of the plug-in's voice. The plug-in reads and takes
 // percentages of the attribute's whole scale, so the voice's normal value is
 // read first and the request converted through engine values.
@@ -111,6 +95,9 @@ bool WaitForEnd(const PluginFunctions& plugin) {
 }  // namespace
 
 int SpeakOnDevice(const PluginFunctions& plugin, const Options& options, const std::string& voice) {
+  // The plug-in's own voice takes no dictionary: this program's SDK handle
+  // speaks instead.
+  if (!options.dict_file.empty()) return SpeakOnDeviceWithDictionary(plugin, options, voice);
   // Also the initial voice is chosen by name, so that the attributes below
   // are checked against the voice that speaks. An effect rides on the name,
   // as in SSML voice names.
@@ -141,6 +128,22 @@ int SpeakOnDevice(const PluginFunctions& plugin, const Options& options, const s
   const bool finished = WaitForEnd(plugin);
   std::signal(SIGINT, SIG_DFL);
   return finished ? kExitOk : kExitInterrupted;
+}
+
+// Opens and closes the device that LORVANE_AUDIO_DEVICE selects, in the
+// format the plug-in plays, so that a missing device is reported at once
+// rather than as a request that silently ends.
+bool DeviceOpens() {
+  platform::WaveFormat format;
+  format.nChannels = 1;
+  format.wBitsPerSample = 16;
+  format.nSamplesPerSec = 22050;
+  format.nBlockAlign = 2;
+  format.nAvgBytesPerSec = 22050 * 2;
+  std::unique_ptr<platform::WaveOut> device;
+  if (platform::WaveOut::Open(&device, -1, format, platform::CurrentThreadId()) != 0) return false;
+  device->Close();
+  return true;
 }
 
 // Installed before InitializeDLL, so the callback stays set through it.

@@ -30,7 +30,7 @@ double WavSeconds(const std::string& path) {
 }  // namespace
 
 int SpeakToFile(const PluginFunctions& plugin, const Options& options, const std::string& voice) {
-  VoiceHandle owned;
+  OwnVoice owned;
   ENGINE_INFO* engine = nullptr;
   if (const int opened = OpenVoiceHandle(plugin, options, voice, &owned, &engine); opened != kExitOk) return opened;
   VOICE_INFO* handle = owned.get();

@@ -118,7 +118,7 @@ int PullToOutput(const PluginFunctions& plugin, const Options& options, VOICE_IN
 }  // namespace
 
 int SpeakToStandardOutput(const PluginFunctions& plugin, const Options& options, const std::string& voice) {
-  VoiceHandle owned;
+  OwnVoice owned;
   ENGINE_INFO* engine = nullptr;
   if (const int opened = OpenVoiceHandle(plugin, options, voice, &owned, &engine); opened != kExitOk) return opened;
   VOICE_INFO* handle = owned.get();

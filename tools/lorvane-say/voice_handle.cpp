@@ -32,6 +32,21 @@ int ApplyAttribute(const PluginFunctions& plugin, VOICE_INFO* handle, ENGINE_INF
   return kExitOk;
 }
 
+// The dictionary is read by the voice's engine when the request starts; a
+// file it cannot take fails the request with the engine's code.
+int AttachDictionary(const PluginFunctions& plugin, const std::string& path, OwnVoice* own) {
+  own->dictionary = DictionaryHandle(plugin.CreateUserDictHandle(path.c_str()), DictionaryRelease{&plugin});
+  if (own->dictionary == nullptr) {
+    std::fprintf(stderr, "lorvane-say: the dictionary %s cannot be used (it must exist and be writable)\n",
+                 path.c_str());
+    return kExitUsage;
+  }
+  if (int code = plugin.SetUserDictHandle(own->get(), own->dictionary.get()); code != 0) {
+    return FailStep(plugin, own->get(), "attaching the dictionary", code);
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 void ReportFailure(const PluginFunctions& plugin, VOICE_INFO* handle, const char* step, int code) {
@@ -46,7 +61,8 @@ int FailStep(const PluginFunctions& plugin, VOICE_INFO* handle, const char* step
 }
 
 int OpenVoiceHandle(const PluginFunctions& plugin, const Options& options, const std::string& voice,
-                    VoiceHandle* handle, ENGINE_INFO** engine) {
+                    OwnVoice* own, ENGINE_INFO** engine) {
+  VoiceHandle* handle = &own->handle;
   *engine = plugin.GetEngine(voice.c_str(), kVoiceEngineType);
   if (*engine == nullptr) {
     std::fprintf(stderr, "lorvane-say: the voice '%s' is not installed\n", voice.c_str());
@@ -70,7 +86,7 @@ int OpenVoiceHandle(const PluginFunctions& plugin, const Options& options, const
       return FailStep(plugin, handle->get(), "choosing the effect", code);
     }
   }
-  return kExitOk;
+  return options.dict_file.empty() ? kExitOk : AttachDictionary(plugin, options.dict_file, own);
 }
 
 }  // namespace say

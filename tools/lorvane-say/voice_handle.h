@@ -1,7 +1,7 @@
-// This program's own SDK voice handle for the paths that do not go through
-// the plug-in's host functions (file and standard output): the voice bound
-// and the requested attributes set, released through the SDK on every way
-// out.
+// This program's own SDK voice handle for what the plug-in's host functions
+// cannot do (file and standard output, a user dictionary): the voice bound,
+// the requested attributes set and the dictionary attached, all released
+// through the SDK on every way out.
 #pragma once
 
 #include <memory>
@@ -18,15 +18,29 @@ struct HandleRelease {
 };
 using VoiceHandle = std::unique_ptr<VOICE_INFO, HandleRelease>;
 
+struct DictionaryRelease {
+  const PluginFunctions* plugin;
+  void operator()(USER_DICT_INFO* dictionary) const { plugin->ReleaseUserDictHandle(dictionary); }
+};
+using DictionaryHandle = std::unique_ptr<USER_DICT_INFO, DictionaryRelease>;
+
+// The handle goes first: it gives back what it loaded of the dictionary.
+struct OwnVoice {
+  DictionaryHandle dictionary;
+  VoiceHandle handle;
+  VOICE_INFO* get() const { return handle.get(); }
+};
+
 // Prints the failed step with the handle's last error to standard error.
 void ReportFailure(const PluginFunctions& plugin, VOICE_INFO* handle, const char* step, int code);
 
 // ReportFailure, then kExitPlugin.
 int FailStep(const PluginFunctions& plugin, VOICE_INFO* handle, const char* step, int code);
 
-// A handle bound to `voice` (its engine in *engine) with the attributes of
-// `options` applied. Returns kExitOk, or the exit code after printing why.
+// A handle bound to `voice` (its engine in *engine) with the attributes,
+// effect and dictionary of `options`. Returns kExitOk, or the exit code
+// after printing why.
 int OpenVoiceHandle(const PluginFunctions& plugin, const Options& options, const std::string& voice,
-                    VoiceHandle* handle, ENGINE_INFO** engine);
+                    OwnVoice* own, ENGINE_INFO** engine);
 
 }  // namespace say

@@ -74,6 +74,10 @@ int EspeakBinding::Synthesize(const char* voice, const NXESPEAK_PROSODY& prosody
   espeak_SetParameter(espeakRATE, prosody.rate, 0);
   espeak_SetParameter(espeakPITCH, prosody.pitch, 0);
   espeak_SetParameter(espeakVOLUME, prosody.volume, 0);
+  espeak_SetParameter(espeakWORDGAP, prosody.wordGap, 0);
+  espeak_SetParameter(espeakINTONATION, prosody.intonation, 0);
+  espeak_SetParameter(espeakCAPITALS, prosody.capitals, 0);
+  espeak_SetParameter(espeakPUNCTUATION, prosody.punctuation, 0);
   struct StopWatch {
     const NXESPEAK_SINK* sink;
     bool stopped = false;
@@ -95,7 +99,8 @@ int EspeakBinding::Synthesize(const char* voice, const NXESPEAK_PROSODY& prosody
   // Set for every text: a host that also drives espeak-ng itself may have
   // installed its own callback since.
   espeak_SetSynthCallback(&EspeakBinding::OnSynth);
-  const unsigned int flags = espeakCHARS_UTF8 | (end_pause ? espeakENDPAUSE : 0u);
+  const unsigned int flags =
+      espeakCHARS_UTF8 | (end_pause ? espeakENDPAUSE : 0u) | (prosody.phonemes != 0 ? espeakPHONEMES : 0u);
   // espeak-ng wants the size including the terminating zero.
   const espeak_ERROR result = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, nullptr);
   sink_ = nullptr;

@@ -93,10 +93,39 @@
  *     format 2 as "N;"; other formats espeak-ng's ASCII phoneme names.
  *   TextToPron, TextToTranscription: the IPA text.
  *
- * What espeak-ng cannot take: user dictionaries and configurations (load
- * ESPEAK_DICT_ERR_SLOT for a slot outside 0..1023, else
- * ESPEAK_DICT_ERR_UNSUPPORTED; GetUserDictLimit answers 0 slots), the CSV
- * parser of dictionary lines (Init gives null), GPC objects, in-memory
+ * User dictionaries: ESPEAK_USER_SLOTS slots (GetUserDictLimit id 0),
+ * loaded from a UTF-8 file or the buffer of LOAD_UserDict_EXT (trailing NUL
+ * bytes ignored). One entry a line: a word, a tab, and either a respelling
+ * (text espeak-ng reads in the word's place) or a pronunciation in
+ * espeak-ng's phoneme mnemonics between "[[" and "]]". Empty lines and
+ * lines starting with "#" are skipped; a CR before the LF is dropped. The
+ * word holds no blank, "<", ">", "[" or "]"; a respelling no "<", ">",
+ * "[" or "]". A line that breaks these rules refuses the whole content
+ * (ESPEAK_DICT_ERR_FILE, the line's number on stderr) and nothing is
+ * loaded. In a text whose frame calls name the slot (dictIdx), every word
+ * that equals an entry's word (case folded for Latin, Greek and Cyrillic
+ * letters; a final ".", ",", "!", "?", ";" or ":" is left out of the match
+ * and stays after the entry) is spoken as its entry; its word timing still
+ * covers the word as written. A piece holding an entry goes out once
+ * synthesized whole. Text of the caller never opens phoneme input: a "[["
+ * of its own is read with a blank between the brackets whenever the
+ * dictionary holds phoneme entries.
+ * User configurations: "key = value" lines ("#" lines skipped), each
+ * setting an espeak-ng parameter for the texts whose frame calls name the
+ * slot (configIdx of TextToBufferEX_UserConfig): word_gap 0..100 (pause
+ * between words, 10 ms units), intonation 0..100, capitals none | sound |
+ * spell | pitch (announced by a sound, spelt, or raised in pitch),
+ * punctuation none | all | some (announced). Any other key or value
+ * refuses the content as for dictionaries. A text keeps the dictionary and
+ * configuration it started with, even if they are unloaded meanwhile.
+ * Load results: ESPEAK_DICT_OK; ESPEAK_DICT_ERR_SLOT (slot outside
+ * 0..1023), ESPEAK_DICT_ERR_BUSY (slot loaded), ESPEAK_DICT_ERR_FILE
+ * (missing or unreadable file, content refused), ESPEAK_DICT_ERR_OTHER (no
+ * path and no buffer, a path of 1024 bytes or more). Unload:
+ * ESPEAK_DICT_OK, or ESPEAK_DICT_ERR_SLOT for an empty slot.
+ *
+ * What espeak-ng cannot take: the checks and the CSV parser of other
+ * engines' dictionary lines (Init gives null), GPC objects, in-memory
  * databases, engine playback, emphasis: those entry points return
  * ESPEAK_ERR_UNSUPPORTED (or null, or 0 for the dictionary checks). */
 #ifndef ESPEAK_ENGINE_H
@@ -119,9 +148,12 @@
 #define ESPEAK_ERR_TOO_LONG (-8)
 #define ESPEAK_ERR_SYNTHESIS (-9)
 
-/* User dictionary results, as the SDK reads them (1 would be success). */
+/* User dictionary and configuration results, as the SDK reads them. */
+#define ESPEAK_DICT_OK 1
 #define ESPEAK_DICT_ERR_SLOT (-1)
-#define ESPEAK_DICT_ERR_UNSUPPORTED (-4)
+#define ESPEAK_DICT_ERR_BUSY (-2)
+#define ESPEAK_DICT_ERR_FILE (-3)
+#define ESPEAK_DICT_ERR_OTHER (-4)
 
 /* Limits. */
 #define ESPEAK_RATE 22050

@@ -14,6 +14,10 @@ __attribute__((used)) const void* const kRequiredAddresses[] = {NX_ENGINE_ENTRY_
 
 __attribute__((used)) const void* const kServedOptional[] = {
     reinterpret_cast<const void*>(&ESPEAK_NX(TextToBufferEX_UserConfig)),
+    reinterpret_cast<const void*>(&ESPEAK_NX(LOAD_UserConfig)),
+    reinterpret_cast<const void*>(&ESPEAK_NX(LOAD_UserConfig_EXT)),
+    reinterpret_cast<const void*>(&ESPEAK_NX(UNLOAD_UserConfig)),
+    reinterpret_cast<const void*>(&ESPEAK_NX(UNLOAD_UserConfig_EXT)),
     reinterpret_cast<const void*>(&ESPEAK_NX(TextToPhoneme)),
     reinterpret_cast<const void*>(&ESPEAK_NX(TextToPron)),
     reinterpret_cast<const void*>(&ESPEAK_NX(TextToTranscription)),

@@ -1,34 +1,11 @@
-// What espeak-ng cannot take or do: user dictionaries (it compiles its
-// dictionaries ahead of time and loads none at run time), the parser of
-// dictionary lines, engine playback, lip-sync and preprocessing logs,
-// in-memory databases. Each entry point says so with an error, so that no
-// caller takes it for done.
+// What espeak-ng cannot take or do: the checks and the parser of another
+// engine's dictionary lines (this module's dictionaries are its own text
+// format, espeak_engine.h), engine playback, lip-sync and preprocessing
+// logs, in-memory databases. Each entry point says so with an error, so
+// that no caller takes it for done.
 #include "espeak_exports.h"
 
-namespace {
-
-bool IsValidSlot(int index) { return index >= 0 && index < ESPEAK_USER_SLOTS; }
-
-int16_t DictionaryRefused(int index) {
-  return static_cast<int16_t>(IsValidSlot(index) ? ESPEAK_DICT_ERR_UNSUPPORTED : ESPEAK_DICT_ERR_SLOT);
-}
-
-}  // namespace
-
-ESPEAK_EXPORT int16_t ESPEAK_NX(LOAD_UserDict)(int dictIdx, const char*) { return DictionaryRefused(dictIdx); }
-
-ESPEAK_EXPORT int16_t ESPEAK_NX(LOAD_UserDict_EXT)(int dictIdx, const char*, const void*, int) {
-  return DictionaryRefused(dictIdx);
-}
-
-// No slot ever holds a dictionary.
-ESPEAK_EXPORT int16_t ESPEAK_NX(UNLOAD_UserDict)(int) { return ESPEAK_DICT_ERR_SLOT; }
-ESPEAK_EXPORT int16_t ESPEAK_NX(UNLOAD_UserDict_EXT)(int) { return ESPEAK_DICT_ERR_SLOT; }
-
-// Every limit of a dictionary the module cannot load is 0.
-ESPEAK_EXPORT int ESPEAK_NX(GetUserDictLimit)(int) { return 0; }
-
-// No entry is acceptable to a dictionary the module cannot load.
+// No entry of another engine's dictionary format is acceptable here.
 ESPEAK_EXPORT int ESPEAK_NX(CheckUserDict_TargetNorm)(const char*) { return 0; }
 ESPEAK_EXPORT int ESPEAK_NX(CheckUserDict_TargetPhon)(const char*) { return 0; }
 

@@ -48,6 +48,15 @@ typedef struct NXESPEAK_PROSODY {
   int rate;
   int pitch;
   int volume;
+  /* A user configuration's parameters, 0 being espeak-ng's default:
+   * espeakWORDGAP (10 ms units), espeakINTONATION, espeakCAPITALS,
+   * espeakPUNCTUATION. */
+  int wordGap;
+  int intonation;
+  int capitals;
+  int punctuation;
+  /* 1: the text holds phoneme input between [[ and ]]. */
+  int phonemes;
 } NXESPEAK_PROSODY;
 
 /* Where the blocks of a channel go when read: event gets every event
@@ -85,8 +94,8 @@ NXESPEAK_API NXESPEAK_CHANNEL* nxespeak_channel_open(void);
 /* Abandons what the channel is doing and frees it. */
 NXESPEAK_API void nxespeak_channel_close(NXESPEAK_CHANNEL* channel);
 
-/* Queues the synthesis of a UTF-8 text (plain text: no SSML, no phoneme
- * input) with a voice and prosody, the whole text in one run, replacing
+/* Queues the synthesis of a UTF-8 text (plain text: no SSML; phoneme input
+ * only when the prosody says so) with a voice and prosody, the whole text in one run, replacing
  * whatever the channel was doing. endPause 1 keeps the pause espeak-ng puts
  * after a sentence, 0 drops it (for a text cut in the middle of a
  * sentence). NXESPEAK_OK or an error; the voice is checked when the

@@ -12,6 +12,7 @@
 #include "espeak_host.h"
 #include "espeak_stream.h"
 #include "espeak_sync.h"
+#include "espeak_userdict.h"
 
 namespace {
 
@@ -149,7 +150,8 @@ bool IsUsableSyncNew(const void* sync) {
 
 // Starts the text of a state-0 call on the channel.
 int StartText(Channel& channel, const EspeakFrameCall& call) {
-  const int made = espeak_module_make_stream(call.text, call.requested, channel.host.get(), &channel.stream);
+  const int made = espeak_module_make_stream(call.text, call.requested, channel.host.get(), &channel.stream,
+                                             call.dict_idx, call.config_idx);
   if (made != 0) return made;
   if (call.sync_new != nullptr) espeak_sync_clear(static_cast<NX_SYNC_INFO_NEW*>(call.sync_new));
   return 0;
@@ -178,8 +180,20 @@ int NextFrame(Channel& channel, const EspeakFrameCall& call) {
 
 EspeakModule& EspeakModule::Instance() { return g_lifetime.module(); }
 
+namespace {
+
+void ApplyUserConfig(const EspeakUserConfig* config, NXESPEAK_PROSODY* prosody) {
+  if (config == nullptr) return;
+  if (config->word_gap >= 0) prosody->wordGap = config->word_gap;
+  if (config->intonation >= 0) prosody->intonation = config->intonation;
+  if (config->capitals >= 0) prosody->capitals = config->capitals;
+  if (config->punctuation >= 0) prosody->punctuation = config->punctuation;
+}
+
+}  // namespace
+
 int espeak_module_make_stream(const char* text, const EspeakProsody& requested, NXESPEAK_CHANNEL* channel,
-                              std::unique_ptr<SpeechStream>* stream) {
+                              std::unique_ptr<SpeechStream>* stream, int dictIdx, int configIdx) {
   EspeakModule& module = EspeakModule::Instance();
   const EspeakVoiceView voice = module.Voice();
   if (!voice.loaded) return ESPEAK_ERR_NOT_LOADED;
@@ -189,8 +203,16 @@ int espeak_module_make_stream(const char* text, const EspeakProsody& requested, 
   const size_t length = strnlen(text, ESPEAK_MAX_TEXT_BYTES + 1);
   if (length > ESPEAK_MAX_TEXT_BYTES) return ESPEAK_ERR_TOO_LONG;
   if (channel == nullptr) return ESPEAK_ERR_MEMORY;  // libnxespeak could not open it
-  StreamSettings chosen{PieceVoice{voice.voice, ToEspeakProsody(prosody)}, prosody.pause, settings.comma_pause,
-                        settings.first_pause, settings.last_pause};
+  StreamSettings chosen;
+  chosen.voice = PieceVoice{voice.voice, ToEspeakProsody(prosody)};
+  chosen.pause_ms = prosody.pause;
+  chosen.comma_pause_ms = settings.comma_pause;
+  chosen.first_pause_ms = settings.first_pause;
+  chosen.last_pause_ms = settings.last_pause;
+  // Taken as they are now: an unload while the text plays changes nothing
+  // in it.
+  chosen.dictionary = espeak_userdict_dictionary(dictIdx);
+  ApplyUserConfig(espeak_userdict_config(configIdx).get(), &chosen.voice.prosody);
   *stream = std::make_unique<SpeechStream>(std::string(text, length), std::move(chosen), channel);
   return 0;
 }

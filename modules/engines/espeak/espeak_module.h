@@ -20,6 +20,8 @@ struct EspeakFrameCall {
   void* sync_old;
   void* sync_new;
   EspeakProsody requested;  // -1: the stored value
+  int dict_idx = -1;        // user dictionary slot; -1 none
+  int config_idx = -1;      // user configuration slot; -1 none
 };
 
 // The loaded voice, copied for one call.
@@ -46,8 +48,9 @@ EspeakSettings espeak_module_settings();
 // (requested -1 values taken from them), synthesized on channel: 0, or
 // ESPEAK_ERR_NOT_LOADED, ESPEAK_ERR_ARGUMENT, ESPEAK_ERR_TOO_LONG,
 // ESPEAK_ERR_MEMORY (no channel).
+// dictIdx and configIdx name the user slots it is spoken with (-1: none).
 int espeak_module_make_stream(const char* text, const EspeakProsody& requested, NXESPEAK_CHANNEL* channel,
-                              std::unique_ptr<SpeechStream>* stream);
+                              std::unique_ptr<SpeechStream>* stream, int dictIdx = -1, int configIdx = -1);
 
 // A frame call on a thread slot (0..ESPEAK_THREAD_SLOTS-1, or -1).
 int espeak_module_frame(int thread, const EspeakFrameCall& call);

@@ -80,10 +80,13 @@ bool IsOneSentence(const SpeechText& speech, size_t piece_begin) {
 
 }  // namespace
 
-PieceReader::PieceReader(std::string_view text, const TextPiece& piece, bool stream_entries)
-    : speech_(BuildSpeechText(text, piece)),
+// A piece with dictionary entries no longer lines up byte for byte with the
+// text, which the one-sentence test reads: it goes out whole.
+PieceReader::PieceReader(std::string_view text, const TextPiece& piece, bool stream_entries,
+                         const EspeakDictionary* dictionary)
+    : speech_(BuildSpeechText(text, piece, dictionary)),
       ends_sentence_(piece.ends_sentence),
-      stream_entries_(stream_entries && IsOneSentence(speech_, piece.begin)) {}
+      stream_entries_(stream_entries && !speech_.rewritten && IsOneSentence(speech_, piece.begin)) {}
 
 int PieceReader::Start(NXESPEAK_CHANNEL* channel, const PieceVoice& voice, bool ahead) {
   if (speech_.words.empty()) {
@@ -91,8 +94,9 @@ int PieceReader::Start(NXESPEAK_CHANNEL* channel, const PieceVoice& voice, bool 
     return 0;
   }
   const auto submit = ahead ? nxespeak_channel_submit_ahead : nxespeak_channel_submit;
-  const int result =
-      submit(channel, voice.name.c_str(), &voice.prosody, speech_.plain.c_str(), ends_sentence_ ? 1 : 0);
+  NXESPEAK_PROSODY prosody = voice.prosody;
+  prosody.phonemes = speech_.phonemes ? 1 : 0;
+  const int result = submit(channel, voice.name.c_str(), &prosody, speech_.plain.c_str(), ends_sentence_ ? 1 : 0);
   if (result == NXESPEAK_ERR_MEMORY) return ESPEAK_ERR_MEMORY;
   return result < 0 ? ESPEAK_ERR_SYNTHESIS : 0;
 }

@@ -30,7 +30,9 @@ struct PieceVoice {
 class PieceReader {
  public:
   // stream_entries false keeps every entry until the piece has ended.
-  PieceReader(std::string_view text, const TextPiece& piece, bool stream_entries);
+  // dictionary: the user dictionary the text is spoken with, or null.
+  PieceReader(std::string_view text, const TextPiece& piece, bool stream_entries,
+              const EspeakDictionary* dictionary = nullptr);
   PieceReader(const PieceReader&) = delete;
   PieceReader& operator=(const PieceReader&) = delete;
 

@@ -17,8 +17,8 @@ bool Resolve(int32_t requested, int32_t stored, int32_t low, int32_t high, int32
 }  // namespace
 
 EspeakSettings DefaultSettings() {
-  return EspeakSettings{{ESPEAK_PITCH_DEFAULT, ESPEAK_SPEED_DEFAULT, ESPEAK_VOLUME_DEFAULT, ESPEAK_PAUSE_DEFAULT},
-                        0, 0, 0};
+  return EspeakSettings{
+      {ESPEAK_PITCH_DEFAULT, ESPEAK_SPEED_DEFAULT, ESPEAK_VOLUME_DEFAULT, ESPEAK_PAUSE_DEFAULT}, 0, 0, 0};
 }
 
 bool ResolveProsody(const EspeakProsody& requested, const EspeakProsody& stored, EspeakProsody* resolved) {
@@ -36,5 +36,9 @@ bool IsValidPauseMs(int32_t ms, bool allow_keep) {
 }
 
 NXESPEAK_PROSODY ToEspeakProsody(const EspeakProsody& prosody) {
-  return NXESPEAK_PROSODY{ESPEAK_NORMAL_RATE_WPM * prosody.speed / 100, prosody.pitch / 2, prosody.volume};
+  NXESPEAK_PROSODY espeak{};
+  espeak.rate = ESPEAK_NORMAL_RATE_WPM * prosody.speed / 100;
+  espeak.pitch = prosody.pitch / 2;
+  espeak.volume = prosody.volume;
+  return espeak;
 }

@@ -76,7 +76,7 @@ int SpeechStream::StartPiece(const TextPiece& piece) {
     piece_ = std::move(ahead_);
     std::swap(reading_channel_, spare_channel_);
   } else {
-    piece_ = std::make_unique<PieceReader>(text_, piece, settings_.stream_entries);
+    piece_ = std::make_unique<PieceReader>(text_, piece, settings_.stream_entries, settings_.dictionary.get());
     const int started = piece_->Start(reading_channel_, settings_.voice, false);
     if (started < 0) {
       piece_.reset();
@@ -96,7 +96,7 @@ void SpeechStream::SubmitAhead() {
   if (!scanner_.Next(&next)) return;
   peeked_ = next;
   if (next.kind != PieceKind::kSpeech) return;
-  auto reader = std::make_unique<PieceReader>(text_, next, settings_.stream_entries);
+  auto reader = std::make_unique<PieceReader>(text_, next, settings_.stream_entries, settings_.dictionary.get());
   if (reader->Start(spare_channel_, settings_.voice, true) == 0) ahead_ = std::move(reader);
 }
 

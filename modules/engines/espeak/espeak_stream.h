@@ -21,6 +21,7 @@
 #include "espeak_host.h"
 #include "espeak_piece.h"
 #include "espeak_text.h"
+#include "espeak_userdict.h"
 
 // Everything a text is spoken with, fixed when it starts.
 struct StreamSettings {
@@ -30,6 +31,7 @@ struct StreamSettings {
   int32_t first_pause_ms = 0;  // before the first word
   int32_t last_pause_ms = 0;   // after the last word
   bool stream_entries = true;  // false: every piece goes out only once synthesized whole
+  std::shared_ptr<const EspeakDictionary> dictionary;  // the user dictionary, if any
 };
 
 // What one frame delivered.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "espeak_engine.h"
+#include "espeak_userdict.h"
 
 namespace {
 
@@ -118,35 +119,106 @@ bool TextScanner::ScanSpeech(TextPiece* piece) {
   return true;
 }
 
-SpeechText BuildSpeechText(std::string_view text, const TextPiece& piece) {
-  SpeechText speech;
-  speech.plain.assign(text.substr(piece.begin, piece.end - piece.begin));
-  for (size_t at = 0; at < speech.plain.size();) {
-    if (speech.plain[at] != '<') {
+namespace {
+
+std::string WithoutTags(std::string_view text, const TextPiece& piece) {
+  std::string plain(text.substr(piece.begin, piece.end - piece.begin));
+  for (size_t at = 0; at < plain.size();) {
+    if (plain[at] != '<') {
       ++at;
       continue;
     }
-    const size_t close = speech.plain.find('>', at);
-    const size_t end = close == std::string::npos ? speech.plain.size() : close + 1;
-    std::fill(speech.plain.begin() + static_cast<std::ptrdiff_t>(at),
-              speech.plain.begin() + static_cast<std::ptrdiff_t>(end), ' ');
+    const size_t close = plain.find('>', at);
+    const size_t end = close == std::string::npos ? plain.size() : close + 1;
+    std::fill(plain.begin() + static_cast<std::ptrdiff_t>(at), plain.begin() + static_cast<std::ptrdiff_t>(end), ' ');
     at = end;
   }
-  for (size_t at = 0; at < speech.plain.size(); ++at) {
-    // Every byte that does not continue a UTF-8 sequence starts a character,
-    // as espeak-ng counts them.
-    if ((static_cast<unsigned char>(speech.plain[at]) & 0xC0) != 0x80) speech.char_offsets.push_back(piece.begin + at);
-  }
-  speech.char_offsets.push_back(piece.end);
-  for (size_t at = 0; at < speech.plain.size();) {
-    if (IsBlank(static_cast<unsigned char>(speech.plain[at]))) {
+  return plain;
+}
+
+std::vector<TextWord> WordsOf(const std::string& plain, size_t piece_begin) {
+  std::vector<TextWord> words;
+  for (size_t at = 0; at < plain.size();) {
+    if (IsBlank(static_cast<unsigned char>(plain[at]))) {
       ++at;
       continue;
     }
     const size_t begin = at;
-    while (at < speech.plain.size() && !IsBlank(static_cast<unsigned char>(speech.plain[at]))) ++at;
-    speech.words.push_back(TextWord{piece.begin + begin, piece.begin + at});
+    while (at < plain.size() && !IsBlank(static_cast<unsigned char>(plain[at]))) ++at;
+    words.push_back(TextWord{piece_begin + begin, piece_begin + at});
   }
+  return words;
+}
+
+// The bytes espeak-ng reads, each with the text offset it stands for.
+struct Spoken {
+  std::string bytes;
+  std::vector<size_t> origins;
+  bool guard_phonemes = false;  // the text holds phoneme input of ours
+
+  void Append(std::string_view more, size_t origin_of_all) {
+    bytes.append(more);
+    origins.insert(origins.end(), more.size(), origin_of_all);
+  }
+  void AppendAsWritten(std::string_view more, size_t first_origin) {
+    for (size_t i = 0; i < more.size(); ++i) {
+      // Text of the caller must not open phoneme input of its own.
+      if (guard_phonemes && more[i] == '[' && !bytes.empty() && bytes.back() == '[') Append(" ", first_origin + i);
+      Append(more.substr(i, 1), first_origin + i);
+    }
+  }
+};
+
+// Replaces the words with entries; the other bytes stay as they are.
+Spoken Rewrite(const std::string& plain, const std::vector<TextWord>& words, size_t piece_begin,
+               const EspeakDictionary& dictionary, SpeechText* speech) {
+  Spoken spoken;
+  spoken.guard_phonemes = dictionary.has_phonemes;
+  size_t at = 0;
+  for (const TextWord& word : words) {
+    const size_t begin = word.begin - piece_begin;
+    const size_t end = word.end - piece_begin;
+    spoken.AppendAsWritten(std::string_view(plain).substr(at, begin - at), piece_begin + at);
+    const std::string_view written = std::string_view(plain).substr(begin, end - begin);
+    size_t stem = 0;
+    const EspeakDictEntry* entry = espeak_userdict_find(dictionary, written, &stem);
+    if (entry == nullptr) {
+      spoken.AppendAsWritten(written, word.begin);
+    } else {
+      // The word is already between blanks (or tags, or the piece's ends);
+      // what followed the matched part, punctuation, follows the entry.
+      spoken.Append(entry->spoken, word.begin);
+      spoken.AppendAsWritten(written.substr(stem), word.begin + stem);
+      speech->rewritten = true;
+      speech->phonemes = speech->phonemes || entry->phonemes;
+    }
+    at = end;
+  }
+  spoken.AppendAsWritten(std::string_view(plain).substr(at), piece_begin + at);
+  return spoken;
+}
+
+}  // namespace
+
+SpeechText BuildSpeechText(std::string_view text, const TextPiece& piece, const EspeakDictionary* dictionary) {
+  SpeechText speech;
+  const std::string plain = WithoutTags(text, piece);
+  speech.words = WordsOf(plain, piece.begin);
+  Spoken spoken;
+  if (dictionary != nullptr && !dictionary->entries.empty()) {
+    spoken = Rewrite(plain, speech.words, piece.begin, *dictionary, &speech);
+  } else {
+    spoken.bytes = plain;
+    for (size_t at = 0; at < plain.size(); ++at) spoken.origins.push_back(piece.begin + at);
+  }
+  for (size_t at = 0; at < spoken.bytes.size(); ++at) {
+    // Every byte that does not continue a UTF-8 sequence starts a character,
+    // as espeak-ng counts them.
+    if ((static_cast<unsigned char>(spoken.bytes[at]) & 0xC0) != 0x80)
+      speech.char_offsets.push_back(spoken.origins[at]);
+  }
+  speech.char_offsets.push_back(piece.end);
+  speech.plain = std::move(spoken.bytes);
   return speech;
 }
 

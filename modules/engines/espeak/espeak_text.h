@@ -14,7 +14,7 @@ struct TextPiece {
   PieceKind kind = PieceKind::kSpeech;
   size_t begin = 0;  // byte range in the text
   size_t end = 0;
-  int32_t pause_ms = 0;       // kPause: the tag's time
+  int32_t pause_ms = 0;        // kPause: the tag's time
   bool ends_sentence = false;  // kSpeech: its last word ends a sentence
   bool ends_clause = false;    // kSpeech: its last word ends in a comma
 };
@@ -41,15 +41,21 @@ struct TextWord {
   size_t end;
 };
 
+struct EspeakDictionary;
+
 // What espeak-ng reads for a speech piece: its bytes with every tag turned
-// into blanks, so that the characters keep their places.
+// into blanks, so that the characters keep their places. With a user
+// dictionary, a word that has an entry is replaced by its respelling or
+// phonemes, every character of which points at the word as written.
 struct SpeechText {
   std::string plain;
   std::vector<size_t> char_offsets;  // text offset of each character, then the piece's end
-  std::vector<TextWord> words;       // in order
+  std::vector<TextWord> words;       // in order, as written in the text
+  bool rewritten = false;            // a dictionary entry replaced a word
+  bool phonemes = false;             // plain holds phoneme input ([[...]])
 };
 
-SpeechText BuildSpeechText(std::string_view text, const TextPiece& piece);
+SpeechText BuildSpeechText(std::string_view text, const TextPiece& piece, const EspeakDictionary* dictionary = nullptr);
 
 // The text offset of espeak-ng's 1-based character position.
 size_t OffsetOfCharacter(const SpeechText& speech, int position);

@@ -68,7 +68,8 @@
  *   out of range refuses the whole call (TONE_ERR_ARGUMENT) and changes
  *   nothing. In a frame call -1 takes the stored value, another value out of
  *   range refuses the text (TONE_ERR_ARGUMENT).
- * - dictIdx, configIdx, textType, speaker and reserved do not change audio;
+ * - The frame calls' dictIdx and configIdx name user slots (below);
+ *   textType, speaker and reserved do not change audio;
  *   nor do SetTextTypeForHighlight (0 or 1), SetParenthesisCharNumber and
  *   SetEmphasisFactor (0 or more), which check their value and return 0.
  *
@@ -125,11 +126,31 @@
  * 3.12.4.9). GetDBInfo answers id 1 (size 4) with db_info; other ids
  * TONE_ERR_UNSUPPORTED.
  *
- * User dictionaries and configurations: two tables of TONE_USER_SLOTS slots
- * (the content is not read). Load: TONE_DICT_OK (1) on success, recording
- * the file path, or the buffer of an _EXT call with size > 0;
+ * User dictionaries and configurations: two tables of TONE_USER_SLOTS slots,
+ * loaded from a file or from the buffer of an _EXT call with size > 0
+ * (trailing NUL bytes of a buffer are ignored).
+ * - A dictionary is lines of "word<TAB>respelling"; empty lines and lines
+ *   starting with "#" are skipped, a CR before the LF is dropped. The word
+ *   is 1 to TONE_USERDICT_MAX_SOURCE bytes, the respelling 1 to
+ *   TONE_USERDICT_MAX_TARGET bytes, neither with blanks, "<" or ">"; a
+ *   later entry for the same word replaces an earlier one. In a text spoken
+ *   with the slot (TextToBufferEX and TextToBufferEX_UserConfig dictIdx), a
+ *   word that equals an entry's word (ASCII case folded, trailing ".", ",",
+ *   "!" and "?" left out of the match) sounds as long as its respelling
+ *   with those trailing bytes: L in the audio rule below is that byte count.
+ *   Its offsets, sentence and silence stay those of the word as written.
+ * - A configuration is lines of "key = value" (blanks around both ignored,
+ *   "#" lines and empty lines skipped). The one key is word_gap_ms=N
+ *   (0..10000): in a text spoken with the slot (configIdx of
+ *   TextToBufferEX_UserConfig) the silence right after every word is
+ *   N * R / 1000 samples in place of (R/200) * 100 / speed.
+ * - A text keeps the dictionary and configuration it started with, even if
+ *   they are unloaded before it ends. An empty slot, or -1, changes nothing.
+ *   The other text calls (files, GPC objects, analysis) do not apply them.
+ * Load: TONE_DICT_OK (1) on success, recording the file path;
  * TONE_DICT_ERR_SLOT for a slot outside 0..1023, TONE_DICT_ERR_BUSY for a
- * loaded slot, TONE_DICT_ERR_FILE for a missing or unreadable file,
+ * loaded slot, TONE_DICT_ERR_FILE for a missing or unreadable file or
+ * content that breaks its format (then nothing is loaded),
  * TONE_DICT_ERR_OTHER for no path and no buffer or a path of 1024 bytes or
  * more. Unload: TONE_DICT_OK, or TONE_DICT_ERR_SLOT when the slot holds
  * nothing. GetUserDictLimit: id 0 the slots (1024), 1 the longest source

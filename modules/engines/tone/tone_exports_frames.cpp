@@ -7,8 +7,8 @@
 namespace {
 
 int Frame(const char* text, void* buffer, int* size, int state, int thread, void* syncOld, void* syncNew,
-          ToneProsody requested, int* progress) {
-  const ToneFrameCall call{text, buffer, size, state, syncOld, syncNew, requested};
+          ToneProsody requested, int* progress, int dictIdx = -1, int configIdx = -1) {
+  const ToneFrameCall call{text, buffer, size, state, syncOld, syncNew, requested, dictIdx, configIdx};
   return tone_voice_frame(thread, &call, kToneSyncForm, progress);
 }
 
@@ -16,14 +16,15 @@ int Frame(const char* text, void* buffer, int* size, int state, int thread, void
 
 TONE_EXPORT int TONE_NX(TextToBufferEX)(int, const char* text, void* buffer, int* size, int state, int thread, int,
                                         void* syncOld, void* syncNew, int pitch, int speed, int volume, int pause,
-                                        int, int) {
-  return Frame(text, buffer, size, state, thread, syncOld, syncNew, {pitch, speed, volume, pause}, nullptr);
+                                        int dictIdx, int) {
+  return Frame(text, buffer, size, state, thread, syncOld, syncNew, {pitch, speed, volume, pause}, nullptr, dictIdx);
 }
 
 TONE_EXPORT int TONE_NX(TextToBufferEX_UserConfig)(int, const char* text, void* buffer, int* size, int state,
-                                                   int thread, int, void* syncOld, void* syncNew, int pitch,
-                                                   int speed, int volume, int pause, int, int, int) {
-  return Frame(text, buffer, size, state, thread, syncOld, syncNew, {pitch, speed, volume, pause}, nullptr);
+                                                   int thread, int, void* syncOld, void* syncNew, int pitch, int speed,
+                                                   int volume, int pause, int dictIdx, int, int configIdx) {
+  return Frame(text, buffer, size, state, thread, syncOld, syncNew, {pitch, speed, volume, pause}, nullptr, dictIdx,
+               configIdx);
 }
 
 TONE_EXPORT int TONE_NX(TextToBuffer)(int, const char* text, void* buffer, int* size, int state, int thread, int,
@@ -32,8 +33,8 @@ TONE_EXPORT int TONE_NX(TextToBuffer)(int, const char* text, void* buffer, int* 
 }
 
 TONE_EXPORT int TONE_NX(TextToPcmBuffer_ProgressBar)(int, const char* text, void* buffer, int* size, int state,
-                                                     int thread, int, int* progress, int pitch, int speed,
-                                                     int volume, int pause, int, int) {
+                                                     int thread, int, int* progress, int pitch, int speed, int volume,
+                                                     int pause, int, int) {
   return Frame(text, buffer, size, state, thread, nullptr, nullptr, {pitch, speed, volume, pause}, progress);
 }
 
@@ -59,8 +60,8 @@ TONE_EXPORT int16_t TONE_NX(TextToLipSyncLog)(const char* text, const char* logP
   return static_cast<int16_t>(tone_files_write_lipsync(&view, text, &requested, logPath, TONE_LIPSYNC_PHONEMES));
 }
 
-TONE_EXPORT int16_t TONE_NX(TextToSampaLipSyncLog)(const char* text, const char* logPath, int, int pitch,
-                                                   int speed, int volume, int pause, int, int, int sampaFormat) {
+TONE_EXPORT int16_t TONE_NX(TextToSampaLipSyncLog)(const char* text, const char* logPath, int, int pitch, int speed,
+                                                   int volume, int pause, int, int, int sampaFormat) {
   const ToneVoiceView view = tone_voice_view(kToneSyncForm);
   const ToneProsody requested{pitch, speed, volume, pause};
   if (sampaFormat != TONE_SAMPA_DECIMAL && sampaFormat != TONE_SAMPA_CHARACTERS) return TONE_ERR_ARGUMENT;

@@ -4,6 +4,7 @@
 
 #include "engine/nx_engine.h"
 #include "tone_engine.h"
+#include "tone_userdict.h"
 
 namespace {
 
@@ -23,14 +24,13 @@ bool WantsOldForm(const ToneVoiceView* voice, const ToneFrameCall* call) {
   return voice->syncForm == TONE_SYNC_FORM_OLD && call->syncOld != nullptr;
 }
 
-void Report(const ToneStream* stream, const ToneVoiceView* voice, const ToneFrameCall* call,
-            FrameReport report, int32_t entriesBefore) {
+void Report(const ToneStream* stream, const ToneVoiceView* voice, const ToneFrameCall* call, FrameReport report,
+            int32_t entriesBefore) {
   if (WantsNewForm(voice, call)) {
-    tone_sync_report_new(static_cast<NX_SYNC_INFO_NEW*>(call->syncNew), &stream->plan, report.first,
-                         report.count, entriesBefore);
+    tone_sync_report_new(static_cast<NX_SYNC_INFO_NEW*>(call->syncNew), &stream->plan, report.first, report.count,
+                         entriesBefore);
   } else if (WantsOldForm(voice, call)) {
-    tone_sync_report_old(static_cast<NX_SYNC_INFO_OLD*>(call->syncOld), &stream->plan, report.first,
-                         report.count);
+    tone_sync_report_old(static_cast<NX_SYNC_INFO_OLD*>(call->syncOld), &stream->plan, report.first, report.count);
   }
 }
 
@@ -43,8 +43,17 @@ int Start(ToneStream* stream, const ToneVoiceView* voice, const ToneFrameCall* c
   const ToneProsody prosody = tone_prosody_resolve(&call->requested, &voice->settings.prosody);
   const size_t length = std::strlen(call->text);
   if (length > TONE_MAX_TEXT_BYTES) return TONE_ERR_TOO_LONG;
-  const TonePlanSetup setup{voice->rate, prosody, voice->settings.commaPause, voice->settings.firstPause,
-                            voice->settings.lastPause};
+  // Taken as they are now: an unload while the text plays changes nothing
+  // in it.
+  const auto dictionary = tone_userdict_dictionary(call->dictIdx);
+  const auto config = tone_userdict_config(call->configIdx);
+  const TonePlanSetup setup{voice->rate,
+                            prosody,
+                            voice->settings.commaPause,
+                            voice->settings.firstPause,
+                            voice->settings.lastPause,
+                            dictionary.get(),
+                            config != nullptr ? config->wordGapMs : -1};
   const int built = tone_plan_build(call->text, static_cast<int32_t>(length), &setup, &stream->plan);
   if (built != 0) return built;
   stream->active = 1;
@@ -62,7 +71,8 @@ FrameReport RenderFrame(ToneStream* stream, void* buffer, int32_t* samples) {
   while (produced < frameSamples && stream->entryIndex < stream->plan.entryCount) {
     const ToneEntry* entry = &stream->plan.entries[stream->entryIndex];
     const int64_t remaining = entry->totalSamples - stream->offsetInEntry;
-    const int32_t take = static_cast<int32_t>(remaining < frameSamples - produced ? remaining : frameSamples - produced);
+    const int32_t take =
+        static_cast<int32_t>(remaining < frameSamples - produced ? remaining : frameSamples - produced);
     tone_wave_render(&stream->wave, entry, stream->offsetInEntry, take, frame + produced);
     produced += take;
     stream->offsetInEntry += take;

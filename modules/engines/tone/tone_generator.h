@@ -42,6 +42,8 @@ struct ToneFrameCall {
   void* syncOld;
   void* syncNew;
   ToneProsody requested;  // -1: the stored value
+  int dictIdx = -1;       // user dictionary slot; -1 none
+  int configIdx = -1;     // user configuration slot; -1 none
 };
 
 // Bytes of a frame at rate.

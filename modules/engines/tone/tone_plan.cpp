@@ -5,6 +5,7 @@
 
 #include "tone_engine.h"
 #include "tone_scan.h"
+#include "tone_userdict.h"
 
 namespace {
 
@@ -18,10 +19,12 @@ ToneEntry WordEntry(const char* text, const ToneToken& token, const TonePlanSetu
   const int32_t rate = setup.rate;
   const int32_t speed = setup.prosody.speed;
   const char last = text[token.end - 1];
-  const int64_t bytes = token.end - token.start;
+  // A dictionary entry changes how long the word sounds, not where it is.
+  const int64_t bytes = tone_userdict_word_bytes(setup.dictionary, text + token.start, token.end - token.start);
   ToneEntry entry{TONE_ENTRY_WORD, token.start, token.end, token.start, token.end, 0, 0};
   entry.toneSamples = Scaled(bytes * (rate / 100), speed);
-  int64_t total = entry.toneSamples + Scaled(rate / 200, speed);
+  const int64_t gap = setup.wordGapMs >= 0 ? MsToSamples(setup.wordGapMs, rate) : Scaled(rate / 200, speed);
+  int64_t total = entry.toneSamples + gap;
   if (EndsSentence(last)) total += Scaled(rate / 20, speed) + MsToSamples(setup.prosody.pause, rate);
   if (last == ',') total += MsToSamples(setup.commaPause, rate);
   entry.totalSamples = static_cast<int32_t>(total);

@@ -26,6 +26,8 @@ struct TonePlan {
   int64_t totalSamples;
 };
 
+struct ToneUserDictionary;
+
 // What shapes the durations of a text.
 struct TonePlanSetup {
   int32_t rate;
@@ -33,6 +35,8 @@ struct TonePlanSetup {
   int32_t commaPause;
   int32_t firstPause;
   int32_t lastPause;
+  const ToneUserDictionary* dictionary = nullptr;  // the user dictionary of the text, if any
+  int32_t wordGapMs = -1;                          // the configured gap after a word; -1 the rule's
 };
 
 // Builds the plan of text[0..length): 0, TONE_ERR_TOO_LONG or TONE_ERR_MEMORY.

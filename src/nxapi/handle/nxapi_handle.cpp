@@ -13,6 +13,7 @@
 #include "handle/nxapi_events.h"
 #include "handle/voice_info.h"
 #include "lexicon/nxlex.h"
+#include "linguistic/nxapi_request_dict.h"
 #include "linking/nxapi_dll.h"
 #include "loader/nxengine.h"
 #include "loader/nxengine_channel.h"
@@ -126,7 +127,7 @@ void FreeOwnedFields(VOICE_INFO* voice) {
   nxapi_mark_table_free(voice->pMarkTable);
   if (voice->pBackground != nullptr && g_NXAPIDll.nxsave.bLinked) g_NXAPIDll.nxsave.free(voice->pBackground);
   nx_free(voice->pText);
-  nx_free(voice->pUserDictCopy);
+  nxapi_voice_free_user_dict(voice);
   nxapi_ssml_release(voice);
   nxlex_free_voice(voice);
 }

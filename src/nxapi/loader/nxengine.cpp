@@ -12,6 +12,7 @@
 #include "base/nxapi_locks.h"
 #include "base/nxapi_log.h"
 #include "base/nxapi_string.h"
+#include "linguistic/nxuserdict_slots.h"
 #include "linking/windlfcn.h"
 #include "loader/nxengine_bind.h"
 #include "loader/nxengine_channel.h"
@@ -39,6 +40,7 @@ void SetUpTable() {
     nxengine_clear_channel(channel);
     channel.nPrevEngine = -1;
   }
+  nxuserdict_slots_reset();
 }
 
 void TearDownTable() {

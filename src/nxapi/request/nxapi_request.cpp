@@ -11,6 +11,7 @@
 #include "base/nxapi_memory.h"
 #include "base/nxapi_string.h"
 #include "lexicon/nxlex.h"
+#include "linguistic/nxapi_request_dict.h"
 #include "linking/nxapi_dll.h"
 #include "loader/nxengine.h"
 #include "nxapi/nxapi.h"
@@ -189,5 +190,6 @@ int NXAPI_ReadySynthesize(VOICE_INFO* voice, const char* text, int len, int nTex
   if (const int lexicon = nxlex_apply_to_request(voice); lexicon < 0) return lexicon;
   if (const int converted = convertText(voice); converted != 0) return converted;
   Preprocess(voice);
-  return CheckPieces(voice);
+  if (const int pieces = CheckPieces(voice); pieces != 0) return pieces;
+  return nxapi_request_load_user_dict(voice);
 }

@@ -6,6 +6,7 @@
 #include "base/nxapi_guard.h"
 #include "base/nxapi_locks.h"
 #include "base/nxapi_log.h"
+#include "linguistic/nxapi_request_dict.h"
 #include "linking/nxapi_dll.h"
 #include "nxapi/nxapi.h"
 #include "nxapi_process.h"
@@ -75,6 +76,7 @@ int StartAsync(VOICE_INFO* voice, SYNTH_THREAD_INFO* info, const char* text, int
   }
   if (NXAPI_CreateSynthesizeThread(info) != 0) {
     nxapi_detach_thread_record(voice, info);
+    nxapi_request_release_user_dict(voice);
     return nxapi_set_error(&voice->errorInfo, NXAPI_NOT_SUPPORTED_ERROR);
   }
   return 0;
@@ -111,6 +113,14 @@ int StopRequest(VOICE_INFO* voice, bool device_only) {
   }
   const int stopped = nxapi_stop_thread(voice);
   if (stopped != 0) return nxapi_set_global_error(stopped);
+  // Only once the thread has ended: its engine channel may be reading the
+  // slot until then, and a slot freed early could be loaded by another
+  // voice under it.
+  if (voice->pEngine != nullptr) {
+    if (const int released = nxapi_request_release_user_dict(voice); released != 0) {
+      return nxapi_set_error(&voice->errorInfo, released);
+    }
+  }
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "base/nxapi_log.h"
 #include "base/nxapi_memory.h"
 #include "base/nxapi_string.h"
+#include "linguistic/nxapi_request_dict.h"
 #include "nxapi/nxapi_errors.h"
 #include "request/nxapi_text_pieces.h"
 
@@ -21,6 +22,7 @@ void DeleteVoiceFromVoiceList(VOICE_INFO* voice) {
   VOICE_LIST_ITEM* head = voice->pVoiceList;
   if (head == nullptr) return;
   voice->pVoiceList = head->pNext;
+  nxapi_item_release_user_dict(voice, head);
   nx_free(head->pText);
   nx_free(head);
 }

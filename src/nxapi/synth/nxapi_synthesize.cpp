@@ -15,6 +15,7 @@
 #include "base/nxapi_memory.h"
 #include "handle/nxapi_events.h"
 #include "handle/nxapi_output_mode.h"
+#include "linguistic/nxapi_request_dict.h"
 #include "loader/nxengine.h"
 #include "loader/nxengine_channel.h"
 #include "nxapi_process.h"
@@ -124,5 +125,8 @@ int nxapi_release_request(VOICE_INFO* voice) {
     voice->nResamplerSlot = -1;
     NXLOG_I("[RATEAPI_MULTI_UNINIT] %s()", "CloseSynthesize");
   }
-  return closed;
+  // A request that ended before its items did (or had none) still holds
+  // its dictionary slot; after the channel is closed nothing reads it.
+  const int released = nxapi_request_release_user_dict(voice);
+  return closed != 0 ? closed : released;
 }

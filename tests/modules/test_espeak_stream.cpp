@@ -129,8 +129,8 @@ void ExpectSameSpeech(const Heard& actual, const Heard& expected, const std::str
 
 // A text through SpeechStream on a channel of its own, frame by frame.
 Heard RunStream(const std::string& text, StreamSettings settings) {
-  const HostChannel channel;
-  SpeechStream stream(text, std::move(settings), channel.get());
+  const ChannelPair channels;
+  SpeechStream stream(text, std::move(settings), channels);
   const std::atomic<bool> never{false};
   Heard run;
   std::vector<int16_t> frame(ESPEAK_FRAME_SAMPLES);

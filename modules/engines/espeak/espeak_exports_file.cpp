@@ -29,9 +29,9 @@ void WriteHeader(std::ofstream& file, uint32_t data_bytes) {
 
 int WriteText(const char* text, const char* path, const EspeakProsody& requested) {
   if (text == nullptr || path == nullptr) return ESPEAK_ERR_ARGUMENT;
-  const HostChannel channel;
+  const ChannelPair channels;
   std::unique_ptr<SpeechStream> stream;
-  const int made = espeak_module_make_stream(text, requested, channel.get(), &stream);
+  const int made = espeak_module_make_stream(text, requested, channels, &stream);
   if (made != 0) return made;
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) return ESPEAK_ERR_FILE;

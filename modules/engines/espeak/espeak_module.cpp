@@ -16,11 +16,11 @@
 
 namespace {
 
-// One thread slot. abandon is raised, and the host channel abandoned,
+// One thread slot. abandon is raised, and the host channels abandoned,
 // without the lock, so that a state-2 call can stop a frame call that waits
 // under it for espeak-ng on another thread.
 struct Channel {
-  HostChannel host;
+  ChannelPair host;
   std::mutex lock;
   std::atomic<bool> abandon{false};
   std::unique_ptr<SpeechStream> stream;
@@ -93,7 +93,8 @@ class EspeakModule {
 
   void Abandon(Channel& channel) {
     channel.abandon.store(true);
-    nxespeak_channel_abandon(channel.host.get());
+    nxespeak_channel_abandon(channel.host.first.get());
+    nxespeak_channel_abandon(channel.host.second.get());
     std::lock_guard<std::mutex> hold(channel.lock);
     channel.stream.reset();
     channel.abandon.store(false);
@@ -150,7 +151,7 @@ bool IsUsableSyncNew(const void* sync) {
 
 // Starts the text of a state-0 call on the channel.
 int StartText(Channel& channel, const EspeakFrameCall& call) {
-  const int made = espeak_module_make_stream(call.text, call.requested, channel.host.get(), &channel.stream,
+  const int made = espeak_module_make_stream(call.text, call.requested, channel.host, &channel.stream,
                                              call.dict_idx, call.config_idx);
   if (made != 0) return made;
   if (call.sync_new != nullptr) espeak_sync_clear(static_cast<NX_SYNC_INFO_NEW*>(call.sync_new));
@@ -192,7 +193,7 @@ void ApplyUserConfig(const EspeakUserConfig* config, NXESPEAK_PROSODY* prosody) 
 
 }  // namespace
 
-int espeak_module_make_stream(const char* text, const EspeakProsody& requested, NXESPEAK_CHANNEL* channel,
+int espeak_module_make_stream(const char* text, const EspeakProsody& requested, const ChannelPair& channels,
                               std::unique_ptr<SpeechStream>* stream, int dictIdx, int configIdx) {
   EspeakModule& module = EspeakModule::Instance();
   const EspeakVoiceView voice = module.Voice();
@@ -202,7 +203,7 @@ int espeak_module_make_stream(const char* text, const EspeakProsody& requested, 
   if (!ResolveProsody(requested, settings.prosody, &prosody)) return ESPEAK_ERR_ARGUMENT;
   const size_t length = strnlen(text, ESPEAK_MAX_TEXT_BYTES + 1);
   if (length > ESPEAK_MAX_TEXT_BYTES) return ESPEAK_ERR_TOO_LONG;
-  if (channel == nullptr) return ESPEAK_ERR_MEMORY;  // libnxespeak could not open it
+  if (channels.first.get() == nullptr) return ESPEAK_ERR_MEMORY;  // libnxespeak could not open it
   StreamSettings chosen;
   chosen.voice = PieceVoice{voice.voice, ToEspeakProsody(prosody)};
   chosen.pause_ms = prosody.pause;
@@ -213,7 +214,7 @@ int espeak_module_make_stream(const char* text, const EspeakProsody& requested, 
   // in it.
   chosen.dictionary = espeak_userdict_dictionary(dictIdx);
   ApplyUserConfig(espeak_userdict_config(configIdx).get(), &chosen.voice.prosody);
-  *stream = std::make_unique<SpeechStream>(std::string(text, length), std::move(chosen), channel);
+  *stream = std::make_unique<SpeechStream>(std::string(text, length), std::move(chosen), channels);
   return 0;
 }
 

@@ -45,11 +45,11 @@ int espeak_module_set_first_last(int32_t first, int32_t last);
 EspeakSettings espeak_module_settings();
 
 // A stream for a whole text with the loaded voice and the stored settings
-// (requested -1 values taken from them), synthesized on channel: 0, or
+// (requested -1 values taken from them), synthesized on channels: 0, or
 // ESPEAK_ERR_NOT_LOADED, ESPEAK_ERR_ARGUMENT, ESPEAK_ERR_TOO_LONG,
 // ESPEAK_ERR_MEMORY (no channel).
 // dictIdx and configIdx name the user slots it is spoken with (-1: none).
-int espeak_module_make_stream(const char* text, const EspeakProsody& requested, NXESPEAK_CHANNEL* channel,
+int espeak_module_make_stream(const char* text, const EspeakProsody& requested, const ChannelPair& channels,
                               std::unique_ptr<SpeechStream>* stream, int dictIdx = -1, int configIdx = -1);
 
 // A frame call on a thread slot (0..ESPEAK_THREAD_SLOTS-1, or -1).

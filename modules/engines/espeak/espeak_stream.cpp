@@ -17,12 +17,12 @@ int32_t MsToSamples(int32_t ms) { return static_cast<int32_t>(static_cast<int64_
 
 }  // namespace
 
-SpeechStream::SpeechStream(std::string text, StreamSettings settings, NXESPEAK_CHANNEL* channel)
+SpeechStream::SpeechStream(std::string text, StreamSettings settings, const ChannelPair& channels)
     : text_(std::move(text)),
       scanner_(text_, settings.comma_pause_ms > 0),
       settings_(std::move(settings)),
-      reading_channel_(channel),
-      spare_channel_(own_channel_.get()) {}
+      reading_channel_(channels.first.get()),
+      spare_channel_(channels.second.get()) {}
 
 SpeechStream::~SpeechStream() {
   // The worker need not finish a piece nobody will read.

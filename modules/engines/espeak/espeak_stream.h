@@ -4,9 +4,9 @@
 // audio is held at a time.
 //
 // The next speech piece is submitted as soon as the current one starts, on
-// a second channel of the stream's own, so that espeak-ng goes on with it
-// while the current piece is still being read instead of waiting for the
-// reader to come back for it. The two channels take turns.
+// the second channel of its pair, so that espeak-ng goes on with it while
+// the current piece is still being read instead of waiting for the reader
+// to come back for it. The two channels take turns.
 #pragma once
 
 #include <atomic>
@@ -54,10 +54,18 @@ class HostChannel {
   NXESPEAK_CHANNEL* const channel_;  // null when memory ran out
 };
 
+// The two channels a stream's pieces take turns on. Whoever may have to
+// stop the stream while a frame call waits on one of them (a state-2 call
+// from another thread) owns them, and abandons both.
+struct ChannelPair {
+  HostChannel first;
+  HostChannel second;  // null: no piece is submitted ahead
+};
+
 class SpeechStream {
  public:
-  // The pieces are synthesized on channel, which outlives the stream.
-  SpeechStream(std::string text, StreamSettings settings, NXESPEAK_CHANNEL* channel);
+  // The pieces are synthesized on the channels, which outlive the stream.
+  SpeechStream(std::string text, StreamSettings settings, const ChannelPair& channels);
   ~SpeechStream();
   SpeechStream(const SpeechStream&) = delete;
   SpeechStream& operator=(const SpeechStream&) = delete;
@@ -89,7 +97,6 @@ class SpeechStream {
   const std::string text_;
   TextScanner scanner_;  // reads text_
   const StreamSettings settings_;
-  HostChannel own_channel_;            // the second channel; null when memory ran out
   NXESPEAK_CHANNEL* reading_channel_;  // carries piece_
   NXESPEAK_CHANNEL* spare_channel_;    // carries ahead_, if any
 

@@ -115,8 +115,8 @@ TEST(Stretch, RefusesAnOutputNoBufferCallCouldReport) {
   EXPECT_THROW(Stretch(Ramp(1000, 10), 3.0e6f, 8000.0f), std::length_error);
 }
 
-// The period search stops summing a lag once it cannot win; that must not
-// change which lag wins, ties included.
+// The period search stops summing a lag once it cannot win, and starts from
+// a hinted lag; neither may change which lag wins, ties included.
 TEST(FindPeriod, MatchesTheFullSearch) {
   auto fullSearch = [](const Samples& w, std::int32_t minLag, std::int32_t maxLag) {
     std::int64_t best = std::numeric_limits<std::int64_t>::max();
@@ -146,8 +146,12 @@ TEST(FindPeriod, MatchesTheFullSearch) {
       {"short window", Noise(2 * 13, 3), 3, 13},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(nxeffect::FindPeriod(c.window.data(), c.minLag, c.maxLag), fullSearch(c.window, c.minLag, c.maxLag))
-        << c.what;
+    const std::int32_t expected = fullSearch(c.window, c.minLag, c.maxLag);
+    const std::int32_t middle = (c.minLag + c.maxLag) / 2;
+    for (const std::int32_t hint : {-1, c.minLag, middle, expected, expected + 1, c.maxLag, c.maxLag + 1}) {
+      EXPECT_EQ(nxeffect::FindPeriod(c.window.data(), c.minLag, c.maxLag, hint), expected)
+          << c.what << ", starting from lag " << hint;
+    }
   }
 }
 

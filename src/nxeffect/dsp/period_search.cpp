@@ -2,7 +2,9 @@
 // differences between the window and itself shifted by the lag. This is
 // where the stretch spends its time, so the sum runs in fixed-size chunks
 // the compiler vectorizes, and a lag is abandoned as soon as its running sum
-// can no longer beat the best one.
+// can no longer beat the best one. Speech keeps its period from one cycle to
+// the next, so the search starts from the last cycle's lag: a good best sum
+// from the start ends most other lags after a chunk or two.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -43,15 +45,23 @@ std::uint64_t LagSum(const std::int16_t* window, std::int32_t lag, std::int32_t 
 
 }  // namespace
 
-std::int32_t FindPeriod(const std::int16_t* window, std::int32_t minLag, std::int32_t maxLag) noexcept {
-  // A lag that only ties the best cannot win (the smaller lag does), so a
-  // running sum that reaches the best ends the lag early without changing
-  // the result.
+std::int32_t FindPeriod(const std::int16_t* window, std::int32_t minLag, std::int32_t maxLag,
+                        std::int32_t hint) noexcept {
   std::uint64_t best = std::numeric_limits<std::uint64_t>::max();
-  std::int32_t bestLag = minLag;
+  std::int32_t bestLag = maxLag + 1;  // beaten by any lag
+  if (hint >= minLag && hint <= maxLag) {
+    best = LagSum(window, hint, maxLag, best);
+    bestLag = hint;
+  }
   for (std::int32_t lag = minLag; lag <= maxLag; ++lag) {
-    const std::uint64_t sum = LagSum(window, lag, maxLag, best);
-    if (sum < best) {
+    if (lag == hint) continue;
+    // On a tie the smaller lag wins: a lag below the best one may still win
+    // by equalling its sum, one above it must do better. A running sum past
+    // that ends the lag early without changing the result.
+    const bool winsTies = lag < bestLag;
+    const std::uint64_t limit = winsTies && best != std::numeric_limits<std::uint64_t>::max() ? best + 1 : best;
+    const std::uint64_t sum = LagSum(window, lag, maxLag, limit);
+    if (sum < best || (winsTies && sum == best)) {
       best = sum;
       bestLag = lag;
     }

@@ -17,7 +17,10 @@ namespace nxeffect {
 // The lag from minLag to maxLag (inclusive) whose W = maxLag samples differ
 // least from the window's first W samples, by the sum of absolute
 // differences; on a tie the smaller lag. `window` holds 2 * maxLag samples.
-std::int32_t FindPeriod(const std::int16_t* window, std::int32_t minLag, std::int32_t maxLag) noexcept;
+// `hint` (any value; a lag in range makes the search faster, never changes
+// its result) is where the search looks first: the last cycle's lag.
+std::int32_t FindPeriod(const std::int16_t* window, std::int32_t minLag, std::int32_t maxLag,
+                        std::int32_t hint) noexcept;
 
 // Output about factor * n samples long at the same pitch. Copies the input
 // when the factor (cut to three decimals) is 1 or not positive, when the

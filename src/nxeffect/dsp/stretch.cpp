@@ -93,7 +93,8 @@ class Stretcher {
   void Cycle(std::vector<std::int16_t>& y) {
     std::copy_n(x_.begin() + static_cast<std::ptrdiff_t>(pos_), window_.size(), window_.begin());
     std::int16_t* w = window_.data();
-    const std::int32_t period = FindPeriod(w, minLag_, maxLag_);
+    const std::int32_t period = FindPeriod(w, minLag_, maxLag_, lastPeriod_);
+    lastPeriod_ = period;
     std::size_t start = 0;
     if (lengthening_) {
       y.insert(y.end(), w, w + period);
@@ -125,6 +126,7 @@ class Stretcher {
   std::int32_t minLag_;
   std::int32_t maxLag_;
   std::vector<std::int16_t> window_;
+  std::int32_t lastPeriod_ = -1;  // where the next cycle's search starts
   std::size_t pos_ = 0;
   float error_ = 0.0f;
 };

@@ -31,6 +31,11 @@ inline std::uint32_t ChunkSum(const std::int16_t* a, const std::int16_t* b) noex
 }
 
 // The lag's sum, or any value of at least `limit` once the sum reaches it.
+// On Linux the loader picks a build of it for the widest vectors the
+// processor has; the result is the same integer sum either way.
+#if defined(__linux__) && defined(__x86_64__)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
 std::uint64_t LagSum(const std::int16_t* window, std::int32_t lag, std::int32_t length, std::uint64_t limit) noexcept {
   const std::int16_t* shifted = window + lag;
   std::uint64_t sum = 0;

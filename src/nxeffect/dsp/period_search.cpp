@@ -11,6 +11,21 @@
 
 #include "pitch_duration.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LORVANE_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LORVANE_SANITIZED 1
+#endif
+
+#if defined(__linux__) && defined(__x86_64__) && !defined(LORVANE_SANITIZED)
+#define LORVANE_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define LORVANE_WIDEST_VECTORS
+#endif
+
 namespace nxeffect {
 namespace {
 
@@ -32,10 +47,12 @@ inline std::uint32_t ChunkSum(const std::int16_t* a, const std::int16_t* b) noex
 
 // The lag's sum, or any value of at least `limit` once the sum reaches it.
 // On Linux the loader picks a build of it for the widest vectors the
-// processor has; the result is the same integer sum either way.
-#if defined(__linux__) && defined(__x86_64__)
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#endif
+// processor has; the result is the same integer sum either way. The
+// sanitizers' runtimes are not up yet when the loader makes that choice, so
+// their builds keep one version.
+std::uint64_t LagSum(const std::int16_t* window, std::int32_t lag, std::int32_t length, std::uint64_t limit) noexcept
+    LORVANE_WIDEST_VECTORS;
+
 std::uint64_t LagSum(const std::int16_t* window, std::int32_t lag, std::int32_t length, std::uint64_t limit) noexcept {
   const std::int16_t* shifted = window + lag;
   std::uint64_t sum = 0;

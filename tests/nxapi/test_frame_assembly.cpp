@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../support/log_capture.h"
+#include "audio/nxapi_frame_block.h"
 #include "audio/nxapi_frame_buffer.h"
 #include "audio/nxapi_inserted_audio.h"
 #include "base/nxapi_memory.h"
@@ -268,6 +269,20 @@ TEST_P(RemainderTest, AppendThatCannotGrowLeavesTheRemainderAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(BothRemainders, RemainderTest, ::testing::ValuesIn(kRemainders),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Four blocks, scaled up when converting up, plus headroom; a block size
+// no buffer could hold gets no room rather than an int that overflowed.
+TEST(BlockRoom, FourBlocksAtTheOutputRateOrNoneAtAll) {
+  VOICE_INFO voice{};
+  voice.dOutputRatio = 1.0;
+  EXPECT_EQ(nxapi_block_room(&voice, 4410), 4 * 4410 + 6000);
+  voice.dOutputRatio = 0.5;  // converting down needs no less than the engine's blocks
+  EXPECT_EQ(nxapi_block_room(&voice, 4410), 4 * 4410 + 6000);
+  voice.dOutputRatio = 2.0;
+  EXPECT_EQ(nxapi_block_room(&voice, 4410), 8 * 4410 + 6000);
+  EXPECT_EQ(nxapi_block_room(&voice, INT32_MAX / 4), 0);
+  EXPECT_EQ(nxapi_block_room(&voice, INT32_MAX), 0);
+}
 
 TEST(FrameBufferInfo, StartsEmptyWithNoChannel) {
   BUFFER_INFO* info = nxapi_buffer_info_new(640);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "audio/nxapi_effect.h"
@@ -113,7 +114,8 @@ void nxapi_finish_item_speech(VOICE_INFO* voice, VOICE_LIST_ITEM* item) {
 
 int nxapi_block_room(const VOICE_INFO* voice, int d) {
   const double ratio = std::max(1.0, voice->dOutputRatio);
-  return static_cast<int>(std::ceil(4.0 * d * ratio)) + 6000;
+  const double room = std::ceil(4.0 * d * ratio) + 6000;
+  return room <= INT32_MAX ? static_cast<int>(room) : 0;
 }
 
 void nxapi_open_item_effect(VOICE_INFO* voice, const VOICE_LIST_ITEM* item) {
@@ -141,7 +143,9 @@ int GetFrame_SynthesizeBlock(NXAPI_DLL* modules, VOICE_INFO* voice, char* out, i
   BUFFER_INFO* info = voice->pBufferInfo;
   VOICE_LIST_ITEM* item = voice->pVoiceList;
   const int block = std::max(info->nUserSize, info->nFrameSize);
-  int room = std::max(nxapi_block_room(voice, block), voice->nBackgroundSize);
+  const int block_room = nxapi_block_room(voice, block);
+  if (block_room <= 0) return 0;
+  int room = std::max(block_room, voice->nBackgroundSize);
   char* work = static_cast<char*>(nx_malloc(static_cast<std::size_t>(room)));
   if (work == nullptr) return 0;
 

@@ -36,5 +36,6 @@ void nxapi_open_item_effect(VOICE_INFO* voice, const VOICE_LIST_ITEM* item);
 void nxapi_release_item_engine(VOICE_INFO* voice, VOICE_LIST_ITEM* item);
 
 // Room a block buffer of block size `d` needs: four blocks, times the
-// output ratio when converting up, plus converter headroom.
+// output ratio when converting up, plus converter headroom; 0 when no
+// buffer could hold it (a block size near the int range).
 int nxapi_block_room(const VOICE_INFO* voice, int d);

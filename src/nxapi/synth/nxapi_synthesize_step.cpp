@@ -117,7 +117,7 @@ int TextStep(SYNTH_THREAD_INFO* thread, NXAPI_DLL* modules, VOICE_INFO* voice, V
   }
   const int d = BlockSize(voice);
   const int room = nxapi_block_room(voice, d);
-  char* work = static_cast<char*>(nx_malloc(static_cast<std::size_t>(room)));
+  char* work = room > 0 ? static_cast<char*>(nx_malloc(static_cast<std::size_t>(room))) : nullptr;
   if (work == nullptr) {
     NXLOG_E("memory alloc error");
     return nxapi_set_error(&voice->errorInfo, NXAPI_MEMORY_ALLOC_ERROR);

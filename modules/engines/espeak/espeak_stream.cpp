@@ -9,9 +9,10 @@
 namespace {
 
 // Once a text is sounding, espeak-ng is far ahead of the listener: the
-// stream asks for two frames at a time, which halves the wake-ups of the
-// reading thread.
-constexpr int64_t kBatchSamples = 2 * ESPEAK_FRAME_SAMPLES;
+// stream asks for four frames at a time. Every wake-up of the reading thread
+// costs the worker, which is what bounds throughput, a call into the kernel;
+// asking for two frames at a time woke it twice as often.
+constexpr int64_t kBatchSamples = 4 * ESPEAK_FRAME_SAMPLES;
 
 int32_t MsToSamples(int32_t ms) { return static_cast<int32_t>(static_cast<int64_t>(ms) * ESPEAK_RATE / 1000); }
 

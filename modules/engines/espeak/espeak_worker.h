@@ -27,8 +27,9 @@
 #include "espeak_host.h"
 #include "espeak_host_testing.h"
 
-// Four frames of the modules (100 ms each at 22050 Hz).
-constexpr int64_t kQueueSamples = 4 * 2205;
+// Eight frames of the modules (100 ms each at 22050 Hz, 35 KB): twice what
+// a reader asks for at a time, so the worker seldom waits for room.
+constexpr int64_t kQueueSamples = 8 * 2205;
 
 // One block of a synthesis: espeak-ng's samples and the events reported
 // with them (pointers inside the events cleared).

@@ -1,7 +1,6 @@
 // The text converter module on the ISCII pages: it loads each page's
 // charset library where the SDK prepares the page and converts through it,
 // with maps back to where each source character starts.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +12,7 @@
 
 #include "lorvane_test_paths.h"
 #include "modules/nxconv.h"
+#include "nxconv_module.h"
 
 namespace {
 
@@ -21,48 +21,8 @@ constexpr int kNoRoom = -5;           // NXCONV_ERR_NO_ROOM
 constexpr int kSamePage = -1;         // mcstomcs4sync: the text is in the target page already
 constexpr int kUtf8 = 65001;
 
-struct Nxconv {
-  void* library = nullptr;
-  NXCONV_UTF8TOMCS4SYNC_FUNC utf8tomcs4sync = nullptr;
-  NXCONV_UCSTOMCS_FUNC ucstomcs = nullptr;
-  NXCONV_UCSTOMCS4SYNC_FUNC ucstomcs4sync = nullptr;
-  NXCONV_MCSTOUCS_FUNC mcstoucs = nullptr;
-  NXCONV_MCSTOMCS_FUNC mcstomcs = nullptr;
-  NXCONV_MCSTOMCS4SYNC_FUNC mcstomcs4sync = nullptr;
-  NXCONV_GETISOSTR_FUNC getisostr = nullptr;
-  NXCONV_INITCODEPAGE_FUNC initcodepage = nullptr;
-  NXCONV_EXITCODEPAGE_FUNC exitcodepage = nullptr;
-  NXCONV_INITLIBRARYPATH_FUNC initlibrarypath = nullptr;
-};
-
-template <typename Function>
-void Bind(void* library, const char* name, Function* slot) {
-  *slot = reinterpret_cast<Function>(dlsym(library, name));
-  if (*slot == nullptr) ADD_FAILURE() << "missing entry point " << name;
-}
-
-const Nxconv& Lib() {
-  static const Nxconv api = [] {
-    Nxconv loaded;
-    loaded.library = dlopen(LORVANE_NXCONV_LIB, RTLD_NOW | RTLD_LOCAL);
-    if (loaded.library == nullptr) {
-      ADD_FAILURE() << dlerror();
-      return loaded;
-    }
-    Bind(loaded.library, "nxconv_utf8tomcs4sync", &loaded.utf8tomcs4sync);
-    Bind(loaded.library, "nxconv_ucstomcs", &loaded.ucstomcs);
-    Bind(loaded.library, "nxconv_ucstomcs4sync", &loaded.ucstomcs4sync);
-    Bind(loaded.library, "nxconv_mcstoucs", &loaded.mcstoucs);
-    Bind(loaded.library, "nxconv_mcstomcs", &loaded.mcstomcs);
-    Bind(loaded.library, "nxconv_mcstomcs4sync", &loaded.mcstomcs4sync);
-    Bind(loaded.library, "nxconv_getisostr", &loaded.getisostr);
-    Bind(loaded.library, "nxconv_initcodepage", &loaded.initcodepage);
-    Bind(loaded.library, "nxconv_exitcodepage", &loaded.exitcodepage);
-    Bind(loaded.library, "nxconv_initlibrarypath", &loaded.initlibrarypath);
-    return loaded;
-  }();
-  return api;
-}
+// Every test reaches the module through this.
+const lorvane::test::NxconvModule& Lib() { return lorvane::test::Nxconv(); }
 
 // The Bengali test voice's data root, whose "bin" folder holds charset57003.so.
 std::string BengaliDataRoot() {
@@ -86,7 +46,7 @@ class NxconvIsciiTest : public testing::Test {
     ASSERT_EQ(nx.initcodepage("/work/", BengaliDataRoot().c_str(), 57003, nullptr, 6), 0);
     ASSERT_EQ(nx.initcodepage("/work/", (BengaliDataRoot() + "/bin/").c_str(), 57003, nullptr, 6), 0);
   }
-  const Nxconv& nx = Lib();
+  const lorvane::test::NxconvModule& nx = Lib();
 };
 
 TEST_F(NxconvIsciiTest, Utf8ToBengaliMapsEveryByteToItsCharacterStart) {

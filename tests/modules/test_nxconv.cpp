@@ -1,5 +1,4 @@
 // The text converter module, loaded by path as the SDK loads it.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +11,7 @@
 
 #include "lorvane_test_paths.h"
 #include "modules/nxconv.h"
+#include "nxconv_module.h"
 
 namespace {
 
@@ -24,66 +24,13 @@ constexpr int kSame = -1;  // mcstomcs4sync: the source is already in the target
 constexpr unsigned char kGuard = 0xA5;
 constexpr int kMapGuard = -777;
 
-struct Nxconv {
-  void* library = nullptr;
-  NXCONV_UTF8TOUCS_FUNC utf8toucs;
-  NXCONV_UTF8TOMCS_FUNC utf8tomcs;
-  NXCONV_UTF8TOMCS4SYNC_FUNC utf8tomcs4sync;
-  NXCONV_UCSTOMCS_FUNC ucstomcs;
-  NXCONV_UCSTOMCS4SYNC_FUNC ucstomcs4sync;
-  NXCONV_MCSTOUCS_FUNC mcstoucs;
-  NXCONV_MCSTOMCS_FUNC mcstomcs;
-  NXCONV_MCSTOMCS4SYNC_FUNC mcstomcs4sync;
-  NXCONV_UTF8_CONVERT_TO_UCS_FUNC utf8_convert_to_ucs;
-  NXCONV_UTF8_CONVERT_FROM_UCS_FUNC utf8_convert_from_ucs;
-  NXCONV_GETISOSTR_FUNC getisostr;
-  NXCONV_INITCODEPAGE_FUNC initcodepage;
-  NXCONV_EXITCODEPAGE_FUNC exitcodepage;
-  NXCONV_GETVERSION_FUNC getversion;
-  NXCONV_INITLOGGER_FUNC initlogger;
-  NXCONV_INITLIBRARYPATH_FUNC initlibrarypath;
-};
-
-template <typename Function>
-void Bind(void* library, const char* name, Function* slot) {
-  *slot = reinterpret_cast<Function>(dlsym(library, name));
-  if (*slot == nullptr) ADD_FAILURE() << "missing entry point " << name;
-}
-
-// Loaded once, as the SDK keeps it linked for the life of the process.
-const Nxconv& Lib() {
-  static const Nxconv api = [] {
-    Nxconv loaded{};
-    loaded.library = dlopen(LORVANE_NXCONV_LIB, RTLD_NOW | RTLD_LOCAL);
-    if (loaded.library == nullptr) {
-      ADD_FAILURE() << dlerror();
-      return loaded;
-    }
-    Bind(loaded.library, "nxconv_utf8toucs", &loaded.utf8toucs);
-    Bind(loaded.library, "nxconv_utf8tomcs", &loaded.utf8tomcs);
-    Bind(loaded.library, "nxconv_utf8tomcs4sync", &loaded.utf8tomcs4sync);
-    Bind(loaded.library, "nxconv_ucstomcs", &loaded.ucstomcs);
-    Bind(loaded.library, "nxconv_ucstomcs4sync", &loaded.ucstomcs4sync);
-    Bind(loaded.library, "nxconv_mcstoucs", &loaded.mcstoucs);
-    Bind(loaded.library, "nxconv_mcstomcs", &loaded.mcstomcs);
-    Bind(loaded.library, "nxconv_mcstomcs4sync", &loaded.mcstomcs4sync);
-    Bind(loaded.library, "nxconv_utf8_convert_to_ucs", &loaded.utf8_convert_to_ucs);
-    Bind(loaded.library, "nxconv_utf8_convert_from_ucs", &loaded.utf8_convert_from_ucs);
-    Bind(loaded.library, "nxconv_getisostr", &loaded.getisostr);
-    Bind(loaded.library, "nxconv_initcodepage", &loaded.initcodepage);
-    Bind(loaded.library, "nxconv_exitcodepage", &loaded.exitcodepage);
-    Bind(loaded.library, "nxconv_getversion", &loaded.getversion);
-    Bind(loaded.library, "nxconv_initlogger", &loaded.initlogger);
-    Bind(loaded.library, "nxconv_initlibrarypath", &loaded.initlibrarypath);
-    return loaded;
-  }();
-  return api;
-}
+// Every test reaches the module through this.
+const lorvane::test::NxconvModule& Lib() { return lorvane::test::Nxconv(); }
 
 class NxconvTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(Lib().library, nullptr); }
-  const Nxconv& nx = Lib();
+  const lorvane::test::NxconvModule& nx = Lib();
 };
 
 using Bytes = std::string;
@@ -97,7 +44,7 @@ struct ByteOut {
   std::vector<int> map;
 };
 
-Units ToUnits(const Nxconv& nx, const Bytes& utf8) {
+Units ToUnits(const lorvane::test::NxconvModule& nx, const Bytes& utf8) {
   Units out(utf8.size() * 2 + 10, 0xA5A5);
   const int length = nx.utf8toucs(utf8.data(), static_cast<int>(utf8.size()), out.data());
   EXPECT_GT(length, 0) << utf8;
@@ -193,7 +140,7 @@ const MapCase kMapCases[] = {
     {"big5 into double-byte page", Source::kOtherPage, 949, 950, "\xA4\xA4" "x", {}, "\xF1\xE9" "x", {0, 0, 2}},
 };
 
-int RunMapCase(const Nxconv& nx, const MapCase& c, ByteOut* out) {
+int RunMapCase(const lorvane::test::NxconvModule& nx, const MapCase& c, ByteOut* out) {
   const int count = static_cast<int>(c.source == Source::kUcs ? c.units.size() : c.bytes.size());
   switch (c.source) {
     case Source::kUtf8: return nx.utf8tomcs4sync(c.codePage, c.bytes.data(), count, out->bytes.data(), out->map.data());

@@ -1,9 +1,10 @@
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+#include <mutex>
 
 #include "speak.h"
 #include "voice_handle.h"
@@ -15,7 +16,13 @@ namespace {
 constexpr int kTextTypeUtf8Ssml = NXAPI_TEXT_UTF8 | NXAPI_TEXT_SSML;
 constexpr int kPlayRate = 22050;  // the rate the plug-in plays its voices at
 
-std::atomic<bool> g_ended{false};
+// The end of the request, as the SDK's thread reports it.
+struct EndState {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool ended = false;
+};
+EndState g_end;
 std::atomic<bool> g_quiet{false};
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -27,8 +34,17 @@ void OnEvent(VOICE_INFO*, int id, EVENT_PARAM* param) {
                 param->szStrValue);
     std::fflush(stdout);
   } else if (id == AUDIO_EVENT_READY_PLAY) {
-    g_ended = true;
+    std::lock_guard lock(g_end.mutex);
+    g_end.ended = true;
+    g_end.changed.notify_all();
   }
+}
+
+// Waits for the end of the request, or Ctrl-C. A signal handler may not
+// notify, so the wait looks at the interrupt flag now and then.
+void WaitForEndOrInterrupt() {
+  std::unique_lock lock(g_end.mutex);
+  while (!g_end.ended && !g_interrupted) g_end.changed.wait_for(lock, std::chrono::milliseconds(50));
 }
 
 }  // namespace
@@ -47,7 +63,10 @@ int SpeakOnDeviceWithDictionary(const PluginFunctions& plugin, const Options& op
   const NXAPI_AUDIO_FORMAT format{1, 16, kPlayRate, -1};
   if (const int code = plugin.SetOutputAudio(handle, format); code != 0)
     return FailStep(plugin, handle, "opening the device", code);
-  g_ended = false;
+  {
+    std::lock_guard lock(g_end.mutex);
+    g_end.ended = false;
+  }
   g_quiet = options.quiet;
   if (const int code = plugin.SetEvent(handle, &OnEvent, AUDIO_EVENT_TTS_MARK | AUDIO_EVENT_READY_PLAY);
       code != 0) {
@@ -55,7 +74,7 @@ int SpeakOnDeviceWithDictionary(const PluginFunctions& plugin, const Options& op
   }
   std::signal(SIGINT, OnInterrupt);
   const int queued = plugin.SpeakOn(handle, options.text.c_str(), -1, kTextTypeUtf8Ssml);
-  while (queued == 0 && !g_ended && !g_interrupted) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (queued == 0) WaitForEndOrInterrupt();
   // Also after the end: the request's thread record goes only with a stop.
   plugin.StopOn(handle);
   std::signal(SIGINT, SIG_DFL);

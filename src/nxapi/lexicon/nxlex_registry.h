@@ -1,7 +1,5 @@
-// The lexicon handles that are alive. A voice keeps the handle it was given
-// together with the serial the handle had; after the owner releases the
-// handle (and its memory is perhaps reused for a new one) the serial no
-// longer matches, so a released handle is recognised without reading it.
+// The lexicon handles that are alive: a voice recognises a released one by
+// its serial (see base/nxapi_handle_registry.h).
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,9 @@
 // User dictionary handles that are alive, and the private copy a voice
 // keeps of the handle attached to it.
 //
-// A voice keeps the handle it was given together with the serial the
-// handle had; once the owner releases the handle (and its memory is perhaps
-// reused for a new one) the serial no longer matches, so a released handle
-// is recognised without reading it. The voice speaks with the path of its
-// own copy, so a release in the middle of a request changes nothing in it.
+// A voice recognises a released handle by its serial (see
+// base/nxapi_handle_registry.h), and speaks with the path of its own copy,
+// so a release in the middle of a request changes nothing in it.
 #pragma once
 
 #include <cstddef>

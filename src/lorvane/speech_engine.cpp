@@ -93,9 +93,10 @@ void SpeechEngine::DiscardHandle() noexcept {
 }
 
 // New workers are in place before the old ones go, so a worker always exists
-// once Initialize has got this far.
+// once Initialize has got this far. The host's thread wakes the speak worker
+// in Speak, and returns sooner when the worker does not take its core.
 void SpeechEngine::StartWorkers() {
-  auto speak_worker = std::make_unique<TaskWorker>();
+  auto speak_worker = std::make_unique<TaskWorker>(platform::WakeUp::kYieldsToWaker);
   speak_worker_.swap(speak_worker);
   auto callback_worker = std::make_unique<TaskWorker>();
   callback_worker_.swap(callback_worker);

@@ -4,12 +4,17 @@ namespace {
 
 // The thread's loop. It holds the state by shared pointer, so that a task
 // which destroys its own worker does not pull the queue from under it.
+// A yielding worker changes its wake-up only around a wait that blocks.
 void RunTasks(std::shared_ptr<TaskWorker::State> state) {
+  const bool yields = state->waiting == platform::WakeUp::kYieldsToWaker;
   for (;;) {
     std::unique_ptr<detail::BaseInvocable> task;
     {
       std::unique_lock lock(state->mutex);
+      const bool will_block = !state->stop && state->queue.empty();
+      if (yields && will_block) platform::SetWakeUp(platform::WakeUp::kYieldsToWaker);
       state->wake.wait(lock, [&] { return state->stop || !state->queue.empty(); });
+      if (yields && will_block) platform::SetWakeUp(platform::WakeUp::kMayPreemptWaker);
       if (state->stop) return;
       task = std::move(state->queue.front());
       state->queue.pop_front();
@@ -20,7 +25,8 @@ void RunTasks(std::shared_ptr<TaskWorker::State> state) {
 
 }  // namespace
 
-TaskWorker::TaskWorker() : state_(std::make_shared<State>()), thread_(RunTasks, state_) {}
+TaskWorker::TaskWorker(platform::WakeUp waiting)
+    : state_(std::make_shared<State>(waiting)), thread_(RunTasks, state_) {}
 
 TaskWorker::~TaskWorker() {
   Stop();
@@ -67,4 +73,3 @@ void TaskWorker::Stop() {
 void TaskWorker::Join() {
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
-

@@ -18,6 +18,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/thread_wake.h"
+
 namespace detail {
 
 class BaseInvocable {
@@ -33,8 +35,7 @@ class Invocable final : public BaseInvocable {
  public:
   using Result = std::invoke_result_t<Callable, Args...>;
 
-  Invocable(Callable callable, Args... args)
-      : callable_(std::move(callable)), args_(std::move(args)...) {}
+  Invocable(Callable callable, Args... args) : callable_(std::move(callable)), args_(std::move(args)...) {}
 
   std::future<Result> GetFuture() { return promise_.get_future(); }
 
@@ -67,7 +68,10 @@ class Invocable final : public BaseInvocable {
 class TaskWorker {
  public:
   // Starts the thread; throws std::system_error when it cannot be started.
-  TaskWorker();
+  // A worker that waits with `waiting` kYieldsToWaker does not take the core
+  // from the thread that queues its task; it runs every task, and starts
+  // threads, as an ordinary thread (platform/thread_wake.h).
+  explicit TaskWorker(platform::WakeUp waiting = platform::WakeUp::kMayPreemptWaker);
   // Stops and joins the thread (a running task finishes first) and drops the
   // tasks still queued. Run from the worker's own thread (a task that ends
   // its own worker), it lets the thread finish on its own instead.
@@ -98,10 +102,12 @@ class TaskWorker {
 
   // The shared part outlives the worker object while its thread still runs.
   struct State {
+    explicit State(platform::WakeUp waiting_wake_up) : waiting(waiting_wake_up) {}
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::unique_ptr<detail::BaseInvocable>> queue;
     bool stop = false;
+    const platform::WakeUp waiting;
   };
 
  private:
@@ -121,4 +127,3 @@ class TaskWorker {
   std::shared_ptr<State> state_;
   std::thread thread_;
 };
-

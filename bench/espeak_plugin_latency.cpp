@@ -12,7 +12,9 @@
 //   speak returns   the plug-in's Speak against a bare hand-off of the same
 //                   text to a waiting thread through a condition variable
 //   throughput      a paragraph to its end: espeak-ng alone against the
-//                   SDK's buffer output
+//                   SDK's buffer output; and ten paragraphs as one text,
+//                   where the start and the end of a request (the first
+//                   audio rows) weigh a tenth as much
 //
 // The requests take turns and never overlap (espeak-ng is one instance per
 // process): each is stopped once its first audio has been reported, or
@@ -182,10 +184,11 @@ struct Figures {
   std::vector<double> sdk_stop, plugin_stop;
   std::vector<double> plugin_speak, hand_off;
   std::vector<double> direct_whole, sdk_whole;
+  std::vector<double> direct_long, sdk_long;
 
   bool AnyFailed() const {
     for (const auto* row : {&direct_first, &sdk_first, &plugin_first, &sdk_stop, &plugin_stop, &plugin_speak,
-                            &direct_whole, &sdk_whole}) {
+                            &direct_whole, &sdk_whole, &direct_long, &sdk_long}) {
       for (double value : *row) {
         if (value < 0) return true;
       }
@@ -208,6 +211,14 @@ VOICE_INFO* NewEspeakHandle(const Api& api) {
   VOICE_INFO* handle = api.CreateHandle();
   if (handle == nullptr || api.SetEngineHandle(handle, api.GetEngine("espeak-en", "g22")) != 0) return nullptr;
   return handle;
+}
+// A buffer-output request run to its end: the time from its start, in ms.
+double WholeRequest(const std::function<int()>& start) {
+  g_sdk_buffer.Reset();
+  const Clock::time_point started = Clock::now();
+  Clock::time_point ended;
+  const bool whole = start() == 0 && g_sdk_buffer.WaitEnd(&ended);
+  return whole ? MsBetween(started, ended) : -1.0;
 }
 
 }  // namespace
@@ -243,6 +254,8 @@ int main() {
       return api.SynthesizeAsync(buffer, text, -1, NXAPI_TEXT_UTF8, kBlockBytes);
     };
   };
+  std::string long_text;
+  for (int paragraph = 0; paragraph < 10; ++paragraph) long_text += std::string(kParagraph) + "\n\n";
   auto nothing = [] {};  // buffer output runs to its end at once
   auto plugin_speak = [&] { return api.Speak(marked.c_str()); };
   auto plugin_stop = [&] { api.Stop(); };
@@ -266,11 +279,9 @@ int main() {
     figures.plugin_speak.push_back(plugin.start_ms);
     figures.hand_off.push_back(hand_off.Measure(marked.c_str()));
     figures.direct_whole.push_back(Direct(kParagraph).whole_ms);
-    g_sdk_buffer.Reset();
-    const Clock::time_point started = Clock::now();
-    Clock::time_point ended;
-    const bool whole = buffer_request(kParagraph)() == 0 && g_sdk_buffer.WaitEnd(&ended);
-    figures.sdk_whole.push_back(whole ? MsBetween(started, ended) : -1.0);
+    figures.sdk_whole.push_back(WholeRequest(buffer_request(kParagraph)));
+    figures.direct_long.push_back(Direct(long_text.c_str()).whole_ms);
+    figures.sdk_long.push_back(WholeRequest(buffer_request(long_text.c_str())));
   }
   std::printf("espeak-en, paced null device, median of %d rounds (ms)\n", kRounds);
   std::printf("%-34s %10s %10s %8s\n", "", "ours", "peer", "ratio");
@@ -279,6 +290,7 @@ int main() {
   PrintRow("stop returns, plug-in", figures.plugin_stop, figures.sdk_stop, "NXAPI_Stop, device");
   PrintRow("speak returns, plug-in", figures.plugin_speak, figures.hand_off, "condition-variable hand-off");
   PrintRow("paragraph to its end, SDK buffers", figures.sdk_whole, figures.direct_whole, "espeak-ng alone");
+  PrintRow("ten paragraphs, SDK buffers", figures.sdk_long, figures.direct_long, "espeak-ng alone");
   std::printf("%-34s %10.3f\n", "stop returns, NXAPI_Stop device", bench::Median(figures.sdk_stop));
   std::printf("%-34s %10.3f\n", "espeak-ng alone, first audio", bench::Median(figures.direct_first));
   api.StopSynthesize(buffer);

@@ -27,9 +27,12 @@
 #include "espeak_host.h"
 #include "espeak_host_testing.h"
 
-// Eight frames of the modules (100 ms each at 22050 Hz, 35 KB): twice what
-// a reader asks for at a time, so the worker seldom waits for room.
-constexpr int64_t kQueueSamples = 8 * 2205;
+// Thirty-two frames of the modules (100 ms each at 22050 Hz, 141 KB). A
+// reader asks for four at a time, and a woken reader may take a few hundred
+// microseconds to come on a busy or virtual machine: espeak-ng makes more
+// than eight frames in that time. With room for eight, the worker stood
+// waiting for room for about a tenth of a long text's synthesis.
+constexpr int64_t kQueueSamples = 32 * 2205;
 
 // One block of a synthesis: espeak-ng's samples and the events reported
 // with them (pointers inside the events cleared).

@@ -24,6 +24,7 @@
 #include "../support/temp_dir.h"
 #include "log/deferred_file_sink.h"
 #include "log/log.h"
+#include "log/log_writer.h"
 #include "log/logging_setup.h"
 #include "platform/private_files.h"
 #include "platform/settings_store.h"
@@ -264,6 +265,40 @@ TEST_F(DeferredSinkTest, AFullBufferDropsTheOldestDebugLinesAndWritesOutWhenNone
   EXPECT_NE(Written().find("info line " + std::to_string(limit) + "\n"), std::string::npos);
 }
 
+// A line held unformatted keeps copies of its text, its own time and its
+// place among the lines formatted at once.
+TEST_F(DeferredSinkTest, AHeldLineIsFormattedWhenWrittenWithItsCopiedTextAndItsOwnTime) {
+  sink_->set_pattern("%E%e %l %v");
+  char buffer[] = "original";
+  const char* text = buffer;
+  sink_->Hold(std::make_unique<lorvane_log::DeferredLine<std::string, int>>(
+      "sink_test", spdlog::source_loc{}, spdlog::level::info, "held {} {}", text, 7));
+  std::snprintf(buffer, sizeof buffer, "changed");
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  logger_->warn("written");
+  std::istringstream lines(Written());
+  long long held_ms = 0, written_ms = 0;
+  std::string held_level, held_text, written_level, written_text;
+  lines >> held_ms >> held_level;
+  std::getline(lines, held_text);
+  lines >> written_ms >> written_level;
+  std::getline(lines, written_text);
+  EXPECT_EQ(held_level + held_text, "info held original 7");
+  EXPECT_EQ(written_level + written_text, "warning written");
+  EXPECT_GE(written_ms - held_ms, 25) << "the held line has the time it was logged, not the time it was written";
+}
+
+TEST(LogWriterSinks, OnlyALoneFileSinkTakesLinesUnformatted) {
+  TempDir folder;
+  platform::PrivateFile file = platform::CreatePrivateFile(folder.str(), "alone", ".log");
+  ASSERT_TRUE(file.file) << file.problem;
+  auto file_sink = std::make_shared<lorvane_log::DeferredFileSink>(std::move(file.file));
+  auto console = std::make_shared<spdlog::sinks::stdout_color_sink_mt>();
+  EXPECT_EQ(lorvane_log::LogWriter("alone", {file_sink}).held_sink(), file_sink.get());
+  // A console shows every line as it is logged.
+  EXPECT_EQ(lorvane_log::LogWriter("both", {console, file_sink}).held_sink(), nullptr);
+}
+
 class LoggingSetupTest : public ::testing::Test {
  protected:
   LoggingSetupTest() {
@@ -335,6 +370,16 @@ TEST_F(LoggingSetupTest, WritesTheFilePatternWithCrLfAtTheStoredLevel) {
   EXPECT_EQ(content.find("Logging Setup complete"), std::string::npos);
 }
 
+TEST_F(LoggingSetupTest, ALineHeldUnformattedKeepsTheTextItWasGiven) {
+  LoggingSetup();
+  char buffer[] = "original";
+  const char* text = buffer;
+  LV_INFO("held {} {}", text, 7);
+  std::snprintf(buffer, sizeof buffer, "changed");
+  lorvane_log::FlushLog();
+  EXPECT_NE(ReadFile(OnlyLogFile()).find("[info] held original 7 *** test_log.cpp:"), std::string::npos);
+}
+
 TEST_F(LoggingSetupTest, LevelZeroAlsoWritesTraceLines) {
   std::unique_ptr<platform::SettingsKey> key;
   ASSERT_EQ(platform::SettingsStore::CreateKey(platform::Hive::kCurrentUser, kLogSettingsKey, &key), 0u);
@@ -369,6 +414,9 @@ __attribute__((destructor)) void LogFromLibraryDestructor() {
 }
 
 TEST_F(LoggingSetupTest, LogCallsFromLibraryDestructorsAtExitAreDroppedSafely) {
+  // The child is a fork: a writer of this process installed there would be
+  // replaced, and its flusher thread joined, where that thread does not run.
+  lorvane_log::InstallLogWriter(nullptr);
   EXPECT_EXIT(
       {
         log_from_library_destructor = true;

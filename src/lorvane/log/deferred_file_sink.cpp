@@ -20,11 +20,13 @@ DeferredFileSink::~DeferredFileSink() {
   }
 }
 
-void DeferredFileSink::log(const spdlog::details::log_msg& message) {
-  bool write_now = message.level >= kWrittenAtOnce;
+void DeferredFileSink::log(const spdlog::details::log_msg& message) { Hold(std::make_unique<CopiedLine>(message)); }
+
+void DeferredFileSink::Hold(std::unique_ptr<HeldLine> line) {
+  bool write_now = line->level() >= kWrittenAtOnce;
   {
     std::lock_guard lock(held_mutex_);
-    held_.emplace_back(message);
+    held_.push_back(std::move(line));
     if (held_.size() > kHeldLines && !DropOldestDetail()) write_now = true;
   }
   if (write_now) WriteHeld();
@@ -48,7 +50,7 @@ std::size_t DeferredFileSink::held_lines() {
 
 bool DeferredFileSink::DropOldestDetail() {
   for (auto line = held_.begin(); line != held_.end(); ++line) {
-    if (line->level <= spdlog::level::debug) {
+    if ((*line)->level() <= spdlog::level::debug) {
       held_.erase(line);
       return true;
     }
@@ -58,15 +60,17 @@ bool DeferredFileSink::DropOldestDetail() {
 
 void DeferredFileSink::WriteHeld() {
   std::lock_guard write_lock(write_mutex_);
-  std::deque<spdlog::details::log_msg_buffer> lines;
+  std::deque<std::unique_ptr<HeldLine>> lines;
   {
     std::lock_guard lock(held_mutex_);
     lines.swap(held_);
   }
+  spdlog::memory_buf_t payload;
   spdlog::memory_buf_t formatted;
-  for (const spdlog::details::log_msg_buffer& line : lines) {
+  for (const std::unique_ptr<HeldLine>& line : lines) {
+    payload.clear();
     formatted.clear();
-    formatter_->format(line, formatted);
+    formatter_->format(line->Message(payload), formatted);
     if (std::fwrite(formatted.data(), 1, formatted.size(), file_.get()) != formatted.size()) {
       throw spdlog::spdlog_ex("cannot write the log file", errno);
     }

@@ -7,6 +7,9 @@
 // level therefore never formats, never waits for the file, and wakes no
 // other thread.
 //
+// A line may also come held already (Hold, held_line.h), unformatted: it
+// takes its place among the others and is formatted when written.
+//
 // At most kHeldLines lines are held; beyond that the oldest trace or debug
 // line makes room, and when only more important lines are held they are
 // written out instead.
@@ -27,10 +30,10 @@
 #include <mutex>
 #include <string>
 
-#include <spdlog/details/log_msg_buffer.h>
 #include <spdlog/formatter.h>
 #include <spdlog/sinks/sink.h>
 
+#include "log/held_line.h"
 #include "platform/private_files.h"
 
 namespace lorvane_log {
@@ -48,6 +51,9 @@ class DeferredFileSink final : public spdlog::sinks::sink {
   DeferredFileSink& operator=(const DeferredFileSink&) = delete;
 
   void log(const spdlog::details::log_msg& message) override;
+  // Takes a line in as log() does; a warning or an error is written before
+  // Hold returns.
+  void Hold(std::unique_ptr<HeldLine> line);
   // Writes every held line and flushes the file. Throws spdlog_ex when the
   // file cannot be written; the lines are gone then.
   void flush() override;
@@ -67,7 +73,7 @@ class DeferredFileSink final : public spdlog::sinks::sink {
   std::mutex write_mutex_;
   std::mutex held_mutex_;
   std::unique_ptr<spdlog::formatter> formatter_;
-  std::deque<spdlog::details::log_msg_buffer> held_;
+  std::deque<std::unique_ptr<HeldLine>> held_;
 };
 
 }  // namespace lorvane_log

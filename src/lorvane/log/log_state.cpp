@@ -16,7 +16,11 @@ namespace {
 struct LoggerSlot {
   std::mutex mutex;
   std::shared_ptr<spdlog::logger> logger;
-  std::shared_ptr<LogWriter> writer;  // what `logger` writes through, unless a test replaced it
+  std::shared_ptr<LogWriter> writer;      // what `logger` writes through, unless a test replaced it
+  DeferredFileSink* held_sink = nullptr;  // the writer's, while `logger` is the writer's logger
+
+  // Under `mutex`, after `logger` or `writer` changed.
+  void UpdateHeldSink() { held_sink = writer != nullptr && logger == writer->logger() ? writer->held_sink() : nullptr; }
 };
 
 // Built on first use, which comes before CloseLoggingAtExit registers its
@@ -38,10 +42,18 @@ std::shared_ptr<spdlog::logger> PluginLogger() {
   return slot.logger;
 }
 
+LogTarget CurrentLogTarget() {
+  LoggerSlot& slot = Slot();
+  std::lock_guard lock(slot.mutex);
+  return LogTarget{slot.logger, slot.held_sink};
+}
+
 std::shared_ptr<spdlog::logger> ReplaceLogger(std::shared_ptr<spdlog::logger> logger) {
   LoggerSlot& slot = Slot();
   std::lock_guard lock(slot.mutex);
-  return std::exchange(slot.logger, std::move(logger));
+  std::shared_ptr<spdlog::logger> previous = std::exchange(slot.logger, std::move(logger));
+  slot.UpdateHeldSink();
+  return previous;
 }
 
 void InstallLogWriter(std::shared_ptr<LogWriter> writer) {
@@ -51,6 +63,7 @@ void InstallLogWriter(std::shared_ptr<LogWriter> writer) {
     std::lock_guard lock(slot.mutex);
     slot.logger = writer != nullptr ? writer->logger() : nullptr;
     previous = std::exchange(slot.writer, std::move(writer));
+    slot.UpdateHeldSink();
   }
   // Written out and stopped outside the lock, which every logging thread
   // takes.

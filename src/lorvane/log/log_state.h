@@ -16,8 +16,18 @@
 
 namespace lorvane_log {
 
+class DeferredFileSink;
+
 // The plug-in's logger; null before the log is set up.
 std::shared_ptr<spdlog::logger> PluginLogger();
+
+// The plug-in's logger, and its file sink when that is the logger's only
+// sink: lines may then be handed to the sink unformatted (held_line.h).
+struct LogTarget {
+  std::shared_ptr<spdlog::logger> logger;
+  DeferredFileSink* held_sink = nullptr;  // lives as long as `logger`
+};
+LogTarget CurrentLogTarget();
 
 // Makes `logger` (may be null) the plug-in's logger; returns the one before.
 std::shared_ptr<spdlog::logger> ReplaceLogger(std::shared_ptr<spdlog::logger> logger);

@@ -18,6 +18,8 @@
 
 namespace lorvane_log {
 
+class DeferredFileSink;
+
 class LogWriter {
  public:
   static constexpr std::chrono::milliseconds kFlushInterval{1000};
@@ -31,6 +33,8 @@ class LogWriter {
   LogWriter& operator=(const LogWriter&) = delete;
 
   const std::shared_ptr<spdlog::logger>& logger() const { return logger_; }
+  // The file sink, when it is the logger's only sink; else null.
+  DeferredFileSink* held_sink() const { return held_sink_; }
 
   // Writes every line logged so far and flushes the file.
   void Flush();
@@ -39,6 +43,7 @@ class LogWriter {
   void FlushEverySecond();
 
   std::shared_ptr<spdlog::logger> logger_;
+  DeferredFileSink* held_sink_ = nullptr;  // owned by logger_
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;

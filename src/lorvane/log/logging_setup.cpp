@@ -12,8 +12,8 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include "log/log.h"
 #include "log/deferred_file_sink.h"
+#include "log/log.h"
 #include "log/log_writer.h"
 #include "platform/console.h"
 

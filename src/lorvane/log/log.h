@@ -25,8 +25,8 @@ namespace lorvane_log {
 template <typename... Args>
 void Log(spdlog::source_loc where, spdlog::level::level_enum level, fmt::format_string<Args...> format,
          Args&&... args) {
-  const LogTarget target = CurrentLogTarget();
-  if (!target.logger || !target.logger->should_log(level)) return;
+  const LogTarget target = TargetFor(level);
+  if (!target.logger) return;
   if constexpr (kFormatLater<Args...>) {
     if (target.held_sink != nullptr && level < DeferredFileSink::kWrittenAtOnce) {
       const fmt::string_view text = format;

@@ -42,9 +42,10 @@ std::shared_ptr<spdlog::logger> PluginLogger() {
   return slot.logger;
 }
 
-LogTarget CurrentLogTarget() {
+LogTarget TargetFor(spdlog::level::level_enum level) {
   LoggerSlot& slot = Slot();
   std::lock_guard lock(slot.mutex);
+  if (slot.logger == nullptr || !slot.logger->should_log(level)) return LogTarget{};
   return LogTarget{slot.logger, slot.held_sink};
 }
 

@@ -27,7 +27,9 @@ struct LogTarget {
   std::shared_ptr<spdlog::logger> logger;
   DeferredFileSink* held_sink = nullptr;  // lives as long as `logger`
 };
-LogTarget CurrentLogTarget();
+// The target of a line at `level`: empty when the logger would drop it, so
+// that a line below the log's level costs no more than a look.
+LogTarget TargetFor(spdlog::level::level_enum level);
 
 // Makes `logger` (may be null) the plug-in's logger; returns the one before.
 std::shared_ptr<spdlog::logger> ReplaceLogger(std::shared_ptr<spdlog::logger> logger);

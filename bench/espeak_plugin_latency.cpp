@@ -19,7 +19,7 @@
 // The requests take turns and never overlap (espeak-ng is one instance per
 // process): each is stopped once its first audio has been reported, or
 // runs to its end, and that end is awaited before the next starts. Medians
-// over the rounds.
+// over the rounds; each ratio is the median of the rounds' ratios.
 #include <espeak-ng/speak_lib.h>
 
 #include <condition_variable>
@@ -197,12 +197,17 @@ struct Figures {
   }
 };
 
+// The ratio is the median of each round's ratio: a round's two figures are
+// measured moments apart, so a machine that slows down or speeds up over the
+// run moves both.
 void PrintRow(const char* name, const std::vector<double>& ours, const std::vector<double>& peer,
               const char* peer_name) {
-  const double ms = bench::Median(ours);
-  const double peer_ms = bench::Median(peer);
-  std::printf("%-34s %10.3f %10.3f %8.2f   (peer: %s)\n", name, ms, peer_ms, peer_ms > 0 ? ms / peer_ms : 0.0,
-              peer_name);
+  std::vector<double> ratios;
+  for (size_t round = 0; round < ours.size() && round < peer.size(); ++round) {
+    if (peer[round] > 0) ratios.push_back(ours[round] / peer[round]);
+  }
+  std::printf("%-34s %10.3f %10.3f %8.2f   (peer: %s)\n", name, bench::Median(ours), bench::Median(peer),
+              ratios.empty() ? 0.0 : bench::Median(ratios), peer_name);
 }
 
 using Api = bench::PluginExports;

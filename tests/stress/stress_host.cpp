@@ -118,7 +118,7 @@ class StressRun {
   std::shared_mutex lifecycle_;
   // Speak calls are numbered in the order the plug-in receives them.
   std::mutex speak_mutex_;
-  std::uint32_t next_request_ = 1;
+  std::atomic<std::uint32_t> next_request_{1};
   const std::int64_t start_ms_ = NowMs();
   std::atomic<bool> running_{true};
   std::atomic<bool> finished_{false};
@@ -169,11 +169,14 @@ std::string MakeText(std::uint32_t request, int marks, std::mt19937_64& random) 
 }
 
 void StressRun::SpeakRandomText(std::mt19937_64& random) {
-  std::lock_guard lock(speak_mutex_);
-  const std::uint32_t request = next_request_++;
   const int marks = static_cast<int>(random() % 5);
+  // Requests with marks are numbered in the order the plug-in receives
+  // them; those without need no order, and go from several threads at once.
+  std::unique_lock lock(speak_mutex_, std::defer_lock);
+  if (marks > 0) lock.lock();
+  const std::uint32_t request = next_request_++;
   const std::string text = MakeText(request, marks, random);
-  // Marks of an empty or markup-less text are what MakeText put in it.
+  // A short or empty text holds fewer marks than asked for.
   int placed = 0;
   for (std::size_t at = text.find("<mark "); at != std::string::npos; at = text.find("<mark ", at + 1)) ++placed;
   ledger_.Issued(request, placed);
@@ -263,7 +266,7 @@ void StressRun::PauseBetweenCalls(std::mt19937_64& random) const {
   constexpr std::int64_t kPeriodMs = 3000;
   constexpr std::int64_t kBurstMs = 600;
   const bool burst = (NowMs() - start_ms_) % kPeriodMs < kBurstMs;
-  const auto pause_ms = burst ? random() % 3 : 100 + random() % 600;
+  const auto pause_ms = burst ? random() % 3 : 200 + random() % 800;
   std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
 }
 
@@ -308,11 +311,7 @@ bool StressRun::Drain() {
   slot.call = static_cast<int>(Call::kSpeak);
   fn().Resume();
   fn().SetCallback(&StressRun::OnIndexA);
-  std::uint32_t request = 0;
-  {
-    std::lock_guard speak(speak_mutex_);
-    request = next_request_++;
-  }
+  const std::uint32_t request = next_request_++;
   const std::string text = "alpha <mark name=\"" + std::to_string(MarkValue(request, 1)) + "\"/> bravo <mark name=\"" +
                            std::to_string(MarkValue(request, 2)) + "\"/> charlie";
   ledger_.Issued(request, 2);

@@ -6,6 +6,9 @@
 //   lorvane_stress [--seconds N] [--threads N] [--espeak] [--device SPEC]
 //                  [--seed N] [--hang-seconds N]
 //
+// Without --device, each epoch (InitializeDLL to TerminateDLL) picks its
+// sink: paced or fast, discarding or writing a WAV file.
+//
 // Exit status: 0 all held, 1 a promise was broken, 2 the host could not
 // start, 3 a call hung.
 #include <unistd.h>
@@ -38,7 +41,7 @@ struct Options {
   int seconds = 30;
   int threads = 4;
   bool espeak = false;
-  std::string device = "null";
+  std::string device;  // empty: a sink of kDevices per epoch
   std::uint64_t seed = 0;
   int hang_seconds = 60;
 };
@@ -101,7 +104,8 @@ class StressRun {
   void PauseBetweenCalls(std::mt19937_64& random) const;
   void Perform(Call call, std::mt19937_64& random, ThreadSlot& slot);
   void SpeakRandomText(std::mt19937_64& random);
-  void Restart(bool terminate_first);
+  void Restart(bool terminate_first, std::mt19937_64& random);
+  void PickDevice(std::mt19937_64& random);
   bool StartEpoch();
   void Watchdog();
   [[noreturn]] void ReportHang(std::size_t thread, int call, std::int64_t ms);
@@ -196,7 +200,7 @@ void StressRun::Perform(Call call, std::mt19937_64& random, ThreadSlot& slot) {
     std::unique_lock lock(lifecycle_);
     slot.since_ms = NowMs();
     slot.call = static_cast<int>(call);
-    Restart(call == Call::kRestart);
+    Restart(call == Call::kRestart, random);
     slot.call = -1;
     ++counts_[static_cast<std::size_t>(call)];
     return;
@@ -239,6 +243,15 @@ void StressRun::Perform(Call call, std::mt19937_64& random, ThreadSlot& slot) {
   ++counts_[static_cast<std::size_t>(call)];
 }
 
+// Set only while nothing of the plug-in runs: it reads the variable when a
+// request starts.
+void StressRun::PickDevice(std::mt19937_64& random) {
+  if (!options_.device.empty()) return;
+  const std::string wav = (plugin_.root / "device.wav").string();
+  const std::array<std::string, 4> kDevices = {"null", "null,fast", "wav:" + wav, "wav:" + wav + ",fast"};
+  setenv("LORVANE_AUDIO_DEVICE", kDevices[random() % kDevices.size()].c_str(), 1);
+}
+
 bool StressRun::StartEpoch() {
   const int result = fn().InitializeDLL(plugin_.voices.c_str());
   if (result != 0) {
@@ -253,10 +266,14 @@ bool StressRun::StartEpoch() {
 }
 
 // With every other export held off. InitializeDLL on an initialized
-// plug-in terminates it first: the same epoch boundary.
-void StressRun::Restart(bool terminate_first) {
-  if (terminate_first) fn().TerminateDLL();
-  ledger_.EndEpoch();
+// plug-in terminates it first, so the old epoch's callbacks may come until
+// it returns; the new epoch begins after it.
+void StressRun::Restart(bool terminate_first, std::mt19937_64& random) {
+  if (terminate_first) {
+    fn().TerminateDLL();
+    ledger_.EndEpoch();
+    PickDevice(random);
+  }
   StartEpoch();
 }
 
@@ -353,7 +370,8 @@ int StressRun::Run() {
 int StressRun::Report(bool drained) {
   const RequestLedger::Totals totals = ledger_.GetTotals();
   std::printf("stress: %d s, %d threads, seed %llu, device %s, %zu voices\n", options_.seconds, options_.threads,
-              static_cast<unsigned long long>(options_.seed), options_.device.c_str(), plugin_.voice_names.size());
+              static_cast<unsigned long long>(options_.seed),
+              options_.device.empty() ? "per epoch" : options_.device.c_str(), plugin_.voice_names.size());
   std::printf("stress: calls:");
   for (std::size_t call = 0; call + 1 < counts_.size(); ++call) {
     std::printf(" %s %llu,", kCallNames[call], static_cast<unsigned long long>(counts_[call].load()));
@@ -418,7 +436,7 @@ int main(int argc, char** argv) {
     PluginSetup setup;
     setup.stage = LORVANE_TEST_STAGE_DIR;
     if (options.espeak) setup.espeak_stage = LORVANE_STAGE_DIR;
-    setup.device = options.device;
+    setup.device = options.device.empty() ? "null" : options.device;
     StressRun run(options, LoadPlugin(setup));
     return run.Run();
   } catch (const std::exception& e) {

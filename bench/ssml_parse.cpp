@@ -7,8 +7,8 @@
 // logarithmic, and growing with the count (seconds at 40,000) when every
 // lookup walks the edits from the first.
 //
-// A second table times the parse against the length of the text (25 to
-// 400 KB) with 0, 1 and 10 % of its bytes a stray "<": the time per KB
+// A second table times the parse against the length of the text (25 KB
+// to 1.6 MB) with 0, 1 and 10 % of its bytes a stray "<": the time per KB
 // should stay flat (linear in the length), and 200 KB parse in well under
 // 50 ms.
 
@@ -77,7 +77,7 @@ std::string TextWithStrays(std::size_t bytes, int stray_percent) {
 
 // Time against length: ms and ms per KB for each length and stray share.
 int LengthTable(const Parser& parser, ENGINE_INFO* engine) {
-  constexpr std::size_t kLengthsKb[] = {25, 50, 100, 200, 400};
+  constexpr std::size_t kLengthsKb[] = {25, 50, 100, 200, 400, 800, 1600};
   constexpr int kStrayPercents[] = {0, 1, 10};
   std::printf("\n%8s %8s %10s %10s\n", "length", "stray %", "ms", "ms per KB");
   int failures = 0;
@@ -97,9 +97,11 @@ int LengthTable(const Parser& parser, ENGINE_INFO* engine) {
       std::printf("%6zuKB %8d %10.2f %10.4f%s\n", kb, percent, ms, per_kb,
                   kb == 200 ? (ms < 50 ? "   (aim < 50 ms: met)" : "   (aim < 50 ms: MISSED)") : "");
     }
-    // 1 when linear; 2 would mean the time per KB doubled from 25 to 400 KB.
+    // 1 when linear; 2 would mean the time per KB doubled from the first
+    // length to the last.
     if (first_per_kb > 0)
-      std::printf("%8s %8d growth of ms per KB, 25 -> 400 KB: %.2f\n", "", percent, last_per_kb / first_per_kb);
+      std::printf("%8s %8d growth of ms per KB, %zu -> %zu KB: %.2f\n", "", percent, kLengthsKb[0],
+                  std::size(kLengthsKb) > 0 ? kLengthsKb[std::size(kLengthsKb) - 1] : 0, last_per_kb / first_per_kb);
   }
   return failures;
 }

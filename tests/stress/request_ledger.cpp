@@ -111,6 +111,13 @@ void RequestLedger::BeginEpoch() {
   ++totals_.epochs;
 }
 
+void RequestLedger::CallbackRestored() {
+  std::lock_guard lock(mutex_);
+  open_request_ = 0;
+  open_last_mark_ = 0;
+  open_mark_count_ = 0;
+}
+
 void RequestLedger::EndEpoch() {
   std::lock_guard lock(mutex_);
   // What termination dropped may be missing; nothing may be in excess,

@@ -37,6 +37,9 @@ class RequestLedger {
   void Issued(std::uint32_t request, int marks);
   // A value the index callback received (0 from SetCallback is ignored).
   void Heard(int value);
+  // The callback was cleared for a while and is set again: values of that
+  // time are lost, so the request whose marks were coming is forgotten.
+  void CallbackRestored();
   // A new epoch begins (after InitializeDLL).
   void BeginEpoch();
   // The current epoch ended by termination.

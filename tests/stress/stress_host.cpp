@@ -55,8 +55,9 @@ enum class Call {
   kGetAttribute,
   kSetAttribute,
   kSetCallback,
-  kRestart,       // TerminateDLL then InitializeDLL, with no other export running
-  kReinitialize,  // InitializeDLL on an initialized plug-in
+  kClearCallback,  // SetCallback(nullptr) for a moment, then set again
+  kRestart,        // TerminateDLL then InitializeDLL, with no other export running
+  kReinitialize,   // InitializeDLL on an initialized plug-in
   kIdle,
   kCount
 };
@@ -69,13 +70,14 @@ constexpr std::array<const char*, static_cast<std::size_t>(Call::kCount)> kCallN
                                                                                         "GetAttribute",
                                                                                         "SetAttribute",
                                                                                         "SetCallback",
+                                                                                        "SetCallback(null)",
                                                                                         "TerminateDLL+InitializeDLL",
                                                                                         "InitializeDLL again",
                                                                                         "idle"};
 
 // How often each call is drawn, in the order of Call.
 constexpr std::array<int, static_cast<std::size_t>(Call::kCount)> kCallWeights = {150, 60, 30, 50, 50, 80,
-                                                                                  80,  20, 2,  1,  100};
+                                                                                  80,  20, 5,  2,  1,  100};
 
 // What one host thread is doing, for the watchdog.
 struct ThreadSlot {
@@ -235,6 +237,12 @@ void StressRun::Perform(Call call, std::mt19937_64& random, ThreadSlot& slot) {
       break;
     case Call::kSetCallback:
       fn().SetCallback(random() % 2 == 0 ? &StressRun::OnIndexA : &StressRun::OnIndexB);
+      break;
+    case Call::kClearCallback:
+      fn().SetCallback(nullptr);
+      std::this_thread::sleep_for(std::chrono::milliseconds(random() % 50));
+      fn().SetCallback(&StressRun::OnIndexA);
+      ledger_.CallbackRestored();
       break;
     default:
       break;

@@ -61,6 +61,20 @@ TEST(RequestLedger, AnEpochForgetsTheRequestsOfTheOneBefore) {
   EXPECT_EQ(ledger.Violations().size(), 1u);
 }
 
+TEST(RequestLedger, ValuesLostWhileTheCallbackWasClearedAreNoFault) {
+  RequestLedger ledger;
+  ledger.BeginEpoch();
+  ledger.Issued(1, 2);
+  ledger.Issued(2, 1);
+  ledger.Heard(11);  // then 12 and -1 went while no callback was set
+  ledger.CallbackRestored();
+  ledger.Heard(21);
+  ledger.Heard(-1);
+  EXPECT_TRUE(ledger.Violations().empty());
+  ledger.Heard(12);  // what went missing never comes later
+  EXPECT_FALSE(ledger.Violations().empty());
+}
+
 TEST(RequestLedger, ACompleteRequestHasAllItsMarksAndItsEnd) {
   RequestLedger whole;
   whole.BeginEpoch();

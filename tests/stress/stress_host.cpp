@@ -27,9 +27,22 @@
 #include <thread>
 #include <vector>
 
+#include <spdlog/details/os.h>
+
 #include "lorvane_test_paths.h"
 #include "request_ledger.h"
 #include "stress_plugin.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LORVANE_STRESS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LORVANE_STRESS_SANITIZED 1
+#endif
+#endif
+#ifdef LORVANE_STRESS_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace lorvane::stress {
 namespace {
@@ -433,6 +446,18 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 
 int main(int argc, char** argv) {
   using namespace lorvane::stress;
+  // The plug-in logs through the shared spdlog library, which this host
+  // links as well: its thread-local storage is then part of every thread's
+  // static block, not a block allocated on first use in each new thread.
+  // GCC 12's ThreadSanitizer runtime sizes such a block by guessing at a
+  // header in front of it, and with thousands of short-lived threads a
+  // wrong guess ends the run ("failed to allocate", no report).
+  static_cast<void>(spdlog::details::os::thread_id());
+#ifdef LORVANE_STRESS_SANITIZED
+  // A sanitizer that gives up for a reason of its own (no report) says
+  // where it was.
+  __sanitizer_set_death_callback([] { __sanitizer_print_stack_trace(); });
+#endif
   Options options;
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,

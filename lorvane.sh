@@ -12,6 +12,9 @@
 #   ./lorvane.sh tsan [REGEX] build under ThreadSanitizer and run the suite (or
 #                             the tests whose names match REGEX)
 #   ./lorvane.sh bench        build and run the benchmarks
+#   ./lorvane.sh stress [SECONDS] [asan|tsan]
+#                             run the stress host for SECONDS (default 300)
+#                             under AddressSanitizer (default) or ThreadSanitizer
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -23,7 +26,7 @@ JOBS=${LORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # The test folders whose threads run free of data races under
 # ThreadSanitizer; `test` holds them to it on every run.
-TSAN_SUITES="platform|runtime|nxapi|nxplay|nxeffect|modules|lorvane|charset"
+TSAN_SUITES="platform|runtime|nxapi|nxplay|nxeffect|modules|lorvane|charset|e2e"
 
 # Everything the project builds against or runs with, including what later
 # parts of the system need, so that a fresh machine is complete after setup.
@@ -107,8 +110,10 @@ cmd_test() {
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
     run_suite "$SANITIZE_DIR"
+  run_stress "$SANITIZE_DIR" "$STRESS_CI_SECONDS"
   log "running the ${TSAN_SUITES//|/, } suites under ThreadSanitizer"
   run_tsan -L "^($TSAN_SUITES)\$"
+  run_stress "$TSAN_DIR" "$STRESS_CI_SECONDS"
 }
 
 # Builds the ThreadSanitizer tree and runs ctest there with the given
@@ -125,6 +130,41 @@ cmd_tsan() {
   local filter=()
   [ $# -gt 0 ] && filter=(-R "$1")
   run_tsan "${filter[@]}"
+}
+
+# The stress host (tests/stress): the staged plug-in, tone and espeak
+# voices, under random calls from several host threads. A sanitizer report,
+# a broken promise of the index callback or a hung call fails it.
+STRESS_CI_SECONDS=30
+
+run_stress() {
+  local dir=$1 seconds=$2
+  log "running the stress host for $seconds s ($(basename "$dir") build)"
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
+  UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+  TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+    "$dir/bin/lorvane_stress" --seconds "$seconds" --espeak
+}
+
+cmd_stress() {
+  local seconds=${1:-300} sanitizer=${2:-asan}
+  cmd_setup
+  case "$sanitizer" in
+    asan)
+      forget_other_compiler "$SANITIZE_DIR" clang++
+      CC=clang CXX=clang++ \
+        configure_and_build "$SANITIZE_DIR" -DLORVANE_SANITIZE=ON -DLORVANE_BUILD_BENCH=OFF
+      run_stress "$SANITIZE_DIR" "$seconds"
+      ;;
+    tsan)
+      configure_and_build "$TSAN_DIR" -DLORVANE_TSAN=ON -DLORVANE_BUILD_BENCH=OFF
+      run_stress "$TSAN_DIR" "$seconds"
+      ;;
+    *)
+      log "usage: ./lorvane.sh stress [SECONDS] [asan|tsan]"
+      return 1
+      ;;
+  esac
 }
 
 TEST_STAGE_DIR="$BUILD_DIR/test-stage"
@@ -201,8 +241,9 @@ main() {
     say) cmd_say "$@" ;;
     tsan) cmd_tsan "$@" ;;
     bench) cmd_bench ;;
+    stress) cmd_stress "$@" ;;
     *)
-      sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
       [ -z "$command" ] || return 1
       ;;
   esac

@@ -6,12 +6,18 @@
 // escaped shows what the edits cost: about 1 while a lookup is
 // logarithmic, and growing with the count (seconds at 40,000) when every
 // lookup walks the edits from the first.
+//
+// A second table times the parse against the length of the text (25 KB
+// to 1.6 MB) with 0, 1 and 10 % of its bytes a stray "<": the time per KB
+// should stay flat (linear in the length), and 200 KB parse in well under
+// 50 ms.
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,6 +53,57 @@ double BestParseMs(const Parser& parser, const std::string& text, ENGINE_INFO* e
     best = best < 0 ? ms : std::min(best, ms);
   }
   return best;
+}
+
+// `bytes` of words, in which `stray_percent` of the bytes are a stray "<",
+// spread evenly.
+std::string TextWithStrays(std::size_t bytes, int stray_percent) {
+  static constexpr const char* kWords[] = {"alpha ", "bravo ", "charlie ", "delta ", "echo "};
+  std::string text;
+  text.reserve(bytes + 16);
+  std::size_t word = 0;
+  std::size_t strays = 0;
+  while (text.size() < bytes) {
+    if (strays * 100 < text.size() * static_cast<std::size_t>(stray_percent)) {
+      text += '<';
+      ++strays;
+    } else {
+      text += kWords[word++ % std::size(kWords)];
+    }
+  }
+  text.resize(bytes);
+  return text;
+}
+
+// Time against length: ms and ms per KB for each length and stray share.
+int LengthTable(const Parser& parser, ENGINE_INFO* engine) {
+  constexpr std::size_t kLengthsKb[] = {25, 50, 100, 200, 400, 800, 1600};
+  constexpr int kStrayPercents[] = {0, 1, 10};
+  std::printf("\n%8s %8s %10s %10s\n", "length", "stray %", "ms", "ms per KB");
+  int failures = 0;
+  for (const int percent : kStrayPercents) {
+    double first_per_kb = 0;
+    double last_per_kb = 0;
+    for (const std::size_t kb : kLengthsKb) {
+      const double ms = BestParseMs(parser, TextWithStrays(kb * 1024, percent), engine);
+      if (ms < 0) {
+        std::fprintf(stderr, "the parse of %zu KB with %d %% strays failed\n", kb, percent);
+        ++failures;
+        continue;
+      }
+      const double per_kb = ms / static_cast<double>(kb);
+      if (first_per_kb == 0) first_per_kb = per_kb;
+      last_per_kb = per_kb;
+      std::printf("%6zuKB %8d %10.2f %10.4f%s\n", kb, percent, ms, per_kb,
+                  kb == 200 ? (ms < 50 ? "   (aim < 50 ms: met)" : "   (aim < 50 ms: MISSED)") : "");
+    }
+    // 1 when linear; 2 would mean the time per KB doubled from the first
+    // length to the last.
+    if (first_per_kb > 0)
+      std::printf("%8s %8d growth of ms per KB, %zu -> %zu KB: %.2f\n", "", percent, kLengthsKb[0],
+                  std::size(kLengthsKb) > 0 ? kLengthsKb[std::size(kLengthsKb) - 1] : 0, last_per_kb / first_per_kb);
+  }
+  return failures;
 }
 
 }  // namespace
@@ -88,6 +145,7 @@ int main() {
     }
     std::printf("%8d %12.1f %12.1f %8.2f\n", strays, stray_ms, escaped_ms, stray_ms / std::max(escaped_ms, 0.001));
   }
+  failures += LengthTable(parser, &engine);
   dlclose(library);
   return failures == 0 ? 0 : 1;
 }

@@ -194,6 +194,9 @@ int SpeechEngine::SampleAudio(RequestId request, const std::string& text) {
     }
     started_through_ = request;
     if (text.empty()) {
+      // Still the newest request: what speaks ends, and reports its end,
+      // before this one does.
+      nxapi_wrapper::Stop(handle_);
       QueueEndCallback();
       return 0;
     }

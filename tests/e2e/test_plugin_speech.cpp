@@ -29,6 +29,18 @@ TEST_F(PluginTest, EmptyTextGivesOneEndAndNeverReachesTheSdk) {
   EXPECT_FALSE(fs::exists(LoadedPlugin().device_wav));  // the device was never opened
 }
 
+// An empty request is still the newest: what was speaking stops and ends
+// first, so no mark of it follows an end the host already took for its own.
+TEST_F(PluginTest, EmptyTextStopsTheRunningRequestBeforeItsEnd) {
+  Indexes().Clear();
+  ASSERT_EQ(fn_.Speak(LongText().c_str()), 0);
+  ASSERT_TRUE(Indexes().WaitFor(1));
+  ASSERT_EQ(fn_.Speak(""), 0);
+  ASSERT_TRUE(Indexes().WaitFor(-1, 2));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(Indexes().Values(), (std::vector<int>{1, -1, -1}));
+}
+
 TEST_F(PluginTest, TwoQuickSpeakCallsOnlyTheSecondIsHeard) {
   const std::string second = "<mark name=\"5\"/> second request";
   SpeakAndWait(second);

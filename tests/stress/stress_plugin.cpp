@@ -1,0 +1,97 @@
+#include "stress_plugin.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/dynamic_library.h"
+
+namespace lorvane::stress {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kVoiceFolderPrefix[] = "KSN_Lorvane_";
+
+void SetEnv(const char* name, const std::string& value) {
+  if (setenv(name, value.c_str(), 1) != 0) {
+    throw std::system_error(errno, std::generic_category(), std::string("setenv ") + name);
+  }
+}
+
+fs::path MakePrivateFolder() {
+  std::string pattern = (fs::temp_directory_path() / "lorvane-stress-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  return pattern;
+}
+
+std::string VoiceName(const fs::path& voice_folder) {
+  std::ifstream file(voice_folder / "voice_info.json");
+  const auto info = nlohmann::json::parse(file, nullptr, false);
+  if (info.is_discarded() || !info.contains("name") || !info["name"].is_string()) return {};
+  return info["name"].get<std::string>();
+}
+
+// Every voice folder of `stage` becomes a link in `voices`.
+void LinkVoices(const fs::path& stage, const fs::path& voices, std::vector<std::string>& names) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(stage)) {
+    const std::string folder = entry.path().filename().string();
+    if (!entry.is_directory() || folder.rfind(kVoiceFolderPrefix, 0) != 0) continue;
+    const std::string name = VoiceName(entry.path());
+    if (name.empty()) continue;
+    fs::create_directory_symlink(fs::absolute(entry.path()), voices / folder);
+    names.push_back(name);
+  }
+}
+
+template <typename Function>
+void Resolve(void* library, const char* name, Function* out) {
+  void* address = platform::GetSymbol(library, name);
+  if (address == nullptr) throw std::runtime_error(std::string("the plug-in lacks the export ") + name);
+  *out = reinterpret_cast<Function>(address);
+}
+
+}  // namespace
+
+LoadedPlugin LoadPlugin(const PluginSetup& setup) {
+  LoadedPlugin plugin;
+  plugin.root = MakePrivateFolder();
+  plugin.voices = plugin.root / "voices";
+  fs::create_directories(plugin.voices);
+  fs::create_directories(plugin.root / "tmp");
+  LinkVoices(setup.stage, plugin.voices, plugin.voice_names);
+  if (!setup.espeak_stage.empty()) LinkVoices(setup.espeak_stage, plugin.voices, plugin.voice_names);
+  if (plugin.voice_names.empty()) throw std::runtime_error("no voice folder in " + setup.stage.string());
+
+  SetEnv("TMPDIR", (plugin.root / "tmp").string());
+  SetEnv("LORVANE_LOG_DIR", (plugin.root / "logs").string());
+  SetEnv("LORVANE_REGISTRY_DIR", (plugin.root / "registry").string());
+  SetEnv("LORVANE_AUDIO_DEVICE", setup.device);
+  SetEnv("LORVANE_LOG_CONSOLE", "0");
+
+  const fs::path library_path = setup.stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
+  void* library = platform::LoadLibrary(library_path.string());
+  if (library == nullptr) {
+    throw std::runtime_error("cannot load " + library_path.string() + ": " + platform::LastLibraryErrorText());
+  }
+  Exports& f = plugin.fn;
+  Resolve(library, "InitializeDLL", &f.InitializeDLL);
+  Resolve(library, "TerminateDLL", &f.TerminateDLL);
+  Resolve(library, "Speak", &f.Speak);
+  Resolve(library, "Stop", &f.Stop);
+  Resolve(library, "Pause", &f.Pause);
+  Resolve(library, "Resume", &f.Resume);
+  Resolve(library, "ChangeVoice", &f.ChangeVoice);
+  Resolve(library, "GetAttribute", &f.GetAttribute);
+  Resolve(library, "SetAttribute", &f.SetAttribute);
+  Resolve(library, "SetCallback", &f.SetCallback);
+  // Stays loaded: its unload hook runs at exit, as in any host.
+  return plugin;
+}
+
+}  // namespace lorvane::stress

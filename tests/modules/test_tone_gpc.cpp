@@ -137,7 +137,9 @@ TEST_F(ToneGpcTest, ChangingAWordsDurationChangesOnlyThatWord) {
   // Where "then" starts: everything before it sounds as it did.
   const size_t start = MsSamples(30, kRate) + 2 * (ToneSamples(3, kRate) + GapSamples(kRate)) + MsSamples(120, kRate);
   EXPECT_TRUE(std::equal(original.begin(), original.begin() + start, longer.begin()));
-  EXPECT_FALSE(std::equal(original.begin(), original.begin() + start + MsSamples(500, kRate), longer.begin()));
+  // Where the word's tone ended, the longer one still sounds.
+  EXPECT_EQ(original[start + before.samples], 0);
+  EXPECT_NE(longer[start + before.samples], 0);
   for (int n = 0; n < MsSamples(500, kRate); ++n) ASSERT_EQ(longer[start + n], ToneSample(n, kRate)) << n;
   // After it, the rest of the text sounds as it did, only later.
   const size_t after = start + before.samples;

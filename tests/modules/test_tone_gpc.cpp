@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "../support/temp_dir.h"
 #include "lorvane_test_paths.h"
@@ -114,6 +115,28 @@ TEST_F(ToneGpcTest, RenderingKeepsItsPlaceInTheObjectAndEndsQuietly) {
             NX_FRAME_LAST);
   EXPECT_EQ(size, 0) << "an ended object has nothing more";
   for (void* gpc : {first, second}) EXPECT_EQ(TONE_ENTRY(eng_, FreeGPC)(gpc), 0);
+}
+
+TEST_F(ToneGpcTest, ObjectsRenderOnSeveralThreadsAtOnce) {
+  const char* texts[] = {"one two three four five six seven eight", "Done!", kText, "a b c d e f g h i j k"};
+  std::vector<void*> objects;
+  std::vector<std::vector<int16_t>> expected;
+  for (const char* text : texts) {
+    objects.push_back(Analyse(eng_, text));
+    expected.push_back(Speak(text));
+  }
+  std::vector<std::vector<int16_t>> rendered(objects.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 20; ++round) rendered[i] = Render(eng_, objects[i]);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t i = 0; i < objects.size(); ++i) {
+    EXPECT_EQ(rendered[i], expected[i]) << texts[i];
+    EXPECT_EQ(TONE_ENTRY(eng_, FreeGPC)(objects[i]), 0);
+  }
 }
 
 TEST_F(ToneGpcTest, ChangingAWordsDurationChangesOnlyThatWord) {

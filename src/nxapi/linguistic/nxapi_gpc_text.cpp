@@ -202,7 +202,9 @@ int GPCToBuffer(VOICE_INFO* voice, const char* text, int len, int textType, void
   if (voice->nPullSequence == kSynthesisFirstFill) voice->nPullSequence = kSynthesisLaterFills;
   if (result < 0 || written <= 0 || written > frame) {
     nx_free(buffer);
-    return result < 0 ? nxapi_set_error(&voice->errorInfo, result) : 0;
+    if (result < 0) return nxapi_set_error(&voice->errorInfo, result);
+    // More than a frame would have been written past the block.
+    return written > frame ? Fail(voice, NXAPI_INVALID_VALUE_ERROR, "Invalid value frame overrun") : 0;
   }
   *block = buffer;
   return written;

@@ -16,7 +16,8 @@
 # The entry points' object library carries two properties:
 #   LORVANE_ENTRY_PREFIX      the neutral prefix (espeak_nx_)
 #   LORVANE_VERSION_TEMPLATE  the per-module source, configured with
-#                             @VERSION@ and @VERSION_FIRST@..@VERSION_FOURTH@
+#                             @VERSION@, @VERSION_FIRST@..@VERSION_FOURTH@
+#                             and @SUFFIX@ (the language suffix, "ENG")
 #
 # The alias script is written by this same file in script mode (see the end).
 
@@ -45,7 +46,7 @@ function(lorvane_add_engine_module target)
   endif()
 
   set(version_source ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.cpp)
-  lorvane_configure_engine_version(${ARG_VERSION} ${version_template} ${version_source})
+  lorvane_configure_engine_version(${ARG_VERSION} ${ARG_SUFFIX} ${version_template} ${version_source})
   add_library(${target}_version OBJECT ${version_source})
   target_link_libraries(${target}_version PRIVATE ${ARG_ENGINE})
 
@@ -79,12 +80,14 @@ function(lorvane_add_engine_module target)
     LINK_DEPENDS ${names_script})
 endfunction()
 
-# Writes the per-module source of a version a.b.c.d from its template.
-function(lorvane_configure_engine_version version template output)
+# Writes the per-module source of a version a.b.c.d and a language suffix
+# from its template.
+function(lorvane_configure_engine_version version suffix template output)
   if(NOT version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
     message(FATAL_ERROR "engine module version '${version}' is not of the form a.b.c.d")
   endif()
   set(VERSION ${version})
+  set(SUFFIX ${suffix})
   set(VERSION_FIRST ${CMAKE_MATCH_1})
   set(VERSION_SECOND ${CMAKE_MATCH_2})
   set(VERSION_THIRD ${CMAKE_MATCH_3})

@@ -7,6 +7,7 @@
 #include "nxapi/nxapi_engine.h"
 #include "nxapi/nxapi_errors.h"
 #include "nxapi/nxapi_events.h"
+#include "nxapi/nxapi_gpc.h"
 #include "nxapi/nxapi_handle.h"
 #include "nxapi/nxapi_lexicon.h"
 #include "nxapi/nxapi_sync.h"

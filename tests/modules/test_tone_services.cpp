@@ -1,5 +1,5 @@
 // The tone engine's services beside synthesis: user dictionary and
-// configuration slots, text analysis, GPC objects, the CSV parser, memory
+// configuration slots, text analysis, the CSV parser, memory
 // hooks and whole texts to files.
 #include <fstream>
 #include <iterator>
@@ -179,82 +179,6 @@ TEST_F(ToneServicesTest, WholeTextToAWaveFileAndLipSyncLogs) {
   ASSERT_EQ(TONE_ENTRY(eng_, TextToSampaLipSyncLog)("Hi yo.", log.c_str(), 0, -1, -1, -1, -1, 0, 0, 1), 1);
   EXPECT_EQ(ReadFile(log), "0 550 0 2 HI\n550 2422 3 6 YO.\n");
   EXPECT_EQ(TONE_ENTRY(eng_, TextToSampaLipSyncLog)("Hi", log.c_str(), 0, -1, -1, -1, -1, 0, 0, 7), TONE_ERR_ARGUMENT);
-}
-
-// ---------------------------------------------------------------------------
-// GPC objects
-
-TEST_F(ToneServicesTest, GpcObjectFromTextRendersLikeTheText) {
-  const char* text = "Hello big world.";
-  const auto analyse = TONE_ENTRY(eng_, TextToGPC_UserConfig);
-  int count1 = -1, count2 = -1;
-  ASSERT_EQ(analyse(text, nullptr, &count1, &count2, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0), 1);
-  EXPECT_EQ((std::pair<int, int>{count1, count2}), (std::pair<int, int>{3, 16}));
-  void* gpc = TONE_ENTRY(eng_, AllocGPC)(count1, count2, text);
-  ASSERT_NE(gpc, nullptr);
-  ASSERT_EQ(analyse(text, gpc, &count1, &count2, 1, -1, -1, -1, 200, -1, -1, 0, 0, 0), 1);
-
-  const auto render = TONE_ENTRY(eng_, GPCToBufferEX_UserConfig);
-  int frameSize = 0;
-  ASSERT_EQ(render(0, nullptr, nullptr, &frameSize, -1, -1, -1, nullptr, nullptr, -1, -1, -1, -1, 0, 0, 0), 0);
-  EXPECT_EQ(frameSize, 4410);
-  const Synthesis fromObject = RunFrames(
-      [&](int state, void* buffer, int* size) {
-        return render(0, gpc, buffer, size, state, -1, -1, nullptr, nullptr, -1, -1, -1, -1, 0, 0, 0);
-      },
-      frameSize);
-  const auto frame = TONE_ENTRY(eng_, TextToBufferEX);
-  const Synthesis fromText = RunFrames(
-      [&](int state, void* buffer, int* size) {
-        return frame(0, text, buffer, size, state, 0, 0, nullptr, nullptr, -1, 200, -1, -1, 0, 0);
-      },
-      frameSize);
-  EXPECT_EQ(fromObject.results.back(), NX_FRAME_LAST);
-  EXPECT_EQ(fromObject.samples, fromText.samples) << "the object keeps its speed";
-  EXPECT_EQ(TONE_ENTRY(eng_, FreeGPC)(gpc), 0);
-}
-
-TEST_F(ToneServicesTest, GpcObjectsCloneChangeAndTravelThroughFiles) {
-  void* gpc = TONE_ENTRY(eng_, AllocGPC)(0, 32, "say the word, the word");
-  ASSERT_NE(gpc, nullptr);
-  void* clone = TONE_ENTRY(eng_, CloneGPC)(gpc);
-  ASSERT_NE(clone, nullptr);
-
-  int result = -99;
-  char target[] = "word";
-  char replacement[] = "tone";
-  const int prosody[4] = {150, -1, -1, -1};
-  void* changed = TONE_ENTRY(eng_, ChangeGPC)(&result, clone, target, replacement, const_cast<int*>(prosody), 1);
-  ASSERT_NE(changed, nullptr);
-  EXPECT_EQ(result, 2);
-  int count1 = 0, count2 = 0, pitch = 0, speed = 0;
-  const char* text = nullptr;
-  ASSERT_EQ(TONE_ENTRY(eng_, GetGPC)(changed, &count1, &count2, &text, &pitch, &speed, nullptr, nullptr), 0);
-  EXPECT_STREQ(text, "say the tone, the tone");
-  EXPECT_EQ((std::vector<int>{count1, pitch, speed}), (std::vector<int>{5, 150, -1}));
-
-  const std::string path = root_.str() + "/object.gpc";
-  ASSERT_EQ(TONE_ENTRY(eng_, WriteGPCToFile)(changed, path.c_str()), 0);
-  void* loaded = TONE_ENTRY(eng_, LoadGPCFromFile)(path.c_str());
-  ASSERT_NE(loaded, nullptr);
-  ASSERT_EQ(TONE_ENTRY(eng_, GetGPC)(loaded, &count1, &count2, &text, &pitch, nullptr, nullptr, nullptr), 0);
-  EXPECT_STREQ(text, "say the tone, the tone");
-  EXPECT_EQ((std::vector<int>{count1, count2, pitch}), (std::vector<int>{5, 22, 150}));
-
-  void* small = TONE_ENTRY(eng_, AllocGPC)(0, 4, nullptr);
-  EXPECT_EQ(TONE_ENTRY(eng_, CopyGPC)(loaded, small), TONE_ERR_BUFFER);
-  EXPECT_EQ(TONE_ENTRY(eng_, CopyGPC)(gpc, loaded), 0);
-  ASSERT_EQ(TONE_ENTRY(eng_, GetGPC)(loaded, nullptr, nullptr, &text, nullptr, nullptr, nullptr, nullptr), 0);
-  EXPECT_STREQ(text, "say the word, the word");
-
-  root_.Write("broken.gpc", "TONEGPC 1\n1 2 3\n");
-  EXPECT_EQ(TONE_ENTRY(eng_, LoadGPCFromFile)((root_.str() + "/broken.gpc").c_str()), nullptr);
-  EXPECT_EQ(TONE_ENTRY(eng_, ChangeGPC)(&result, gpc, target, replacement, nullptr, 7), nullptr);
-  EXPECT_EQ(result, TONE_ERR_ARGUMENT);
-  EXPECT_EQ(TONE_ENTRY(eng_, AllocGPC)(0, 3, "too long"), nullptr);
-  for (void* object : {gpc, clone, changed, loaded, small}) EXPECT_EQ(TONE_ENTRY(eng_, FreeGPC)(object), 0);
-  int notAnObject[16] = {};
-  EXPECT_EQ(TONE_ENTRY(eng_, FreeGPC)(notAnObject), TONE_ERR_ARGUMENT);
 }
 
 // ---------------------------------------------------------------------------

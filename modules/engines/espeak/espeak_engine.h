@@ -124,10 +124,13 @@
  * path and no buffer, a path of 1024 bytes or more). Unload:
  * ESPEAK_DICT_OK, or ESPEAK_DICT_ERR_SLOT for an empty slot.
  *
+ * GPC objects are described in espeak_gpc.h; they take neither user
+ * dictionaries nor configurations.
+ *
  * What espeak-ng cannot take: the checks and the CSV parser of other
- * engines' dictionary lines (Init gives null), GPC objects, in-memory
- * databases, engine playback, emphasis: those entry points return
- * ESPEAK_ERR_UNSUPPORTED (or null, or 0 for the dictionary checks). */
+ * engines' dictionary lines (Init gives null), in-memory databases, engine
+ * playback, emphasis: those entry points return ESPEAK_ERR_UNSUPPORTED (or
+ * null, or 0 for the dictionary checks). */
 #ifndef ESPEAK_ENGINE_H
 #define ESPEAK_ENGINE_H
 

@@ -33,6 +33,8 @@ NX_ENGINE_ENTRY_POINTS(ESPEAK_DECLARE_ENTRY)
 
 // "First.second.third.fourth" of the module, from its version numbers.
 extern const char kEspeakVersionText[];
+// The module's language suffix ("ENG"), which its GPC files carry.
+extern const char kEspeakLanguageSuffix[];
 
 // Runs an entry point's body; what the C++ inside throws becomes an error
 // result, since nothing may be thrown across the module's boundary.

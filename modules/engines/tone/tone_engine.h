@@ -146,7 +146,8 @@
  *   N * R / 1000 samples in place of (R/200) * 100 / speed.
  * - A text keeps the dictionary and configuration it started with, even if
  *   they are unloaded before it ends. An empty slot, or -1, changes nothing.
- *   The other text calls (files, GPC objects, analysis) do not apply them.
+ *   A GPC object is analysed with the slots its fill call names and keeps
+ *   their effect; the other text calls (files, analysis) do not apply them.
  * Load: TONE_DICT_OK (1) on success, recording the file path;
  * TONE_DICT_ERR_SLOT for a slot outside 0..1023, TONE_DICT_ERR_BUSY for a
  * loaded slot, TONE_DICT_ERR_FILE for a missing or unreadable file or

@@ -58,4 +58,6 @@ constexpr int ToneSyncFormOf(const int (&version)[4]) {
 // Defined by the module's own version source (tone_exports_module.cpp.in):
 // "first.second.third.fourth", and the ToneSyncForm of the version.
 extern const char kToneVersionText[];
+// The module's language suffix ("ENG"), which its GPC files carry.
+extern const char kToneLanguageSuffix[];
 extern const int kToneSyncForm;

@@ -4,41 +4,26 @@
 #include "tone_gpc.h"
 #include "tone_voice.h"
 
-namespace {
-
-int32_t Choose(int32_t argument, int32_t stored) { return argument != -1 ? argument : stored; }
-
-}  // namespace
-
 // Size call (state -1): the counts of text. Fill call (state 1): the object.
-TONE_EXPORT int TONE_NX(TextToGPC_UserConfig)(const char* text, void* gpc, int* count1, int* count2, int state,
-                                              int, int, int pitch, int speed, int volume, int pause, int dictIdx,
-                                              int textType, int configIdx) {
-  if (state == -1) return tone_gpc_counts(text, count1, count2);
+TONE_EXPORT int TONE_NX(TextToGPC_UserConfig)(const char* text, void* gpc, int* count1, int* count2, int state, int,
+                                              int, int pitch, int speed, int volume, int pause, int dictIdx, int,
+                                              int configIdx) {
+  const ToneProsody requested{pitch, speed, volume, pause};
+  if (state == -1) return tone_gpc_counts(text, &requested, count1, count2);
   if (state != 1) return TONE_ERR_ARGUMENT;
-  const ToneProsody prosody{pitch, speed, volume, pause};
-  const int filled = tone_gpc_fill(gpc, text, &prosody, dictIdx, textType, configIdx);
-  if (filled == 1 && count1 != nullptr && count2 != nullptr) tone_gpc_get(gpc, count1, count2, nullptr, nullptr, nullptr, nullptr, nullptr);
-  return filled;
+  return tone_gpc_fill(gpc, text, &requested, dictIdx, configIdx, count1, count2);
 }
 
-// The frame protocol over the object's text; a prosody argument of -1 takes
-// the object's value, and that one, when -1, the stored setting.
-TONE_EXPORT int TONE_NX(GPCToBufferEX_UserConfig)(int, void* gpc, void* buffer, int* size, int state, int thread,
-                                                  int, void* syncOld, void* syncNew, int pitch, int speed,
-                                                  int volume, int pause, int, int, int) {
-  const bool sizeQuery = gpc == nullptr && buffer == nullptr && state == -1;
-  const ToneGpc* object = tone_gpc_from(gpc);
-  if (!sizeQuery && object == nullptr && state != NX_FRAME_STATE_ABANDON) return TONE_ERR_ARGUMENT;
-  ToneProsody requested{pitch, speed, volume, pause};
-  if (object != nullptr) {
-    requested = ToneProsody{Choose(pitch, object->prosody.pitch), Choose(speed, object->prosody.speed),
-                            Choose(volume, object->prosody.volume), Choose(pause, object->prosody.pause)};
+// The frame size query is a null object and buffer with state -1; the
+// object then renders itself (tone_gpc.h).
+TONE_EXPORT int TONE_NX(GPCToBufferEX_UserConfig)(int, void* gpc, void* buffer, int* size, int state, int, int, void*,
+                                                  void*, int, int, int, int, int, int, int) {
+  if (gpc == nullptr && buffer == nullptr && state == -1) {
+    if (size == nullptr) return TONE_ERR_ARGUMENT;
+    *size = tone_generator_frame_bytes(tone_voice_view(kToneSyncForm).rate);
+    return NX_FRAME_MORE;
   }
-  const char* text = object != nullptr ? tone_gpc_text(object) : nullptr;
-  const ToneFrameCall call{text, buffer, size, sizeQuery ? NX_FRAME_STATE_FIRST : state, syncOld, syncNew,
-                           requested};
-  return tone_voice_frame(thread, &call, kToneSyncForm, nullptr);
+  return tone_gpc_render(gpc, buffer, size, state);
 }
 
 TONE_EXPORT void* TONE_NX(AllocGPC)(int count1, int count2, const char* text) {
@@ -56,11 +41,12 @@ TONE_EXPORT int TONE_NX(GetGPC)(void* gpc, void* out1, void* out2, void* out3, v
   return tone_gpc_get(gpc, out1, out2, out3, out4, out5, out6, out7);
 }
 
-TONE_EXPORT void* TONE_NX(ChangeGPC)(int* result, void* gpc, void* target, void* replacement, void* context,
-                                     int option) {
-  return tone_gpc_change(result, gpc, target, replacement, context, option);
+TONE_EXPORT void* TONE_NX(ChangeGPC)(int* result, void* gpc, void* target, void* replacement, void*, int option) {
+  return tone_gpc_change(result, gpc, target, replacement, option);
 }
 
-TONE_EXPORT int TONE_NX(WriteGPCToFile)(void* gpc, const char* path) { return tone_gpc_write(gpc, path); }
+TONE_EXPORT int TONE_NX(WriteGPCToFile)(void* gpc, const char* path) {
+  return tone_gpc_write(gpc, path, kToneLanguageSuffix);
+}
 
-TONE_EXPORT void* TONE_NX(LoadGPCFromFile)(const char* path) { return tone_gpc_load(path); }
+TONE_EXPORT void* TONE_NX(LoadGPCFromFile)(const char* path) { return tone_gpc_load(path, kToneLanguageSuffix); }

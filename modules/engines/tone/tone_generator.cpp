@@ -40,22 +40,12 @@ void ReportNothing(const ToneStream* stream, const ToneVoiceView* voice, const T
 
 int Start(ToneStream* stream, const ToneVoiceView* voice, const ToneFrameCall* call) {
   tone_generator_abandon(stream);
-  const ToneProsody prosody = tone_prosody_resolve(&call->requested, &voice->settings.prosody);
-  const size_t length = std::strlen(call->text);
-  if (length > TONE_MAX_TEXT_BYTES) return TONE_ERR_TOO_LONG;
-  // Taken as they are now: an unload while the text plays changes nothing
-  // in it.
-  const auto dictionary = tone_userdict_dictionary(call->dictIdx);
-  const auto config = tone_userdict_config(call->configIdx);
-  const TonePlanSetup setup{voice->rate,
-                            prosody,
-                            voice->settings.commaPause,
-                            voice->settings.firstPause,
-                            voice->settings.lastPause,
-                            dictionary.get(),
-                            config != nullptr ? config->wordGapMs : -1};
-  const int built = tone_plan_build(call->text, static_cast<int32_t>(length), &setup, &stream->plan);
+  ToneProsody prosody{};
+  const int built = call->plan != nullptr ? tone_plan_copy(call->plan, &stream->plan)
+                                          : tone_generator_plan(voice, call->text, &call->requested, call->dictIdx,
+                                                                call->configIdx, &stream->plan, &prosody);
   if (built != 0) return built;
+  if (call->plan != nullptr) prosody = tone_prosody_resolve(&call->requested, &voice->settings.prosody);
   stream->active = 1;
   stream->wave = tone_wave_make(voice->rate, &prosody);
   stream->config = voice->config;
@@ -129,6 +119,25 @@ int Continue(ToneStream* stream, const ToneVoiceView* voice, const ToneFrameCall
 }
 
 }  // namespace
+
+int tone_generator_plan(const ToneVoiceView* voice, const char* text, const ToneProsody* requested, int dictIdx,
+                        int configIdx, TonePlan* plan, ToneProsody* resolved) {
+  *resolved = tone_prosody_resolve(requested, &voice->settings.prosody);
+  const size_t length = std::strlen(text);
+  if (length > TONE_MAX_TEXT_BYTES) return TONE_ERR_TOO_LONG;
+  // Taken as they are now: an unload while the text plays changes nothing
+  // in it.
+  const auto dictionary = tone_userdict_dictionary(dictIdx);
+  const auto config = tone_userdict_config(configIdx);
+  const TonePlanSetup setup{voice->rate,
+                            *resolved,
+                            voice->settings.commaPause,
+                            voice->settings.firstPause,
+                            voice->settings.lastPause,
+                            dictionary.get(),
+                            config != nullptr ? config->wordGapMs : -1};
+  return tone_plan_build(text, static_cast<int32_t>(length), &setup, plan);
+}
 
 int32_t tone_generator_frame_bytes(int32_t rate) { return rate / 10 * static_cast<int32_t>(sizeof(int16_t)); }
 

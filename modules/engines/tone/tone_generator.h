@@ -44,7 +44,15 @@ struct ToneFrameCall {
   ToneProsody requested;  // -1: the stored value
   int dictIdx = -1;       // user dictionary slot; -1 none
   int configIdx = -1;     // user configuration slot; -1 none
+  // A plan made beforehand (a GPC object's): state 0 starts a copy of it
+  // instead of planning text, with requested as its resolved prosody.
+  const TonePlan* plan = nullptr;
 };
+
+// The plan of text as the voice speaks it with the requested prosody (-1:
+// the stored value), which it resolves into *resolved: 0 or an error.
+int tone_generator_plan(const ToneVoiceView* voice, const char* text, const ToneProsody* requested, int dictIdx,
+                        int configIdx, TonePlan* plan, ToneProsody* resolved);
 
 // Bytes of a frame at rate.
 int32_t tone_generator_frame_bytes(int32_t rate);

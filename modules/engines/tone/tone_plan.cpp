@@ -165,6 +165,23 @@ int tone_plan_build(const char* text, int32_t length, const TonePlanSetup* setup
   return 0;
 }
 
+int tone_plan_copy(const TonePlan* from, TonePlan* to) {
+  *to = TonePlan{};
+  to->entries = static_cast<ToneEntry*>(std::calloc(static_cast<size_t>(from->entryCount) + 1, sizeof(ToneEntry)));
+  to->text = static_cast<char*>(std::malloc(static_cast<size_t>(from->textLength) + 1));
+  if (to->entries == nullptr || to->text == nullptr) {
+    tone_plan_release(to);
+    return TONE_ERR_MEMORY;
+  }
+  std::memcpy(to->entries, from->entries, sizeof(ToneEntry) * static_cast<size_t>(from->entryCount));
+  std::memcpy(to->text, from->text, static_cast<size_t>(from->textLength));
+  to->text[from->textLength] = '\0';
+  to->textLength = from->textLength;
+  to->entryCount = from->entryCount;
+  to->totalSamples = SumSamples(to->entries, to->entryCount);
+  return 0;
+}
+
 void tone_plan_release(TonePlan* plan) {
   std::free(plan->text);
   std::free(plan->entries);

@@ -42,4 +42,7 @@ struct TonePlanSetup {
 // Builds the plan of text[0..length): 0, TONE_ERR_TOO_LONG or TONE_ERR_MEMORY.
 int tone_plan_build(const char* text, int32_t length, const TonePlanSetup* setup, TonePlan* plan);
 
+// A copy of from (text and entries) into to: 0 or TONE_ERR_MEMORY.
+int tone_plan_copy(const TonePlan* from, TonePlan* to);
+
 void tone_plan_release(TonePlan* plan);

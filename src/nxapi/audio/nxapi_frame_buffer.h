@@ -45,7 +45,6 @@ struct BUFFER_INFO {
   // ---- Word-timing bookkeeping of the sync step goes below this line. ----
   int nPullBlockStart;       // stream bytes of the current pull block: [start, end),
   int nPullBlockEnd;         // set with each block the pull API hands out
-  int nPullSequence;         // blocks handed to the encoder since the request opened
   int nPullFailure;          // the failure that ended a pull request; 0 none
   EFFECT_STRETCH stretch;    // of the current effect item
 };

@@ -90,6 +90,8 @@ int BindEngine(VOICE_INFO* voice, ENGINE_INFO* engine) {
   nx_copy_text(voice->szLang, engine->szLang);
   nx_copy_text(voice->szVersion, engine->szVersion);
   voice->pEngine = engine;
+  // GPC blocks are sized by the engine's frame: another engine asks anew.
+  voice->nGpcFrameSize = 0;
   if (engine->bLoaded == NXAPI_ENGINE_NOT_LOADED) {
     const int loaded = NXAPI_LoadEngine(engine);
     if (loaded != 0) return HandleError(voice, loaded);

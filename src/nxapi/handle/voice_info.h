@@ -99,6 +99,10 @@ struct VOICE_INFO {
   int nWordCursor;
   int nLastSentenceEnd;
   int nLastSegment;
+  int nPullSequence;                          // block counter of the pull API: blocks handed to the
+                                              //   encoder since NXAPI_BufferOpen, and the state of
+                                              //   GPC synthesis (0 not started, 1 first fill, 2 later)
+  int nGpcFrameSize;                          // engine frame size GPC synthesis allocates blocks of
   int nMarkCursor;
   int nMarksPlaced;                           // marks given a stream position so far
   int nSourceTextLen;                         // length of the caller's text before conversion

@@ -102,7 +102,7 @@ int OpenRequest(VOICE_INFO* voice, const char* text, int len, int nTextType, int
   BUFFER_INFO* info = voice->pBufferInfo;
   info->nPullBlockStart = -1;
   info->nPullBlockEnd = 0;
-  info->nPullSequence = 0;
+  voice->nPullSequence = 0;
   return 0;
 }
 

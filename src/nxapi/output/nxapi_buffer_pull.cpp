@@ -127,9 +127,8 @@ bool SpeaksText(const VOICE_LIST_ITEM* item) {
 int Encode(VOICE_INFO* voice, char** pcm, int len) {
   const NXSAVE_DLL& save = g_NXAPIDll.nxsave;
   char* encoded = nullptr;
-  BUFFER_INFO* info = voice->pBufferInfo;
   const int n = save.toBuffer(*pcm, len, voice->nBufferFormat % kFirstWavFormat, &encoded, voice->fileInfo,
-                              info->nPullSequence++);
+                              voice->nPullSequence++);
   if (n <= 0 || encoded == nullptr) {
     if (encoded != nullptr) save.free(encoded);
     if (n >= 0) return 0;

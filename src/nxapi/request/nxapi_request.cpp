@@ -36,15 +36,6 @@ bool LengthFitsText(const char* text, long length, int type) {
   return std::memchr(text, '\0', static_cast<std::size_t>(length)) == nullptr;
 }
 
-int CopyText(VOICE_INFO* voice, const char* text, long length) {
-  char* copy = static_cast<char*>(nx_calloc(static_cast<std::size_t>(nxapi_text_room(length)), 1));
-  if (copy == nullptr) return Fail(voice, NXAPI_MEMORY_ALLOC_ERROR, "memory alloc error");
-  std::memcpy(copy, text, static_cast<std::size_t>(length));
-  voice->pText = copy;
-  voice->nTextLen = static_cast<int>(length);
-  return 0;
-}
-
 // The bytes of the file named by `path` become the text.
 int readFromFile(VOICE_INFO* voice, const char* path) {
   std::FILE* file = std::fopen(path, "rb");
@@ -95,26 +86,6 @@ void ResetRequestState(VOICE_INFO* voice, int size) {
   voice->nLastSegment = -1;
 }
 
-// The preprocessor may hand back a replacement for the whole text.
-void Preprocess(VOICE_INFO* voice) {
-  const NXPREPROCESSOR_DLL& preprocessor = g_NXAPIDll.nxpreprocessor;
-  if (!preprocessor.bLinked) return;
-  char* output = nullptr;
-  int output_length = 0;
-  const int result = preprocessor.process(voice->pText, voice->nTextLen, &output, &output_length);
-  if (result > 0 && output != nullptr && output_length > 0 && output_length <= kMaxTextLength) {
-    char* replacement =
-        static_cast<char*>(nx_calloc(static_cast<std::size_t>(nxapi_text_room(output_length)), 1));
-    if (replacement != nullptr) {
-      std::memcpy(replacement, output, static_cast<std::size_t>(output_length));
-      nx_free(voice->pText);
-      voice->pText = replacement;
-      voice->nTextLen = output_length;
-    }
-  }
-  if (output != nullptr) preprocessor.free(output);
-}
-
 // A plain text reaches the engine in pieces (the voice list cuts them); a
 // text that cannot be cut so is refused here rather than failing midway.
 int CheckPieces(VOICE_INFO* voice) {
@@ -133,6 +104,40 @@ int CheckPieces(VOICE_INFO* voice) {
 }
 
 }  // namespace
+
+int nxapi_copy_request_text(VOICE_INFO* voice, const char* text, long length, int nTextType) {
+  if (length > kMaxTextLength) return Fail(voice, NXAPI_INVALID_PARAM_ERROR, "Invalid param text is too long");
+  if (!LengthFitsText(text, length, nTextType)) {
+    return Fail(voice, NXAPI_INVALID_PARAM_ERROR, "Invalid param text length disagrees with the text");
+  }
+  char* copy = static_cast<char*>(nx_calloc(static_cast<std::size_t>(nxapi_text_room(length)), 1));
+  if (copy == nullptr) return Fail(voice, NXAPI_MEMORY_ALLOC_ERROR, "memory alloc error");
+  std::memcpy(copy, text, static_cast<std::size_t>(length));
+  voice->pText = copy;
+  voice->nTextLen = static_cast<int>(length);
+  if ((nTextType & NXAPI_TEXT_UTF8) && !nx_is_utf8(voice->pText, voice->nTextLen)) {
+    return Fail(voice, NXAPI_INVALID_PARAM_ERROR, "Invalid param text is not valid UTF-8");
+  }
+  return 0;
+}
+
+void nxapi_preprocess_text(VOICE_INFO* voice) {
+  const NXPREPROCESSOR_DLL& preprocessor = g_NXAPIDll.nxpreprocessor;
+  if (!preprocessor.bLinked) return;
+  char* output = nullptr;
+  int output_length = 0;
+  const int result = preprocessor.process(voice->pText, voice->nTextLen, &output, &output_length);
+  if (result > 0 && output != nullptr && output_length > 0 && output_length <= kMaxTextLength) {
+    char* replacement = static_cast<char*>(nx_calloc(static_cast<std::size_t>(nxapi_text_room(output_length)), 1));
+    if (replacement != nullptr) {
+      std::memcpy(replacement, output, static_cast<std::size_t>(output_length));
+      nx_free(voice->pText);
+      voice->pText = replacement;
+      voice->nTextLen = output_length;
+    }
+  }
+  if (output != nullptr) preprocessor.free(output);
+}
 
 int nxapi_ensure_engine_loaded(VOICE_INFO* voice) {
   if (voice->pEngine == nullptr) return Fail(voice, NXAPI_INVALID_ENGINE_ERROR, "engine is not set(null)");
@@ -155,8 +160,7 @@ int NXAPI_ReadySynthesize(VOICE_INFO* voice, const char* text, int len, int nTex
   }
   if (text == nullptr || len == 0 || len < -1) return Fail(voice, NXAPI_INVALID_PARAM_ERROR, "Invalid param");
   if ((nTextType & NXAPI_TEXT_SSML) && !g_NXAPIDll.nxssml.bLinked) {
-    return Fail(voice, NXAPI_DLL_NXSSML_NOT_LINKING,
-                "contents are composed with SSML, but nxssml lib is not linked");
+    return Fail(voice, NXAPI_DLL_NXSSML_NOT_LINKING, "contents are composed with SSML, but nxssml lib is not linked");
   }
   if (const int loaded = nxapi_ensure_engine_loaded(voice); loaded != 0) return loaded;
   if (voice->szType[0] == '\0') {
@@ -171,15 +175,9 @@ int NXAPI_ReadySynthesize(VOICE_INFO* voice, const char* text, int len, int nTex
 
   const bool from_file = (nTextType & NXAPI_TEXT_FILE) != 0;
   const long length = len == -1 ? static_cast<long>(std::strlen(text)) : len;
-  if (!from_file) {
-    if (length > kMaxTextLength) return Fail(voice, NXAPI_INVALID_PARAM_ERROR, "Invalid param text is too long");
-    if (!LengthFitsText(text, length, nTextType)) {
-      return Fail(voice, NXAPI_INVALID_PARAM_ERROR, "Invalid param text length disagrees with the text");
-    }
-  }
-  const int read = from_file ? readFromFile(voice, text) : CopyText(voice, text, length);
+  const int read = from_file ? readFromFile(voice, text) : nxapi_copy_request_text(voice, text, length, nTextType);
   if (read != 0) return read;
-  if ((nTextType & NXAPI_TEXT_UTF8) && !nx_is_utf8(voice->pText, voice->nTextLen)) {
+  if (from_file && (nTextType & NXAPI_TEXT_UTF8) && !nx_is_utf8(voice->pText, voice->nTextLen)) {
     return Fail(voice, NXAPI_INVALID_PARAM_ERROR, "Invalid param text is not valid UTF-8");
   }
   voice->nSourceTextLen = voice->nTextLen;
@@ -189,7 +187,7 @@ int NXAPI_ReadySynthesize(VOICE_INFO* voice, const char* text, int len, int nTex
   if (const int marks = NXAPI_InitMarkTable(voice); marks < 0) return marks;
   if (const int lexicon = nxlex_apply_to_request(voice); lexicon < 0) return lexicon;
   if (const int converted = convertText(voice); converted != 0) return converted;
-  Preprocess(voice);
+  nxapi_preprocess_text(voice);
   if (const int pieces = CheckPieces(voice); pieces != 0) return pieces;
   return nxapi_request_load_user_dict(voice);
 }

@@ -15,6 +15,17 @@
 // 0, NXAPI_INVALID_ENGINE_ERROR without an engine, or the load's code.
 int nxapi_ensure_engine_loaded(VOICE_INFO* voice);
 
+// Copies `length` bytes of the caller's text into a new working buffer
+// (pText, nTextLen; the previous one must be gone): refused (-1, the handle's
+// error) when the text is too long for the pipeline, when a NUL inside
+// contradicts `length`, or when UTF-8 text (bit of nTextType) is not valid
+// UTF-8; -7 when memory runs out.
+int nxapi_copy_request_text(VOICE_INFO* voice, const char* text, long length, int nTextType);
+
+// The preprocessor module, when linked, may hand back a replacement for the
+// whole working text; nothing changes when it does not.
+void nxapi_preprocess_text(VOICE_INFO* voice);
+
 int NXAPI_ReadySynthesize(VOICE_INFO* voice, const char* text, int len, int nTextType, int size);
 
 // Room a text buffer of `length` bytes gets, so conversion never grows it.

@@ -37,15 +37,15 @@ typedef struct VOICE_INFO VOICE_INFO;
 NXAPI_EXPORT int NXAPI_TextToPhoneme(VOICE_INFO* handle, const char* text, int len, int textType, int format,
                                      int* outLen, char** outText, int cut);
 /* option is the engine's. */
-NXAPI_EXPORT int NXAPI_TextToPron(VOICE_INFO* handle, const char* text, int len, int textType, int option,
-                                  int* outLen, char** outText);
-NXAPI_EXPORT int NXAPI_TextToTranscription(VOICE_INFO* handle, const char* text, int len, int textType,
-                                           int* outLen, char** outText);
+NXAPI_EXPORT int NXAPI_TextToPron(VOICE_INFO* handle, const char* text, int len, int textType, int option, int* outLen,
+                                  char** outText);
+NXAPI_EXPORT int NXAPI_TextToTranscription(VOICE_INFO* handle, const char* text, int len, int textType, int* outLen,
+                                           char** outText);
 /* One transcription per voice segment of a text that may be SSML: returns
  * the number of segments K (1 for plain text) and stores two new arrays of
  * K + 1 entries, the lengths and the texts in segment order (the last entry
  * unused); release each text and both arrays with NXAPI_FreeBuffer. */
-NXAPI_EXPORT int NXAPI_TextToTranscriptionEx(VOICE_INFO* handle, const char* text, int len, int textType,
-                                             int** outLens, char*** outTexts);
+NXAPI_EXPORT int NXAPI_TextToTranscriptionEx(VOICE_INFO* handle, const char* text, int len, int textType, int** outLens,
+                                             char*** outTexts);
 
 #endif /* NXAPI_TEXT_ANALYSIS_H */

@@ -38,8 +38,8 @@ int Call(const NX_ANALYSIS_QUERY& query, char* buffer, int* length, int state) {
 }  // namespace
 
 NX_ANALYSIS_QUERY nxapi_analysis_query(const VOICE_INFO* voice, NX_ANALYSIS_KIND kind, int value) {
-  return NX_ANALYSIS_QUERY{voice->pEngine,  voice->pText,  kind,           value,          voice->nDictIdx,
-                           voice->nPitch,   voice->nSpeed, voice->nVolume, voice->nPause,  voice->nTextType};
+  return NX_ANALYSIS_QUERY{voice->pEngine, voice->pText,  kind,           value,         voice->nDictIdx,
+                           voice->nPitch,  voice->nSpeed, voice->nVolume, voice->nPause, voice->nTextType};
 }
 
 bool nxapi_analysis_size(const NX_ANALYSIS_QUERY& query, int* length) {

@@ -1,6 +1,7 @@
 // Phonemes, pronunciations and transcriptions of a text: the exported calls.
 #include <cstring>
 
+#include "audio/nxapi_frame_buffer.h"
 #include "base/nxapi_error.h"
 #include "base/nxapi_guard.h"
 #include "base/nxapi_log.h"
@@ -11,7 +12,6 @@
 #include "linguistic/nxapi_text_prep.h"
 #include "loader/nxengine.h"
 #include "loader/nxengine_phoneme.h"
-#include "audio/nxapi_frame_buffer.h"
 #include "nxapi/nxapi.h"
 
 namespace {
@@ -92,10 +92,10 @@ int AnswerQw(VOICE_INFO* voice, int textType, int format, int cut, int* outLen, 
   return 0;
 }
 
-int TextToPhoneme(VOICE_INFO* voice, const char* text, int len, int textType, int format, int* outLen,
-                  char** outText, int cut) {
+int TextToPhoneme(VOICE_INFO* voice, const char* text, int len, int textType, int format, int* outLen, char** outText,
+                  int cut) {
   NXLOG_T("NXAPI_TextToPhoneme");
-  const NX_TEXT_PREP prep{false, true, outText, outLen};
+  const NX_TEXT_PREP prep{false, true, true, outText, outLen};
   if (const int prepared = nxapi_analysis_prepare(voice, text, len, textType, prep); prepared != 0) return prepared;
   if (nxapi_analysis_is_qw(voice)) return AnswerQw(voice, textType, format, cut, outLen, outText);
   if (const int converted = nxapi_analysis_convert(voice); converted != 0) return converted;
@@ -108,7 +108,7 @@ int TextToPhoneme(VOICE_INFO* voice, const char* text, int len, int textType, in
 // Pronunciations and transcriptions share everything but the query.
 int TextToAnswer(VOICE_INFO* voice, const char* text, int len, int textType, NX_ANALYSIS_KIND kind, int value,
                  int* outLen, char** outText) {
-  const NX_TEXT_PREP prep{false, false, outText, outLen};
+  const NX_TEXT_PREP prep{false, false, true, outText, outLen};
   if (const int prepared = nxapi_analysis_prepare(voice, text, len, textType, prep); prepared != 0) return prepared;
   if (const int converted = nxapi_analysis_convert(voice); converted != 0) return converted;
   if (kind == NX_ANALYSIS_TRANSCRIPTION) voice->nTextType = nxapi_engine_text_type(textType);

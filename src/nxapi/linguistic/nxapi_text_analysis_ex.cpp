@@ -156,14 +156,13 @@ int TranscribePlain(VOICE_INFO* voice, Results* results) {
   return 1;
 }
 
-int TextToTranscriptionEx(VOICE_INFO* voice, const char* text, int len, int textType, int** outLens,
-                          char*** outTexts) {
+int TextToTranscriptionEx(VOICE_INFO* voice, const char* text, int len, int textType, int** outLens, char*** outTexts) {
   NXLOG_T("NXAPI_TextToTranscriptionEx");
   if (voice != nullptr && (outLens == nullptr || outTexts == nullptr)) {
     NXLOG_E("Invalid param");
     return nxapi_set_error(&voice->errorInfo, NXAPI_INVALID_PARAM_ERROR);
   }
-  const NX_TEXT_PREP prep{true, false, nullptr, nullptr};
+  const NX_TEXT_PREP prep{true, false, false, nullptr, nullptr};
   if (const int prepared = nxapi_analysis_prepare(voice, text, len, textType, prep); prepared != 0) return prepared;
   if (const int converted = nxapi_analysis_convert(voice); converted != 0) return converted;
   bool ssml = (textType & NXAPI_TEXT_SSML) != 0;

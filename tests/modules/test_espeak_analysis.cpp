@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "espeak_engine.h"
 #include "lorvane_test_paths.h"
 #include "request/nxapi_request.h"
 #include "synth/nxapi_synthesize.h"
@@ -107,10 +108,21 @@ TEST_F(EspeakAnalysis, KnownWords) {
   EXPECT_EQ(number.text.find("t'u:"), number.text.size() - 4) << number.text << ": forty-two";
 }
 
-TEST_F(EspeakAnalysis, TranscriptionPerSegment) {
+// A transcription is the IPA after the prosody it is spoken with, in
+// espeak-ng's units (espeak_engine.h).
+TEST_F(EspeakAnalysis, TranscriptionsCarryTheHandlesProsody) {
+  const std::string ipa = EspeakPhonemes("Hello world.", true);
+  const std::string normal = "[rate=" + std::to_string(ESPEAK_NORMAL_RATE_WPM) + " pitch=50 volume=100 pause=0] ";
+  EXPECT_EQ(Transcription(handle_, "Hello world.", kUtf8).text, normal + ipa);
   const Segments plain = TranscriptionEx(handle_, "Hello world.", kUtf8);
   ASSERT_EQ(plain.code, 1);
-  EXPECT_EQ(plain.texts[0], EspeakPhonemes("Hello world.", true));
+  EXPECT_EQ(plain.texts[0], normal + ipa);
+
+  ASSERT_EQ(NXAPI_SetAttr(handle_, NXAPI_ATTR_SPEED, 200), 0);
+  ASSERT_EQ(NXAPI_SetAttr(handle_, NXAPI_ATTR_PITCH, 150), 0);
+  ASSERT_EQ(NXAPI_SetAttr(handle_, NXAPI_ATTR_PAUSE, 300), 0);
+  const std::string faster = "[rate=" + std::to_string(2 * ESPEAK_NORMAL_RATE_WPM) + " pitch=75 volume=100 pause=300] ";
+  EXPECT_EQ(Transcription(handle_, "Hello world.", kUtf8).text, faster + ipa);
 }
 
 // espeak-ng is not re-entrant: the analysis runs as a job of the one worker
@@ -121,25 +133,28 @@ TEST_F(EspeakAnalysis, QueriesWhileOtherHandlesSpeak) {
   const std::string expected = Phonemes(handle_, text, kUtf8).text;
   ASSERT_EQ(expected, EspeakPhonemes(text, false));
   VOICE_INFO* speaking = NewHandle();
-  std::vector<VOICE_INFO*> asking = {NewHandle(), NewHandle()};
   std::atomic<bool> done{false};
+  size_t samples = 0;
+  // Speech goes on until every query was answered.
+  std::thread speaker([&] {
+    do {
+      samples += Speak(speaking, "The quick brown fox jumps over the lazy dog. Twice.");
+    } while (!done.load());
+  });
+  constexpr int kQueries = 20;
   std::atomic<int> wrong{0};
-  std::atomic<int> answered{0};
   std::vector<std::thread> askers;
-  for (VOICE_INFO* handle : asking) {
+  for (VOICE_INFO* handle : {NewHandle(), NewHandle()}) {
     askers.emplace_back([&, handle] {
-      while (!done.load()) {
+      for (int i = 0; i < kQueries; ++i) {
         if (Phonemes(handle, text, kUtf8).text != expected) ++wrong;
-        ++answered;
       }
     });
   }
-  size_t samples = 0;
-  for (int i = 0; i < 3; ++i) samples += Speak(speaking, "The quick brown fox jumps over the lazy dog. Twice.");
-  done = true;
   for (std::thread& asker : askers) asker.join();
+  done = true;
+  speaker.join();
   EXPECT_GT(samples, 22050u);
-  EXPECT_GT(answered.load(), 0);
   EXPECT_EQ(wrong.load(), 0);
 }
 

@@ -30,12 +30,13 @@ class SayPhonemes : public testing::Test {
     const fs::path out = dir_.path() / "stdout.txt";
     const fs::path err = dir_.path() / "stderr.txt";
     const fs::path plugin = stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
-    const std::string command =
-        "export TMPDIR=" + ShellQuote(dir_.path().string()) + " LORVANE_LOG_DIR=" +
-        ShellQuote((dir_.path() / "logs").string()) + " LORVANE_REGISTRY_DIR=" +
-        ShellQuote((dir_.path() / "registry").string()) + " LORVANE_AUDIO_DEVICE=null LORVANE_LOG_CONSOLE=0 && { timeout 60 " +
-        ShellQuote(LORVANE_SAY_PATH) + " --plugin " + ShellQuote(plugin.string()) + " --voices " +
-        ShellQuote(stage.string()) + " " + args + "\n} >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
+    const std::string command = "export TMPDIR=" + ShellQuote(dir_.path().string()) +
+                                " LORVANE_LOG_DIR=" + ShellQuote((dir_.path() / "logs").string()) +
+                                " LORVANE_REGISTRY_DIR=" + ShellQuote((dir_.path() / "registry").string()) +
+                                " LORVANE_AUDIO_DEVICE=null LORVANE_LOG_CONSOLE=0 && { timeout 60 " +
+                                ShellQuote(LORVANE_SAY_PATH) + " --plugin " + ShellQuote(plugin.string()) +
+                                " --voices " + ShellQuote(stage.string()) + " " + args + "\n} >" +
+                                ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
     const int status = std::system(command.c_str());
     return SayRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(out), ReadWholeFile(err)};
   }

@@ -46,8 +46,8 @@ class EspeakAnalysis : public SdkTest {
   void SetUp() override {
     fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
-    engine_ = NXAPI_AddNewEngineInfo("espeak-en", "m22", 100, LORVANE_ESPEAK_ENG_ROOT, "eng", "M", 65001, "en-us",
-                                     "px", 0);
+    engine_ =
+        NXAPI_AddNewEngineInfo("espeak-en", "m22", 100, LORVANE_ESPEAK_ENG_ROOT, "eng", "M", 65001, "en-us", "px", 0);
     ASSERT_NE(engine_, nullptr);
     handle_ = NewHandle();
   }

@@ -24,33 +24,32 @@ struct Analysed {
 };
 
 // The calls with their outputs kept in one place, so each test reads as a
-// table of texts and answers.
-inline Analysed Phonemes(VOICE_INFO* handle, const std::string& text, int type, int format = 0, int cut = 0,
-                         int len = -1) {
+// table of texts and answers. `call` gets the output length and text.
+template <typename Call>
+Analysed Answer(Call call) {
   char* out = nullptr;
   int length = -9;
-  const int code = NXAPI_TextToPhoneme(handle, text.c_str(), len, type, format, &length, &out, cut);
+  const int code = call(&length, &out);
   Analysed answer{code, out != nullptr ? std::string(out) : std::string(), length};
   NXAPI_FreeBuffer(out);
   return answer;
+}
+
+inline Analysed Phonemes(VOICE_INFO* handle, const std::string& text, int type, int format = 0, int cut = 0,
+                         int len = -1) {
+  return Answer([&](int* length, char** out) {
+    return NXAPI_TextToPhoneme(handle, text.c_str(), len, type, format, length, out, cut);
+  });
 }
 
 inline Analysed Pron(VOICE_INFO* handle, const std::string& text, int type, int len = -1) {
-  char* out = nullptr;
-  int length = -9;
-  const int code = NXAPI_TextToPron(handle, text.c_str(), len, type, 0, &length, &out);
-  Analysed answer{code, out != nullptr ? std::string(out) : std::string(), length};
-  NXAPI_FreeBuffer(out);
-  return answer;
+  return Answer(
+      [&](int* length, char** out) { return NXAPI_TextToPron(handle, text.c_str(), len, type, 0, length, out); });
 }
 
 inline Analysed Transcription(VOICE_INFO* handle, const std::string& text, int type, int len = -1) {
-  char* out = nullptr;
-  int length = -9;
-  const int code = NXAPI_TextToTranscription(handle, text.c_str(), len, type, &length, &out);
-  Analysed answer{code, out != nullptr ? std::string(out) : std::string(), length};
-  NXAPI_FreeBuffer(out);
-  return answer;
+  return Answer(
+      [&](int* length, char** out) { return NXAPI_TextToTranscription(handle, text.c_str(), len, type, length, out); });
 }
 
 // NXAPI_TextToTranscriptionEx: the code and one text per segment (each

@@ -118,8 +118,7 @@ int espeak_analysis_query(const char* text, AnalysisForm form, char* buffer, int
   return HandOut(result, buffer, length, state);
 }
 
-int espeak_transcription_query(const char* text, const EspeakProsody& requested, char* buffer, int* length,
-                               int state) {
+int espeak_transcription_query(const char* text, const EspeakProsody& requested, char* buffer, int* length, int state) {
   if (!ValidQuery(text, buffer, length, state)) return ESPEAK_ERR_ARGUMENT;
   if (strnlen(text, ESPEAK_MAX_TEXT_BYTES + 1) > ESPEAK_MAX_TEXT_BYTES) return ESPEAK_ERR_TOO_LONG;
   EspeakProsody prosody{};

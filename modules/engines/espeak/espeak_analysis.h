@@ -21,5 +21,4 @@ AnalysisForm espeak_analysis_phoneme_form(int format);
 // (requested values, -1 taking the stored ones), in espeak-ng's units:
 // "[rate=R pitch=P volume=V pause=MS] " (words a minute, 0..100, percent,
 // ms after a sentence). ESPEAK_ERR_ARGUMENT for a value out of range.
-int espeak_transcription_query(const char* text, const EspeakProsody& requested, char* buffer, int* length,
-                               int state);
+int espeak_transcription_query(const char* text, const EspeakProsody& requested, char* buffer, int* length, int state);

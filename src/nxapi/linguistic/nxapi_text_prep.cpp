@@ -51,12 +51,7 @@ int CheckRequest(VOICE_INFO* voice, const char* text, int len, int textType, con
 }
 
 int CopyText(VOICE_INFO* voice, const char* text, int len, int textType) {
-  nx_free(voice->pText);
-  voice->pText = nullptr;
-  voice->nTextLen = 0;
-  nx_free(voice->pPosMap);
-  voice->pPosMap = nullptr;
-  voice->nPosMapCount = 0;
+  FreeConvertedData(voice);  // what an earlier request or call left
   const long length = len == -1 ? static_cast<long>(std::strlen(text)) : len;
   if (const int copied = nxapi_copy_request_text(voice, text, length, textType); copied != 0) return copied;
   voice->nSourceTextLen = voice->nTextLen;

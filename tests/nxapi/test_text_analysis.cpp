@@ -10,6 +10,7 @@
 
 #include "linguistic/nxapi_phoneme_text.h"
 #include "loader/nxengine.h"
+#include "loader/nxengine_phoneme.h"
 #include "nxapi_process.h"
 #include "text_analysis_fixture.h"
 
@@ -166,6 +167,27 @@ TEST_F(TextAnalysis, QwVoicesAnswerPhonemesOnly) {
   EXPECT_EQ(Transcription(qw, "Hi", kUtf8).code, NXAPI_INVALID_ENGINE_ERROR);
   EXPECT_EQ(TranscriptionEx(qw, "Hi", kUtf8).code, NXAPI_INVALID_ENGINE_ERROR);
   EXPECT_EQ(NXAPI_GetLastErrorInfo(qw)->nErrorCode, 0) << "the family's refusal is not stored";
+}
+
+TEST_F(TextAnalysis, TheWrappersPhonemeCallChecksItsSlot) {
+  char* out = nullptr;
+  int length = 0;
+  auto call = [&](int slot, const char* text) {
+    return NXEngine_TextToPhoneme(slot, text, -1, -1, -1, -1, -1, kUtf8, 0, &out, &length);
+  };
+  EXPECT_EQ(call(NX_MAX_ENGINE_SLOT, "Hi"), -112);
+  EXPECT_EQ(call(-1, "Hi"), -112);
+  EXPECT_EQ(call(qw_->nEngineID, "Hi"), -111) << "not loaded";
+  ASSERT_EQ(NXAPI_LoadEngine(qw_), 0);
+  EXPECT_EQ(call(qw_->nEngineID, nullptr), -112);
+  ASSERT_EQ(NXAPI_LoadEngine(tone_), 0);
+  EXPECT_EQ(call(tone_->nEngineID, "Hi"), 0) << "an nx voice has nothing to say here";
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(g_Process.EngineSlots[tone_->nEngineID].nThreadCount, 0);
+  ASSERT_EQ(call(qw_->nEngineID, "Hi"), 0);
+  EXPECT_STREQ(out, "HI");
+  EXPECT_EQ(length, 2);
+  NXAPI_FreeBuffer(out);
 }
 
 // The cut on texts the tone engine never writes: the separators of each

@@ -12,6 +12,7 @@
 #include "nxapi/nxapi_lexicon.h"
 #include "nxapi/nxapi_sync.h"
 #include "nxapi/nxapi_sync_queries.h"
+#include "nxapi/nxapi_text_analysis.h"
 #include "nxapi/nxapi_types.h"
 #include "nxapi/nxapi_user_dict.h"
 

@@ -41,6 +41,7 @@ int SpeakText(const say::PluginFunctions& plugin, const say::Options& options,
                  options.voices_dir.c_str());
     return say::kExitUsage;
   }
+  if (options.phonemes) return say::PrintPhonemes(plugin, options, voice);
   if (options.out_file.empty()) return say::SpeakOnDevice(plugin, options, voice);
   if (options.out_file == "-") return say::SpeakToStandardOutput(plugin, options, voice);
   return say::SpeakToFile(plugin, options, voice);

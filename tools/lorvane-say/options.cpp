@@ -75,6 +75,11 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
     const std::string_view argument = argv[i];
     if (argument == "--list-voices") {
       options->list_voices = true;
+    } else if (argument == "--phonemes") {
+      options->phonemes = true;
+    } else if (argument == "--ipa") {
+      options->phonemes = true;
+      options->ipa = true;
     } else if (argument == "--raw") {
       options->raw = true;
     } else if (argument == "--quiet" || argument == "-q") {
@@ -102,6 +107,10 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
     *error = "--raw and --sample-rate go with --out - (standard output)";
     return false;
   }
+  if (options->phonemes && (!options->out_file.empty() || options->effect)) {
+    *error = "--phonemes and --ipa print text: they take no --out or --effect";
+    return false;
+  }
   if (!have_text && !options->list_voices && !options->help) {
     *error = "no text given";
     return false;
@@ -122,6 +131,8 @@ void PrintUsage() {
       "                   7 and 8 vibrato, 9 swept delay, 10 higher and quicker, 11 sweeping pitch,\n"
       "                   12 double voice, 13 lower and slower\n"
       "  --list-voices    print name, language and folder of every voice\n"
+      "  --phonemes       print the voice's phonemes for the text instead of speaking it\n"
+      "  --ipa            the same in IPA\n"
       "  --out FILE       write the speech to a WAV file instead of playing it\n"
       "  --out -          stream the speech to standard output as WAV, block by block\n"
       "  --raw            with --out -: headerless 16-bit PCM instead of WAV\n"

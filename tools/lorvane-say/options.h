@@ -19,6 +19,8 @@ struct Options {
   std::optional<int> effect;       // a preset of the effect library
   std::string dict_file;           // non-empty: a user dictionary the voice speaks with for this run
   std::string text;                // "-" was replaced by standard input
+  bool phonemes = false;            // print the voice's phonemes for the text instead of speaking it
+  bool ipa = false;                 // the phonemes in IPA
   bool list_voices = false;
   bool quiet = false;
   bool help = false;

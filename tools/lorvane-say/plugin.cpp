@@ -52,6 +52,7 @@ Plugin::Plugin(const std::string& path) {
     Resolve(library_, "NXAPI_SetEffect", &f.SetEffect);
     Resolve(library_, "NXAPI_SetOutputFile", &f.SetOutputFile);
     Resolve(library_, "NXAPI_TextToFile", &f.TextToFile);
+    Resolve(library_, "NXAPI_TextToPhoneme", &f.TextToPhoneme);
     Resolve(library_, "NXAPI_GetLastErrorInfo", &f.GetLastErrorInfo);
     Resolve(library_, "NXAPI_SetOutputBuffer", &f.SetOutputBuffer);
     Resolve(library_, "NXAPI_SetOutputSampling", &f.SetOutputSampling);

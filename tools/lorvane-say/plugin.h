@@ -39,6 +39,7 @@ struct PluginFunctions {
   int (*SetOutputFile)(VOICE_INFO*, const char*, int) = nullptr;
   int (*TextToFile)(VOICE_INFO*, const char*, int, int) = nullptr;
   ERROR_INFO* (*GetLastErrorInfo)(VOICE_INFO*) = nullptr;
+  int (*TextToPhoneme)(VOICE_INFO*, const char*, int, int, int, int*, char**, int) = nullptr;
 
   // Standard output: the pull API.
   int (*SetOutputBuffer)(VOICE_INFO*, int) = nullptr;

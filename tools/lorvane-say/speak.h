@@ -45,4 +45,8 @@ int SpeakToFile(const PluginFunctions& plugin, const Options& options, const std
 // options.sample_rate when given. Marks and messages go to standard error.
 int SpeakToStandardOutput(const PluginFunctions& plugin, const Options& options, const std::string& voice);
 
+// Prints the phonemes `voice` would say for options.text (IPA with
+// options.ipa) on one line instead of speaking it.
+int PrintPhonemes(const PluginFunctions& plugin, const Options& options, const std::string& voice);
+
 }  // namespace say

@@ -76,13 +76,15 @@ AnalysisForm espeak_analysis_phoneme_form(int format) {
   return AnalysisForm::kPhonemeNames;
 }
 
-int espeak_analysis_query(const char* text, AnalysisForm form, char* buffer, int* length, int state) {
-  if (text == nullptr || length == nullptr || (state != kSizeQuery && state != kFill)) return ESPEAK_ERR_ARGUMENT;
-  if (state == kFill && buffer == nullptr) return ESPEAK_ERR_ARGUMENT;
-  if (strnlen(text, ESPEAK_MAX_TEXT_BYTES + 1) > ESPEAK_MAX_TEXT_BYTES) return ESPEAK_ERR_TOO_LONG;
-  std::string result;
-  const int status = Analyse(text, form, &result);
-  if (status != 0) return status;
+namespace {
+
+bool ValidQuery(const char* text, char* buffer, const int* length, int state) {
+  if (text == nullptr || length == nullptr || (state != kSizeQuery && state != kFill)) return false;
+  return state != kFill || buffer != nullptr;
+}
+
+// The two-call protocol over a result.
+int HandOut(const std::string& result, char* buffer, int* length, int state) {
   const int size = static_cast<int>(result.size());
   if (state == kSizeQuery) {
     *length = size;
@@ -93,4 +95,36 @@ int espeak_analysis_query(const char* text, AnalysisForm form, char* buffer, int
   if (size < *length) buffer[size] = '\0';
   *length = size;
   return 1;
+}
+
+// The prosody a text is spoken with, in espeak-ng's own units, before its
+// phonemes: "[rate=175 pitch=50 volume=100 pause=0] ".
+std::string ProsodyPrefix(const EspeakProsody& prosody) {
+  const NXESPEAK_PROSODY espeak = ToEspeakProsody(prosody);
+  char prefix[96];
+  std::snprintf(prefix, sizeof prefix, "[rate=%d pitch=%d volume=%d pause=%d] ", espeak.rate, espeak.pitch,
+                espeak.volume, static_cast<int>(prosody.pause));
+  return prefix;
+}
+
+}  // namespace
+
+int espeak_analysis_query(const char* text, AnalysisForm form, char* buffer, int* length, int state) {
+  if (!ValidQuery(text, buffer, length, state)) return ESPEAK_ERR_ARGUMENT;
+  if (strnlen(text, ESPEAK_MAX_TEXT_BYTES + 1) > ESPEAK_MAX_TEXT_BYTES) return ESPEAK_ERR_TOO_LONG;
+  std::string result;
+  const int status = Analyse(text, form, &result);
+  if (status != 0) return status;
+  return HandOut(result, buffer, length, state);
+}
+
+int espeak_transcription_query(const char* text, const EspeakProsody& requested, char* buffer, int* length, int state) {
+  if (!ValidQuery(text, buffer, length, state)) return ESPEAK_ERR_ARGUMENT;
+  if (strnlen(text, ESPEAK_MAX_TEXT_BYTES + 1) > ESPEAK_MAX_TEXT_BYTES) return ESPEAK_ERR_TOO_LONG;
+  EspeakProsody prosody{};
+  if (!ResolveProsody(requested, espeak_module_settings().prosody, &prosody)) return ESPEAK_ERR_ARGUMENT;
+  std::string phonemes;
+  const int status = Analyse(text, AnalysisForm::kIpa, &phonemes);
+  if (status != 0) return status;
+  return HandOut(ProsodyPrefix(prosody) + phonemes, buffer, length, state);
 }

@@ -91,7 +91,12 @@
  * state 1 fills a buffer of *length bytes; both return 1):
  *   TextToPhoneme: format 1 each code point of the IPA text as "&#xHHHH;",
  *     format 2 as "N;"; other formats espeak-ng's ASCII phoneme names.
- *   TextToPron, TextToTranscription: the IPA text.
+ *   TextToPron: the IPA text.
+ *   TextToTranscription: the IPA text after the prosody it is spoken with,
+ *     in espeak-ng's units: "[rate=R pitch=P volume=V pause=MS] " (rate in
+ *     words a minute, pitch 0..100, volume in percent, the pause after a
+ *     sentence in ms); pitch, speed, volume and pause as in the frame calls
+ *     (-1 the stored value, out of range ESPEAK_ERR_ARGUMENT).
  *
  * User dictionaries: ESPEAK_USER_SLOTS slots (GetUserDictLimit id 0),
  * loaded from a UTF-8 file or the buffer of LOAD_UserDict_EXT (trailing NUL

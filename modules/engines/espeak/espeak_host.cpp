@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "espeak_binding.h"
 #include "espeak_host_testing.h"
@@ -38,6 +40,37 @@ int WithEspeak(Body body) noexcept {
   } catch (...) {
     return NXESPEAK_ERR_SYNTHESIS;
   }
+}
+
+// Runs a job on the synthesis worker, in its turn among the syntheses of
+// every channel, and waits for its result.
+int RunOnWorker(std::function<int(EspeakBinding&)> task) {
+  EspeakWorker& worker = EspeakWorker::Instance();
+  const std::shared_ptr<ChannelState> channel = worker.Open();
+  SynthJob job;
+  job.task = std::move(task);
+  const int submitted = worker.Submit(channel, std::move(job));
+  if (submitted != NXESPEAK_OK) return submitted;
+  const NXESPEAK_SINK nothing{nullptr, nullptr, nullptr};
+  int result = NXESPEAK_MORE;
+  while (result == NXESPEAK_MORE) result = worker.Read(channel, 1, nothing);
+  return result;
+}
+
+// On the worker: espeak-ng's phonemes of the text, clause by clause.
+int Phonemize(EspeakBinding& binding, const std::string& voice, const std::string& text, int ipa,
+              std::vector<std::string>* clauses) {
+  const int selected = binding.SelectVoice(voice.c_str());
+  if (selected != NXESPEAK_OK) return selected;
+  const int mode = ipa != 0 ? espeakPHONEMES_IPA : 0;
+  const void* cursor = text.c_str();
+  // espeak-ng advances the cursor one clause per call and clears it at the
+  // end of the text.
+  while (cursor != nullptr) {
+    const char* clause = espeak_TextToPhonemes(&cursor, espeakCHARS_UTF8, mode);
+    if (clause != nullptr) clauses->emplace_back(clause);
+  }
+  return NXESPEAK_OK;
 }
 
 }  // namespace
@@ -77,20 +110,21 @@ int nxespeak_check_voice(const char* voice) {
 }
 
 int nxespeak_text_to_phonemes(const char* voice, const char* text, int ipa, NXESPEAK_APPEND append, void* context) {
-  if (text == nullptr || append == nullptr) return NXESPEAK_ERR_ARGUMENT;
-  return WithEspeak([&](EspeakBinding& binding) {
-    const int selected = binding.SelectVoice(voice);
-    if (selected != NXESPEAK_OK) return selected;
-    const int mode = ipa != 0 ? espeakPHONEMES_IPA : 0;
-    const void* cursor = text;
-    // espeak-ng advances the cursor one clause per call and clears it at
-    // the end of the text.
-    while (cursor != nullptr) {
-      const char* clause = espeak_TextToPhonemes(&cursor, espeakCHARS_UTF8, mode);
-      if (clause != nullptr) append(context, clause);
-    }
+  if (voice == nullptr || text == nullptr || append == nullptr) return NXESPEAK_ERR_ARGUMENT;
+  try {
+    // The clauses come back to this thread: the worker never calls into a
+    // module.
+    std::vector<std::string> clauses;
+    const int result =
+        RunOnWorker([&](EspeakBinding& binding) { return Phonemize(binding, voice, text, ipa, &clauses); });
+    if (result != NXESPEAK_OK) return result;
+    for (const std::string& clause : clauses) append(context, clause.c_str());
     return NXESPEAK_OK;
-  });
+  } catch (const std::bad_alloc&) {
+    return NXESPEAK_ERR_MEMORY;
+  } catch (...) {
+    return NXESPEAK_ERR_SYNTHESIS;
+  }
 }
 
 NXESPEAK_CHANNEL* nxespeak_channel_open(void) {
@@ -118,7 +152,7 @@ int SubmitJob(NXESPEAK_CHANNEL* channel, const char* voice, const NXESPEAK_PROSO
               int endPause, bool ahead) {
   if (channel == nullptr || voice == nullptr || prosody == nullptr || text == nullptr) return NXESPEAK_ERR_ARGUMENT;
   try {
-    SynthJob job{nullptr, 0, voice, *prosody, text, endPause != 0, ahead};
+    SynthJob job{nullptr, 0, voice, *prosody, text, endPause != 0, ahead, {}};
     return EspeakWorker::Instance().Submit(channel->state, std::move(job));
   } catch (const std::bad_alloc&) {
     return NXESPEAK_ERR_MEMORY;

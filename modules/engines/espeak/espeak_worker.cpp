@@ -216,7 +216,13 @@ void EspeakWorker::RunJob(const SynthJob& job) {
     EspeakBinding& binding = EspeakBinding::Instance();
     std::lock_guard<std::mutex> hold(binding.lock());
     const int rate = binding.EnsureInitialized();
-    result = rate < 0 ? rate : binding.Synthesize(job.voice.c_str(), job.prosody, job.text, job.end_pause, sink);
+    if (rate < 0) {
+      result = rate;
+    } else if (job.task) {
+      result = job.task(binding);
+    } else {
+      result = binding.Synthesize(job.voice.c_str(), job.prosody, job.text, job.end_pause, sink);
+    }
     // Events after the last samples (a word that ends the text on its
     // last block) still reach the reader.
     if (result >= 0 && !chunks.pending.events.empty()) Push(job, std::move(chunks.pending));

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,8 @@
 // than eight frames in that time. With room for eight, the worker stood
 // waiting for room for about a tenth of a long text's synthesis.
 constexpr int64_t kQueueSamples = 32 * 2205;
+
+class EspeakBinding;
 
 // One block of a synthesis: espeak-ng's samples and the events reported
 // with them (pointers inside the events cleared).
@@ -63,6 +66,10 @@ struct SynthJob {
   // for its turn as any job, but does not hurry the job before it out of its
   // bound until its reader waits for it.
   bool ahead = false;
+  // Set for a job that is no synthesis: the worker runs it with espeak-ng
+  // initialized and locked, and its result ends the channel's run (a text
+  // analysis, which must not run beside a synthesis either).
+  std::function<int(EspeakBinding&)> task;
 };
 
 class EspeakWorker {

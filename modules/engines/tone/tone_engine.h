@@ -166,8 +166,12 @@
  * *length gives TONE_ERR_BUFFER):
  *   TextToPhoneme, TextToTranscription(Stream), TextToPhonemeFile:
  *     the words upper-cased (ASCII), joined by "|"; TextToPhoneme format 1
- *     writes each byte of that as "&#xHHHH;", format 2 as "N;" (decimal).
- *   TextToPron, TextToPronFile: the words lower-cased, joined by " ".
+ *     writes each byte of that as "&#xHHHH;", format 2 as "N;" (decimal),
+ *     which the SDK turns back into the same text. "Hello big world."
+ *     gives "HELLO|BIG|WORLD.". Prosody, dictionary and text type
+ *     arguments change none of these texts.
+ *   TextToPron, TextToPronFile: the words lower-cased, joined by " "
+ *     ("hello big world.").
  *   TextToRuby: each word followed by its upper-cased form in parentheses,
  *     joined by " ".
  *   TextToMultiPronList: the phoneme form with one word per line.

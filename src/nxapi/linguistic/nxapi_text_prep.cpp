@@ -43,8 +43,7 @@ int CheckRequest(VOICE_INFO* voice, const char* text, int len, int textType, con
   }
   if (voice->pEngine == nullptr) return Fail(voice, NXAPI_INVALID_ENGINE_ERROR, "Invalid engine");
   if (const int loaded = nxapi_ensure_engine_loaded(voice); loaded != 0) return loaded;
-  const bool outputs_missing = (prep.ppOutText != nullptr || prep.pnOutLen != nullptr) &&
-                               (prep.ppOutText == nullptr || prep.pnOutLen == nullptr);
+  const bool outputs_missing = prep.bHasOutputs && (prep.ppOutText == nullptr || prep.pnOutLen == nullptr);
   if (IsEmpty(text, textType) || len == 0 || len < -1 || outputs_missing) {
     return Fail(voice, NXAPI_INVALID_PARAM_ERROR, "Invalid param");
   }
@@ -52,12 +51,7 @@ int CheckRequest(VOICE_INFO* voice, const char* text, int len, int textType, con
 }
 
 int CopyText(VOICE_INFO* voice, const char* text, int len, int textType) {
-  nx_free(voice->pText);
-  voice->pText = nullptr;
-  voice->nTextLen = 0;
-  nx_free(voice->pPosMap);
-  voice->pPosMap = nullptr;
-  voice->nPosMapCount = 0;
+  FreeConvertedData(voice);  // what an earlier request or call left
   const long length = len == -1 ? static_cast<long>(std::strlen(text)) : len;
   if (const int copied = nxapi_copy_request_text(voice, text, length, textType); copied != 0) return copied;
   voice->nSourceTextLen = voice->nTextLen;
@@ -69,7 +63,7 @@ int CopyText(VOICE_INFO* voice, const char* text, int len, int textType) {
 }
 
 void ResetOutputs(const NX_TEXT_PREP& prep) {
-  if (prep.ppOutText == nullptr) return;
+  if (!prep.bHasOutputs) return;
   nx_free(*prep.ppOutText);
   *prep.ppOutText = nullptr;
   *prep.pnOutLen = 0;

@@ -17,9 +17,10 @@ struct NX_TEXT_PREP {
   // its own path (nxapi_analysis_is_qw), or refused with -10 after
   // FreeConvertedData, without a message and without storing it.
   bool bAcceptQw;
-  // Outputs reset once the text is copied: *ppOutText released and set
-  // null, *pnOutLen 0. Both null for operations without them; a caller that
-  // names them must give both (else -1 "Invalid param").
+  // Operations with a text output: both must be given (else -1 "Invalid
+  // param"), and are reset once the text is copied (*ppOutText released and
+  // set null, *pnOutLen 0). Null for operations without them.
+  bool bHasOutputs;
   char** ppOutText;
   int* pnOutLen;
 };

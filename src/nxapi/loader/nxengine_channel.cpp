@@ -74,17 +74,6 @@ void FreeChannelLocked(NX_ENGINE_SLOT& slot, NX_CHANNEL& channel) {
   nxengine_clear_channel(channel);
 }
 
-// A channel this slot used before, else the first free one of the table.
-int TakeChannelLocked(int slot_index) {
-  for (int i = 0; i < NX_MAX_CHANNEL; ++i) {
-    if (!g_Process.Channels[i].bInUse && g_Process.Channels[i].nPrevEngine == slot_index) return i;
-  }
-  for (int i = 0; i < NX_MAX_CHANNEL; ++i) {
-    if (!g_Process.Channels[i].bInUse && g_Process.Channels[i].nEngine == -1) return i;
-  }
-  return -1;
-}
-
 // The frame size the engine works with for this channel; qw voices get a
 // fresh synthesis handle that copies the voice's state first.
 int AskFrameSizeLocked(NX_ENGINE_SLOT& slot, NX_CHANNEL& channel) {
@@ -161,6 +150,16 @@ void nxengine_abandon_channels_of(int slot_index) {
   }
 }
 
+int nxengine_take_channel_locked(int slot_index) {
+  for (int i = 0; i < NX_MAX_CHANNEL; ++i) {
+    if (!g_Process.Channels[i].bInUse && g_Process.Channels[i].nPrevEngine == slot_index) return i;
+  }
+  for (int i = 0; i < NX_MAX_CHANNEL; ++i) {
+    if (!g_Process.Channels[i].bInUse && g_Process.Channels[i].nEngine == -1) return i;
+  }
+  return -1;
+}
+
 int nxengine_qw_tts_info(NX_ENGINE_SLOT& slot, int id, char* data, int* out, int size) {
   if (slot.qw.qwwrapper_GetTTSInfo == nullptr) return NXENGINE_INIT_ERROR;
   QW_HANDLE handle = slot.hQwGlobal;
@@ -202,7 +201,7 @@ int NXEngine_OpenTTS(int slot_index, const char* text, int pitch, int speed, int
 
   NxapiLock lock(NXAPI_LOCK_ENGINE);
   NXLOG_D("%s : Set Channel(%d) ThreadCount(%d)", "NXEngine_OpenTTS", slot_index, slot->nThreadCount);
-  const int index = slot->nThreadCount < slot->nMaxChannel ? TakeChannelLocked(slot_index) : -1;
+  const int index = slot->nThreadCount < slot->nMaxChannel ? nxengine_take_channel_locked(slot_index) : -1;
   if (index < 0) {
     NXLOG_D("%s : Over Channel Error! MaxChannel(%d) ThreadCount(%d)", "NXEngine_OpenTTS",
             slot->nMaxChannel, slot->nThreadCount);

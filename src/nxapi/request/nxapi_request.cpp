@@ -121,9 +121,9 @@ int nxapi_copy_request_text(VOICE_INFO* voice, const char* text, long length, in
   return 0;
 }
 
-void nxapi_preprocess_text(VOICE_INFO* voice) {
+int nxapi_preprocess_text(VOICE_INFO* voice) {
   const NXPREPROCESSOR_DLL& preprocessor = g_NXAPIDll.nxpreprocessor;
-  if (!preprocessor.bLinked) return;
+  if (!preprocessor.bLinked) return 0;
   char* output = nullptr;
   int output_length = 0;
   const int result = preprocessor.process(voice->pText, voice->nTextLen, &output, &output_length);
@@ -137,6 +137,7 @@ void nxapi_preprocess_text(VOICE_INFO* voice) {
     }
   }
   if (output != nullptr) preprocessor.free(output);
+  return result;
 }
 
 int nxapi_ensure_engine_loaded(VOICE_INFO* voice) {

@@ -23,8 +23,9 @@ int nxapi_ensure_engine_loaded(VOICE_INFO* voice);
 int nxapi_copy_request_text(VOICE_INFO* voice, const char* text, long length, int nTextType);
 
 // The preprocessor module, when linked, may hand back a replacement for the
-// whole working text; nothing changes when it does not.
-void nxapi_preprocess_text(VOICE_INFO* voice);
+// whole working text; nothing changes when it does not. The module's result
+// (0 when it is not linked): 2 and above say the text is SSML now.
+int nxapi_preprocess_text(VOICE_INFO* voice);
 
 int NXAPI_ReadySynthesize(VOICE_INFO* voice, const char* text, int len, int nTextType, int size);
 

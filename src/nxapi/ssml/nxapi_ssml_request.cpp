@@ -27,15 +27,6 @@ constexpr char kEffectSuffix[] = "_effect";
 
 int Fail(VOICE_INFO* voice, int code) { return nxapi_set_error(&voice->errorInfo, code); }
 
-// The speaker of a speaker string: everything before "_effect".
-void BaseSpeaker(const char* speaker_string, char (&out)[NXAPI_SPEAKER_SIZE]) {
-  const char* effect = std::strstr(speaker_string, kEffectSuffix);
-  const std::size_t length = effect != nullptr ? static_cast<std::size_t>(effect - speaker_string) : std::strlen(speaker_string);
-  const std::size_t kept = std::min(length, sizeof out - 1);
-  std::memcpy(out, speaker_string, kept);
-  out[kept] = '\0';
-}
-
 // The handle's last-error message becomes the parser's entries, one line
 // each, as many as fit; true when an entry was not recovered from.
 bool FormatErrors(VOICE_INFO* voice) {
@@ -67,7 +58,7 @@ int PrepareSpeakers(const NXSSML_SEGMENTS& segments) {
   int max_words = kMinSsmlSyncWords;
   for (int j = 0; j < segments.nCount; ++j) {
     char speaker[NXAPI_SPEAKER_SIZE];
-    BaseSpeaker(segments.ppSpeaker[j], speaker);
+    nxapi_ssml_base_speaker(segments.ppSpeaker[j], speaker);
     NXLOG_I("[SSML][%d] [%s][%s] [%s] [%s]", j, speaker, segments.ppSpeaker[j], segments.ppType[j], segments.ppLang[j]);
     ENGINE_INFO* engine = NXAPI_GetEngineEx3(speaker, segments.ppType[j], segments.ppLang[j], nullptr, nullptr);
     if (engine == nullptr) continue;
@@ -98,7 +89,7 @@ VOICE_LIST_ITEM* NewSegmentItem(VOICE_INFO* voice, const NXSSML_SEGMENTS& segmen
   VOICE_LIST_ITEM* item = nxapi_new_text_item(voice, text, static_cast<int>(std::strlen(text)));
   if (item == nullptr) return nullptr;
   item->nEffectID = NXAPI_GetEffectIDFromSSMLName(segments.ppSpeaker[i]);
-  BaseSpeaker(segments.ppSpeaker[i], item->szSpeaker);
+  nxapi_ssml_base_speaker(segments.ppSpeaker[i], item->szSpeaker);
   nx_copy_text(item->szType, segments.ppType[i]);
   nx_copy_text(item->szLang, segments.ppLang[i]);
   nx_copy_text(item->szVersion, segments.ppVersion[i]);
@@ -127,9 +118,18 @@ int AppendSegments(VOICE_INFO* voice, const NXSSML_SEGMENTS& segments, NX_SSML_R
   return 0;
 }
 
-// The parse and everything that needs the SSML lock. On success *segments and
-// *sync hold the parser's results.
-int ParseLocked(VOICE_INFO* voice, NXSSML_SEGMENTS** segments, NXSSML_SYNC_DATA** sync, int* max_words) {
+}  // namespace
+
+void nxapi_ssml_base_speaker(const char* speaker_string, char (&out)[NXAPI_SPEAKER_SIZE]) {
+  const char* effect = std::strstr(speaker_string, kEffectSuffix);
+  const std::size_t length = effect != nullptr ? static_cast<std::size_t>(effect - speaker_string) : std::strlen(speaker_string);
+  const std::size_t kept = std::min(length, sizeof out - 1);
+  std::memcpy(out, speaker_string, kept);
+  out[kept] = '\0';
+}
+
+int nxapi_ssml_parse_segments(VOICE_INFO* voice, NXSSML_SEGMENTS** segments, NXSSML_SYNC_DATA** sync,
+                              int* max_words) {
   const NXSSML_DLL& ssml = g_NXAPIDll.nxssml;
   NxapiLock lock(NXAPI_LOCK_SSML);
   ssml.set_loadedinfoEx(nullptr, nullptr, nullptr, nullptr, 1, 1);
@@ -166,8 +166,6 @@ int ParseLocked(VOICE_INFO* voice, NXSSML_SEGMENTS** segments, NXSSML_SYNC_DATA*
   return 0;
 }
 
-}  // namespace
-
 int nxapi_ssml_build_voice_list(VOICE_INFO* voice) {
   NXLOG_I("SSML");
   if (!g_NXAPIDll.nxssml.bLinked || voice->pText == nullptr) return Fail(voice, NXAPI_DLL_NXSSML_NOT_LINKING);
@@ -175,7 +173,7 @@ int nxapi_ssml_build_voice_list(VOICE_INFO* voice) {
   NXSSML_SEGMENTS* segments = nullptr;
   NXSSML_SYNC_DATA* sync = nullptr;
   int max_words = kMinSsmlSyncWords;
-  if (const int parsed = ParseLocked(voice, &segments, &sync, &max_words); parsed != 0) return parsed;
+  if (const int parsed = nxapi_ssml_parse_segments(voice, &segments, &sync, &max_words); parsed != 0) return parsed;
   NX_SSML_REQUEST* request = nxapi_ssml_request_new(sync, segments->nCount);
   if (request == nullptr) {
     g_NXAPIDll.nxssml.v3_sync_free(sync);

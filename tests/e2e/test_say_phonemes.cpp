@@ -1,0 +1,79 @@
+// lorvane-say --phonemes and --ipa: the voice's phonemes printed instead of
+// speech, exact on the tone voices of the test stage and espeak-ng's on the
+// installed espeak voices.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "lorvane_test_paths.h"
+#include "temp_dir.h"
+#include "text_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lorvane::test::ReadWholeFile;
+using lorvane::test::ShellQuote;
+
+struct SayRun {
+  int exit_code;
+  std::string out;
+  std::string err;
+};
+
+class SayPhonemes : public testing::Test {
+ protected:
+  // lorvane-say with `args` on the voices of `stage`, on no sound device: a
+  // run that spoke instead of printing would still end.
+  SayRun Say(const fs::path& stage, const std::string& args) const {
+    const fs::path out = dir_.path() / "stdout.txt";
+    const fs::path err = dir_.path() / "stderr.txt";
+    const fs::path plugin = stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
+    const std::string command = "export TMPDIR=" + ShellQuote(dir_.path().string()) +
+                                " LORVANE_LOG_DIR=" + ShellQuote((dir_.path() / "logs").string()) +
+                                " LORVANE_REGISTRY_DIR=" + ShellQuote((dir_.path() / "registry").string()) +
+                                " LORVANE_AUDIO_DEVICE=null LORVANE_LOG_CONSOLE=0 && { timeout 60 " +
+                                ShellQuote(LORVANE_SAY_PATH) + " --plugin " + ShellQuote(plugin.string()) +
+                                " --voices " + ShellQuote(stage.string()) + " " + args + "\n} >" +
+                                ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
+    const int status = std::system(command.c_str());
+    return SayRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(out), ReadWholeFile(err)};
+  }
+
+  lorvane::test::TempDir dir_;
+};
+
+TEST_F(SayPhonemes, PrintsTheVoicesPhonemesInsteadOfSpeaking) {
+  struct Run {
+    const char* stage;
+    const char* args;
+    const char* printed;
+  };
+  const std::string tone = LORVANE_TEST_STAGE_DIR;
+  const std::string espeak = LORVANE_STAGE_DIR;
+  const Run runs[] = {
+      {tone.c_str(), "--phonemes 'Hello big world.'", "HELLO|BIG|WORLD.\n"},
+      {tone.c_str(), "--ipa 'Hello big world.'", "HELLO|BIG|WORLD.\n"},
+      {tone.c_str(), "--voice tone-de --phonemes 'Guten Tag'", "GUTEN|TAG\n"},
+      {espeak.c_str(), "--phonemes hello", "h@l'oU\n"},
+      {espeak.c_str(), "--ipa 'hello world'", "h\xc9\x99l\xcb\x88o\xca\x8a w\xcb\x88\xc9\x9c\xcb\x90ld\n"},
+  };
+  for (const Run& run : runs) {
+    const SayRun said = Say(run.stage, run.args);
+    EXPECT_EQ(said.exit_code, 0) << run.args << ": " << said.err;
+    EXPECT_EQ(said.out, run.printed) << run.args;
+  }
+}
+
+TEST_F(SayPhonemes, RefusesWhatCannotBePrinted) {
+  const SayRun with_out = Say(LORVANE_TEST_STAGE_DIR, "--phonemes --out x.wav hello");
+  EXPECT_EQ(with_out.exit_code, 1);
+  EXPECT_NE(with_out.err.find("--phonemes and --ipa print text"), std::string::npos) << with_out.err;
+  const SayRun empty = Say(LORVANE_TEST_STAGE_DIR, "--phonemes ''");
+  EXPECT_EQ(empty.exit_code, 2);
+  EXPECT_NE(empty.err.find("analysing the text"), std::string::npos) << empty.err;
+  EXPECT_EQ(empty.out, "");
+}
+
+}  // namespace

@@ -32,7 +32,7 @@ int Fail(VOICE_INFO* voice, int code, const char* message) {
 // The text prepared on the handle as the analysis calls prepare it, with
 // the engine text type of its bits: 0, or the code to return.
 int Prepare(VOICE_INFO* voice, const char* text, int len, int textType) {
-  const NX_TEXT_PREP prep{false, false, nullptr, nullptr};
+  const NX_TEXT_PREP prep{false, false, false, nullptr, nullptr};
   if (const int prepared = nxapi_analysis_prepare(voice, text, len, textType, prep); prepared != 0) return prepared;
   if (const int converted = nxapi_analysis_convert(voice); converted != 0) return converted;
   voice->nTextType = nxapi_engine_text_type(textType);

@@ -43,9 +43,9 @@ TEST_F(EspeakPluginTest, WordEventsCutTheCallersWordsAndMarksFallBetweenThem) {
       "name=\"3\"/>soon!</speak>";
   const WordOrder expected{"w:Good", "w:morning,", "m:1", "w:caf\xc3\xa9", "w:owners.", "m:2",
                            "w:See",  "w:you",      "m:3", "w:soon!"};
+  HeardSpeech heard(text);  // outlives the handle whose events it hears
   SdkVoice english("espeak-en");
   ASSERT_EQ(english.UseDevice(), 0);
-  HeardSpeech heard(text);
   ASSERT_EQ(english.Speak(text, &heard), 0);
   ASSERT_TRUE(heard.WaitForEnd());
   EXPECT_EQ(SpokenWordsAndMarks(heard.order()), expected);
@@ -63,13 +63,15 @@ TEST_F(EspeakPluginTest, TwoHandlesSpeakAtOnceOnDifferentVoices) {
   }
   english_text += "</speak>";
   german_text += "</speak>";
+  // The listeners outlive the handles whose events they hear.
+  HeardSpeech english_alone(english_text), german_alone(german_text);
+  HeardSpeech english_both(english_text), german_both(german_text);
   SdkVoice english("espeak-en");
   SdkVoice german("espeak-de");
   constexpr int kBlockBytes = 4410;
   ASSERT_EQ(english.UseBuffers(kBlockBytes), 0);
   ASSERT_EQ(german.UseBuffers(kBlockBytes), 0);
 
-  HeardSpeech english_alone(english_text), german_alone(german_text);
   ASSERT_EQ(english.Speak(english_text, &english_alone), 0);
   ASSERT_TRUE(english_alone.WaitForEnd());
   ASSERT_EQ(german.Speak(german_text, &german_alone), 0);
@@ -78,7 +80,6 @@ TEST_F(EspeakPluginTest, TwoHandlesSpeakAtOnceOnDifferentVoices) {
   // Each handle's finished request is detached before its next one.
   ASSERT_EQ(english.Stop(), 0);
   ASSERT_EQ(german.Stop(), 0);
-  HeardSpeech english_both(english_text), german_both(german_text);
   std::thread other([&] { EXPECT_EQ(german.Speak(german_text, &german_both), 0); });
   EXPECT_EQ(english.Speak(english_text, &english_both), 0);
   other.join();

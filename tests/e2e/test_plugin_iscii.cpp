@@ -33,9 +33,11 @@ TEST_F(PluginTest, BengaliSentenceSpeaksWithItsMarkOnTheIsciiVoice) {
 }
 
 TEST_F(PluginTest, BengaliWordsAndMarkLandOnTheCallersUtf8Bytes) {
+  // Declared first, so that it outlives the handle whose events it hears
+  // even when the test stops early.
+  HeardSpeech heard(kBengaliSentence);
   SdkVoice bengali("tone-bn");
   ASSERT_EQ(bengali.UseDevice(), 0);
-  HeardSpeech heard(kBengaliSentence);
   ASSERT_EQ(bengali.Speak(kBengaliSentence, &heard), 0);
   ASSERT_TRUE(heard.WaitForEnd());
   std::vector<std::string> expected;

@@ -145,5 +145,23 @@ TEST_F(EspeakDict, AConfigurationSetsEspeakParameters) {
   }
 }
 
+// A text spoken with a configuration leaves espeak-ng announcing capitals
+// and punctuation; a later phoneme query is of the text alone.
+TEST_F(EspeakDict, AConfigurationDoesNotReachALaterPhonemeQuery) {
+  const auto phonemes = [&](const char* text) {
+    const auto query = TONE_ENTRY(eng_, TextToPhoneme);
+    int length = -1;
+    if (query(text, nullptr, &length, -1, -1, -1, -1, -1, 0, 0) != 1) return std::string("(failed)");
+    std::string out(static_cast<size_t>(length) + 1, '\0');
+    if (query(text, out.data(), &length, 1, -1, -1, -1, -1, 0, 0) != 1) return std::string("(failed)");
+    out.resize(static_cast<size_t>(length));
+    return out;
+  };
+  const std::string plain = phonemes("Hello, world");
+  ASSERT_EQ(LoadConfig("punctuation = all\ncapitals = spell\n"), ESPEAK_DICT_OK);
+  ASSERT_FALSE(Speak("Hello, world", -1, kConfigSlot).samples.empty());
+  EXPECT_EQ(phonemes("Hello, world"), plain);
+}
+
 }  // namespace
 }  // namespace lorvane::test

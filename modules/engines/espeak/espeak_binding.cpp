@@ -55,6 +55,19 @@ int EspeakBinding::SelectVoice(const char* voice) {
   return NXESPEAK_OK;
 }
 
+// espeak-ng takes both into its text reader when a synthesis starts, not
+// when they are set: an empty text is synthesized after clearing them (with
+// no sink, the callback ends it at once).
+void EspeakBinding::ClearAnnouncements() {
+  if (espeak_GetParameter(espeakCAPITALS, 1) == 0 && espeak_GetParameter(espeakPUNCTUATION, 1) == espeakPUNCT_NONE) {
+    return;
+  }
+  espeak_SetParameter(espeakCAPITALS, 0, 0);
+  espeak_SetParameter(espeakPUNCTUATION, espeakPUNCT_NONE, 0);
+  espeak_SetSynthCallback(&EspeakBinding::OnSynth);
+  espeak_Synth("", 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+}
+
 int EspeakBinding::OnSynth(short* samples, int count, espeak_EVENT* events) {
   const NXESPEAK_SINK* sink = Instance().sink_;
   if (sink == nullptr) return 1;

@@ -28,6 +28,10 @@ class EspeakBinding {
 
   // Under the lock: selects the voice unless it is the current one.
   int SelectVoice(const char* voice);
+  // A synthesis with a user configuration leaves espeak-ng announcing
+  // capitals or punctuation; the phonemizer would read the text that way.
+  // Clears both, with the lock held.
+  void ClearAnnouncements();
 
   // Under the lock: synthesizes text into the sink, the whole text in one
   // run. NXESPEAK_OK, NXESPEAK_STOPPED (the sink asked to stop) or an error.

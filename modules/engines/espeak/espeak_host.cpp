@@ -62,10 +62,7 @@ int Phonemize(EspeakBinding& binding, const std::string& voice, const std::strin
               std::vector<std::string>* clauses) {
   const int selected = binding.SelectVoice(voice.c_str());
   if (selected != NXESPEAK_OK) return selected;
-  // A synthesis sets these for its own text and leaves them; phonemes are of
-  // the words alone, not of an announcement of their capitals or marks.
-  espeak_SetParameter(espeakCAPITALS, 0, 0);
-  espeak_SetParameter(espeakPUNCTUATION, espeakPUNCT_NONE, 0);
+  binding.ClearAnnouncements();
   const int mode = ipa != 0 ? espeakPHONEMES_IPA : 0;
   const void* cursor = text.c_str();
   // espeak-ng advances the cursor one clause per call and clears it at the

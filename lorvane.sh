@@ -216,6 +216,15 @@ fuzz_target_names() {
   for dir in "$FUZZ_SOURCE"/corpus/*/; do basename "$dir"; done
 }
 
+# Flags of single targets. The plug-in's own threads allocate while an input
+# of `speak` runs, so libFuzzer would stop them for a leak check after every
+# input; LeakSanitizer's tracer does not survive that here.
+fuzz_target_flags() {
+  case $1 in
+    speak) echo -detect_leaks=0 ;;
+  esac
+}
+
 # Runs one target: its checked-in corpus first (an input that ever found a
 # fault fails the run again), then new inputs for $2 seconds. A fault leaves
 # the input in build/fuzz/artifacts.
@@ -226,15 +235,16 @@ run_fuzzer() {
   local seeds="$FUZZ_SOURCE/corpus/$target"
   local found="$FUZZ_DIR/corpus/$target"
   [ "${LORVANE_FUZZ_KEEP:-0}" = 1 ] && found="$seeds"
-  local dict=()
-  [ -f "$FUZZ_SOURCE/dict/$target.dict" ] && dict=("-dict=$FUZZ_SOURCE/dict/$target.dict")
+  local flags=()
+  read -r -a flags <<<"$(fuzz_target_flags "$target")"
+  [ -f "$FUZZ_SOURCE/dict/$target.dict" ] && flags+=("-dict=$FUZZ_SOURCE/dict/$target.dict")
   mkdir -p "$found" "$FUZZ_DIR/artifacts" "$FUZZ_DIR/logs"
   local run_log="$FUZZ_DIR/logs/$target.log"
   log "fuzzing $target for $seconds s"
   if ! ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
        UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
        "$binary" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
-         -artifact_prefix="$FUZZ_DIR/artifacts/$target-" "${dict[@]}" "$found" "$seeds" \
+         -artifact_prefix="$FUZZ_DIR/artifacts/$target-" "${flags[@]}" "$found" "$seeds" \
          >"$run_log" 2>&1; then
     tail -n 60 "$run_log" >&2
     log "fuzz target $target found a fault (log $run_log)"

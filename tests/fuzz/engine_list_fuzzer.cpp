@@ -53,6 +53,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // "/voice" is the root of a voice with a real engine, for the seeds.
   fs::create_directories(scratch / "voice" / "bin");
   fs::copy_file(LORVANE_TONE_ENG_LIB, scratch / "voice" / "bin" / "nx_eng.so", fs::copy_options::overwrite_existing);
+  // Held open for the whole run: the SDK loads and unloads it with every
+  // initialization, and libFuzzer must never see an instrumented module go.
+  lorvane::fuzz::LoadModule((scratch / "voice" / "bin" / "nx_eng.so").string());
   setenv("LORVANE_REGISTRY_DIR", (scratch / "registry").c_str(), 1);
   setenv("XDG_DOCUMENTS_DIR", (scratch / "documents").c_str(), 1);
   setenv("TMPDIR", scratch.c_str(), 1);

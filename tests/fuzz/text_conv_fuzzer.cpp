@@ -61,7 +61,7 @@ void CheckUnits(int result, const std::vector<std::uint16_t>& out) {
 template <typename Unit>
 std::vector<Unit> Exact(std::string_view bytes) {
   std::vector<Unit> units(bytes.size() / sizeof(Unit));
-  std::memcpy(units.data(), bytes.data(), units.size() * sizeof(Unit));
+  if (!units.empty()) std::memcpy(units.data(), bytes.data(), units.size() * sizeof(Unit));
   return units;
 }
 

@@ -29,9 +29,9 @@ bool Terminated(const char (&field)[N]) {
 
 void CheckListed() {
   for (const ENGINE_INFO* e = NXAPI_GetFirstInstalledEngine(); e != nullptr; e = NXAPI_GetNextInstalledEngine(e)) {
-    Require(Terminated(e->szSpeaker) && Terminated(e->szType) && Terminated(e->szVendor) &&
-                Terminated(e->szGender) && Terminated(e->szISOCode) && Terminated(e->szLang) &&
-                Terminated(e->szVersion) && Terminated(e->szBuildDate),
+    Require(Terminated(e->szSpeaker) && Terminated(e->szType) && Terminated(e->szVendor) && Terminated(e->szGender) &&
+                Terminated(e->szISOCode) && Terminated(e->szLang) && Terminated(e->szVersion) &&
+                Terminated(e->szBuildDate),
             "every text field of a listed voice is terminated");
     Require(e->szSpeaker[0] != '\0' && e->szType[0] != '\0', "a listed voice has a speaker and a type");
     for (const char* c = e->szSpeaker; *c != '\0'; ++c) {

@@ -27,9 +27,7 @@ std::uint32_t Input::Word() {
   return word;
 }
 
-std::string_view Input::Rest() const {
-  return {reinterpret_cast<const char*>(data_) + used_, size_ - used_};
-}
+std::string_view Input::Rest() const { return {reinterpret_cast<const char*>(data_) + used_, size_ - used_}; }
 
 std::string_view Input::Until(std::string_view separator) {
   const std::string_view rest = Rest();

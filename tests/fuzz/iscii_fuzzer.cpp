@@ -29,17 +29,18 @@ struct Library {
 };
 
 Library Load(int page) {
-  void* module = lorvane::fuzz::LoadModule(std::string(LORVANE_CHARSET_DIR) + "/charset" + std::to_string(page) + ".so");
+  void* module =
+      lorvane::fuzz::LoadModule(std::string(LORVANE_CHARSET_DIR) + "/charset" + std::to_string(page) + ".so");
   const std::string prefix = "cp" + std::to_string(page) + "_";
   auto name = [&](const char* stem) { return prefix + stem; };
   return Library{page,
-                  Bind<CHARSET_MCSTOUCS_FUNC>(module, name("mcstoucs").c_str()),
-                  Bind<CHARSET_MCSTOMCS_FUNC>(module, name("mcstomcs").c_str()),
-                  Bind<CHARSET_MCSTOMCS4SYNC_FUNC>(module, name("mcstomcs4sync").c_str()),
-                  Bind<CHARSET_UCSTOMCS_FUNC>(module, name("ucstomcs").c_str()),
-                  Bind<CHARSET_UCSTOMCS4SYNC_FUNC>(module, name("ucstomcs4sync").c_str()),
-                  Bind<CHARSET_UTF8TOMCS_FUNC>(module, name("utf8tomcs").c_str()),
-                  Bind<CHARSET_UTF8TOMCS4SYNC_FUNC>(module, name("utf8tomcs4sync").c_str())};
+                 Bind<CHARSET_MCSTOUCS_FUNC>(module, name("mcstoucs").c_str()),
+                 Bind<CHARSET_MCSTOMCS_FUNC>(module, name("mcstomcs").c_str()),
+                 Bind<CHARSET_MCSTOMCS4SYNC_FUNC>(module, name("mcstomcs4sync").c_str()),
+                 Bind<CHARSET_UCSTOMCS_FUNC>(module, name("ucstomcs").c_str()),
+                 Bind<CHARSET_UCSTOMCS4SYNC_FUNC>(module, name("ucstomcs4sync").c_str()),
+                 Bind<CHARSET_UTF8TOMCS_FUNC>(module, name("utf8tomcs").c_str()),
+                 Bind<CHARSET_UTF8TOMCS4SYNC_FUNC>(module, name("utf8tomcs4sync").c_str())};
 }
 
 std::vector<Library> g_libraries;
@@ -118,17 +119,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<char> text(rest.begin(), rest.end());  // exact: no terminator behind it
   if (text.empty()) return 0;
   switch ((choice >> 2) & 7) {
-    case 0: FromUtf8(library, text); break;
-    case 1: FromUcs(library, text); break;
-    case 2: FromIscii(library, text, CHARSET_TARGET_UTF8); break;
-    case 3: FromIscii(library, text, library.page); break;
+    case 0:
+      FromUtf8(library, text);
+      break;
+    case 1:
+      FromUcs(library, text);
+      break;
+    case 2:
+      FromIscii(library, text, CHARSET_TARGET_UTF8);
+      break;
+    case 3:
+      FromIscii(library, text, library.page);
+      break;
     case 4: {
       std::vector<char> out(CHARSET_MCS_ROOM_FROM_MCS(text.size()));
       Require(library.mcstomcs(0, 1252, text.data(), static_cast<int>(text.size()), out.data()) == 0,
               "a target the library does not serve converts nothing");
       break;
     }
-    default: IsciiToUcs(library, text); break;
+    default:
+      IsciiToUcs(library, text);
+      break;
   }
   return 0;
 }

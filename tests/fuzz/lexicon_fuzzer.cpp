@@ -18,8 +18,7 @@ using lorvane::fuzz::Require;
 void CheckParsed(int count, const NxlexRuleSet& rules, const NxlexParseError& error) {
   if (count < 0) {
     Require(rules.empty(), "a failed parse leaves no rules");
-    Require(std::memchr(error.szMessage, '\0', sizeof error.szMessage) != nullptr,
-            "the parse message is terminated");
+    Require(std::memchr(error.szMessage, '\0', sizeof error.szMessage) != nullptr, "the parse message is terminated");
     return;
   }
   Require(static_cast<std::size_t>(count) == rules.size(), "the rule count is the number of rules");
@@ -31,7 +30,8 @@ void CheckParsed(int count, const NxlexRuleSet& rules, const NxlexParseError& er
 void CheckRewrite(const NXLEX_REWRITE& record, int source_length) {
   Require(record.nSourceLength == source_length, "the record points into the caller's text");
   Require(record.nLength >= 0 && record.nLength <= record.nCapacity, "the text fits its room");
-  Require(static_cast<long>(record.nLength) <= nxlex_rewrite_limit(source_length), "the rewrite stays within its limit");
+  Require(static_cast<long>(record.nLength) <= nxlex_rewrite_limit(source_length),
+          "the rewrite stays within its limit");
   Require(record.pText[record.nLength] == '\0', "the rewritten text is terminated");
   for (int i = 0; i < record.nLength; ++i) {
     const NXLEX_RANGE range = record.pRanges[i];

@@ -51,7 +51,7 @@ bool WaitForEnd() {
   std::unique_lock lock(g_mutex);
   // Far above any text libFuzzer makes: only a request that never ends
   // waits this long.
-  return g_ended.wait_for(lock, std::chrono::seconds(30), [] { return g_ends > 0; });
+  return g_ended.wait_for(lock, std::chrono::seconds(20), [] { return g_ends > 0; });
 }
 
 template <typename Function>

@@ -81,14 +81,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_parser = Parser{Bind<PX_SSML_FT_V3_FUNC>(module, "px_ssml_ft_v3"),
                     Bind<PX_SSML_FT_V3_FREE_FUNC>(module, "px_ssml_ft_v3_free"),
                     Bind<PX_SSML_FT_V3_SYNC_FREE_FUNC>(module, "px_ssml_ft_v3_sync_free")};
-  Bind<SET_PX_ICONV_UTF8TOMCS4SYNC_FUNC>(module, "set_px_iconv_utf8tomcs4sync")(
-      Bind<NXCONV_UTF8TOMCS4SYNC_FUNC>(converter, "nxconv_utf8tomcs4sync"));
-  Bind<SET_PX_ICONV_UTF8TOMCS_FUNC>(module, "set_px_iconv_utf8tomcs")(
-      Bind<NXCONV_UTF8TOMCS_FUNC>(converter, "nxconv_utf8tomcs"));
-  Bind<SET_PX_ICONV_UTF8TOUCS_FUNC>(module, "set_px_iconv_utf8toucs")(
-      Bind<NXCONV_UTF8_CONVERT_TO_UCS_FUNC>(converter, "nxconv_utf8_convert_to_ucs"));
-  Bind<SET_PX_ICONV_GETISOSTR_FUNC>(module, "set_px_iconv_getisostr")(
-      Bind<NXCONV_GETISOSTR_FUNC>(converter, "nxconv_getisostr"));
+  Bind<SET_PX_ICONV_UTF8TOMCS4SYNC_FUNC>(
+      module, "set_px_iconv_utf8tomcs4sync")(Bind<NXCONV_UTF8TOMCS4SYNC_FUNC>(converter, "nxconv_utf8tomcs4sync"));
+  Bind<SET_PX_ICONV_UTF8TOMCS_FUNC>(
+      module, "set_px_iconv_utf8tomcs")(Bind<NXCONV_UTF8TOMCS_FUNC>(converter, "nxconv_utf8tomcs"));
+  Bind<SET_PX_ICONV_UTF8TOUCS_FUNC>(
+      module, "set_px_iconv_utf8toucs")(Bind<NXCONV_UTF8_CONVERT_TO_UCS_FUNC>(converter, "nxconv_utf8_convert_to_ucs"));
+  Bind<SET_PX_ICONV_GETISOSTR_FUNC>(
+      module, "set_px_iconv_getisostr")(Bind<NXCONV_GETISOSTR_FUNC>(converter, "nxconv_getisostr"));
   g_voices[0] = Voice("tone", "en-us", "eng", "F", 100, 1252);
   g_voices[1] = Voice("tone-de", "de-de", "ger", "M", 300, 1252);
   g_voices[2] = Voice("tone-ko", "ko-kr", "kor", "F", 1, 949);

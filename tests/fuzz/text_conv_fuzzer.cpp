@@ -99,9 +99,9 @@ void Convert(std::uint8_t kind, int page, int source_page, std::string_view text
       CheckBytes(c.mcstomcs(source_page, page, bytes.data(), byte_count, out.data()), out, nullptr, 0);
       break;
     default:
-      CheckBytes(c.mcstomcs4sync(page, (kind & 0x80) ? -1 : source_page, bytes.data(), byte_count, out.data(),
-                                 map.data()),
-                 out, &map, byte_count);
+      CheckBytes(
+          c.mcstomcs4sync(page, (kind & 0x80) ? -1 : source_page, bytes.data(), byte_count, out.data(), map.data()),
+          out, &map, byte_count);
       break;
   }
 }

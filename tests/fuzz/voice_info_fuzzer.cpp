@@ -25,8 +25,9 @@ const std::filesystem::path& VoiceFolder() {
 }
 
 void CheckVoice(const voice_loader::VoiceResource& voice) {
-  Require(voice.effect == NXAPI_EFFECT_NONE || (voice.effect >= NXAPI_EFFECT_FIRST && voice.effect <= NXAPI_EFFECT_LAST),
-          "a voice's effect is a preset or none");
+  Require(
+      voice.effect == NXAPI_EFFECT_NONE || (voice.effect >= NXAPI_EFFECT_FIRST && voice.effect <= NXAPI_EFFECT_LAST),
+      "a voice's effect is a preset or none");
   std::string name;
   int effect = -2;
   if (voice_loader::SplitEffectSuffix(voice.name, &name, &effect)) {

@@ -47,11 +47,22 @@ void OnIndex(int index) {
   g_ended.notify_all();
 }
 
+// Waits for the end of the request for 20 seconds of this process's life,
+// far above any text libFuzzer makes: only a request that never ends waits
+// this long. The time is counted in short slices, and a slice that took far
+// longer than asked (the process was stopped, as a busy machine may do) does
+// not count, so that only a real hang fails.
 bool WaitForEnd() {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kSlice = std::chrono::milliseconds(100);
+  constexpr int kSlices = 200;
   std::unique_lock lock(g_mutex);
-  // Far above any text libFuzzer makes: only a request that never ends
-  // waits this long.
-  return g_ended.wait_for(lock, std::chrono::seconds(20), [] { return g_ends > 0; });
+  for (int counted = 0; counted < kSlices;) {
+    const Clock::time_point start = Clock::now();
+    if (g_ended.wait_for(lock, kSlice, [] { return g_ends > 0; })) return true;
+    if (Clock::now() - start < 10 * kSlice) ++counted;
+  }
+  return false;
 }
 
 template <typename Function>

@@ -250,7 +250,7 @@ run_fuzzer() {
     log "fuzz target $target found a fault (log $run_log)"
     return 1
   fi
-  grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec)' "$run_log" | sed 's/^/  /' >&2 || true
+  grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::average_exec_per_sec)' "$run_log" | sed 's/^/  /' >&2 || true
 }
 
 # $1: one target, or empty for all; $2: seconds each.

@@ -1,6 +1,8 @@
 // The SDK's configuration files: an engine list file ("nxpath.ini") read by
-// initialization, and a language configuration file ("nxapi_config.ini")
-// read into the language-code table. Each input is both files; one voice
+// initialization and again as the qw family's list, a language
+// configuration file ("nxapi_config.ini") read into the language-code
+// table, and the values file of an installed voice's settings-store key
+// read into its engine record. Each input is all of these files; one voice
 // root holds a real engine so that listed voices can be bound.
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "nxapi/nxapi.h"
 #include "nxapi/nxapi_engine.h"
 #include "nxapi_process.h"
+#include "voices/nxengine_config_sources.h"
 
 namespace {
 
@@ -21,6 +24,8 @@ using lorvane::fuzz::Require;
 
 fs::path g_work;
 fs::path g_list;
+fs::path g_voice_key;  // the folder of an installed voice's settings-store key
+constexpr char kRegistryRoot[] = "Software\\PX\\NX";
 
 template <std::size_t N>
 bool Terminated(const char (&field)[N]) {
@@ -57,6 +62,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // initialization, and libFuzzer must never see an instrumented module go.
   lorvane::fuzz::LoadModule((scratch / "voice" / "bin" / "nx_eng.so").string());
   setenv("LORVANE_REGISTRY_DIR", (scratch / "registry").c_str(), 1);
+  g_voice_key = scratch / "registry" / "HKEY_LOCAL_MACHINE" / "Software" / "PX" / "NX" / "fuzz" / "m16";
+  fs::create_directories(g_voice_key);
   setenv("XDG_DOCUMENTS_DIR", (scratch / "documents").c_str(), 1);
   setenv("TMPDIR", scratch.c_str(), 1);
   return 0;
@@ -71,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lorvane::fuzz::WriteFile(g_list, text);
   Require(NXAPI_SetIniFile(g_list.c_str()) == 0, "the list file is taken");
   NXAPI_InitWithINI4Windows((g_work.string() + "/").c_str());
+  CheckListed();
+  engine_list_from_ini(g_list.c_str(), "qw");
+  lorvane::fuzz::WriteFile(g_voice_key / "values.reg", text);
+  engine_list_from_registry(kRegistryRoot, "px");
   CheckListed();
   NXAPI_Exit();
   nxapi_read_lang_config(g_list.c_str());

@@ -6,7 +6,8 @@
 #   ./lorvane.sh test         setup, build, run the suite, then run it again
 #                             under AddressSanitizer + UndefinedBehaviorSanitizer,
 #                             built the second time with clang, then run the
-#                             race-free suites under ThreadSanitizer
+#                             race-free suites under ThreadSanitizer, the stress
+#                             host under both sanitizers and every fuzz target
 #   ./lorvane.sh say TEXT     speak TEXT with the first installed voice (options of
 #                             build/bin/lorvane-say --help go before TEXT)
 #   ./lorvane.sh tsan [REGEX] build under ThreadSanitizer and run the suite (or
@@ -15,6 +16,12 @@
 #   ./lorvane.sh stress [SECONDS] [asan|tsan]
 #                             run the stress host for SECONDS (default 300)
 #                             under AddressSanitizer (default) or ThreadSanitizer
+#   ./lorvane.sh fuzz [TARGET] [SECONDS]
+#                             build the libFuzzer targets of tests/fuzz (clang)
+#                             and run TARGET, or every target, for SECONDS each
+#                             (default 60) from its checked-in corpus; new
+#                             inputs go to build/fuzz/corpus, or into the
+#                             checked-in corpus with LORVANE_FUZZ_KEEP=1
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -114,6 +121,7 @@ cmd_test() {
   log "running the ${TSAN_SUITES//|/, } suites under ThreadSanitizer"
   run_tsan -L "^($TSAN_SUITES)\$"
   run_stress "$TSAN_DIR" "$STRESS_CI_SECONDS"
+  run_fuzzers "" "$CI_FUZZ_SECONDS"
 }
 
 # Builds the ThreadSanitizer tree and runs ctest there with the given
@@ -231,6 +239,83 @@ cmd_bench() {
   done
 }
 
+FUZZ_DIR="$BUILD_DIR/fuzz"
+FUZZ_SOURCE="$ROOT/tests/fuzz"
+# How long CI runs each fuzz target after replaying its corpus.
+CI_FUZZ_SECONDS=20
+
+build_fuzzers() {
+  forget_other_compiler "$FUZZ_DIR" clang++
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DLORVANE_SANITIZE=ON -DLORVANE_FUZZ=ON -DLORVANE_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$FUZZ_DIR" -j "$JOBS" --target lorvane_fuzzers
+}
+
+# Every target has a folder of seeds under tests/fuzz/corpus.
+fuzz_target_names() {
+  local dir
+  for dir in "$FUZZ_SOURCE"/corpus/*/; do basename "$dir"; done
+}
+
+# Flags of single targets. The plug-in's own threads allocate while an input
+# of `speak` runs, so libFuzzer would stop them for a leak check after every
+# input; LeakSanitizer's tracer does not survive that here.
+fuzz_target_flags() {
+  case $1 in
+    speak) echo -detect_leaks=0 ;;
+  esac
+}
+
+# Runs one target: its checked-in corpus first (an input that ever found a
+# fault fails the run again), then new inputs for $2 seconds. A fault leaves
+# the input in build/fuzz/artifacts.
+run_fuzzer() {
+  local target=$1 seconds=$2
+  local binary="$FUZZ_DIR/bin/fuzz_$target"
+  [ -x "$binary" ] || { log "no fuzz target $target"; return 1; }
+  local seeds="$FUZZ_SOURCE/corpus/$target"
+  local found="$FUZZ_DIR/corpus/$target"
+  [ "${LORVANE_FUZZ_KEEP:-0}" = 1 ] && found="$seeds"
+  local flags=()
+  read -r -a flags <<<"$(fuzz_target_flags "$target")"
+  [ -f "$FUZZ_SOURCE/dict/$target.dict" ] && flags+=("-dict=$FUZZ_SOURCE/dict/$target.dict")
+  mkdir -p "$found" "$FUZZ_DIR/artifacts" "$FUZZ_DIR/logs"
+  local run_log="$FUZZ_DIR/logs/$target.log"
+  log "fuzzing $target for $seconds s"
+  if ! ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
+       UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+       "$binary" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+         -artifact_prefix="$FUZZ_DIR/artifacts/$target-" "${flags[@]}" "$found" "$seeds" \
+         >"$run_log" 2>&1; then
+    tail -n 60 "$run_log" >&2
+    log "fuzz target $target found a fault (log $run_log)"
+    return 1
+  fi
+  grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::average_exec_per_sec)' "$run_log" | sed 's/^/  /' >&2 || true
+}
+
+# $1: one target, or empty for all; $2: seconds each.
+run_fuzzers() {
+  local only=$1 seconds=$2 target failed=0
+  log "building the fuzz targets"
+  build_fuzzers
+  for target in $(fuzz_target_names); do
+    [ -z "$only" ] || [ "$only" = "$target" ] || continue
+    run_fuzzer "$target" "$seconds" || failed=1
+  done
+  return "$failed"
+}
+
+cmd_fuzz() {
+  cmd_setup
+  local target=${1:-} seconds=${2:-60}
+  if [ -n "$target" ] && [ ! -d "$FUZZ_SOURCE/corpus/$target" ]; then
+    log "unknown fuzz target $target (targets: $(fuzz_target_names | tr '\n' ' '))"
+    return 1
+  fi
+  run_fuzzers "$target" "$seconds"
+}
+
 main() {
   local command=${1:-}
   [ $# -gt 0 ] && shift
@@ -242,8 +327,9 @@ main() {
     tsan) cmd_tsan "$@" ;;
     bench) cmd_bench ;;
     stress) cmd_stress "$@" ;;
+    fuzz) cmd_fuzz "$@" ;;
     *)
-      sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      sed -n '2,24p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
       [ -z "$command" ] || return 1
       ;;
   esac

@@ -21,6 +21,17 @@ if(LORVANE_SANITIZE)
   target_link_options(lorvane_options INTERFACE ${_lorvane_san})
 endif()
 
+# The fuzz targets need coverage feedback from every library they reach, the
+# modules they load by path included; they link libFuzzer themselves
+# (tests/fuzz).
+if(LORVANE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT LORVANE_SANITIZE OR NOT LORVANE_BUILD_TESTS)
+    message(FATAL_ERROR "LORVANE_FUZZ needs clang, LORVANE_SANITIZE=ON and the test suites")
+  endif()
+  target_compile_options(lorvane_options INTERFACE -fsanitize=fuzzer-no-link)
+  target_link_options(lorvane_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 # ThreadSanitizer cannot share a build with AddressSanitizer; it gets a build
 # folder of its own (./lorvane.sh tsan).
 if(LORVANE_TSAN)

@@ -153,6 +153,18 @@ TEST(LexiconRewrite, EmptyMatchesStepOverWholeCharacters) {
   EXPECT_EQ(Rewrite("a1\t^\t> ", "line").text, "> line");
 }
 
+TEST(LexiconRewrite, RefusesTextThatIsNotUtf8WholeWithoutReadingPastIt) {
+  // Each text ends in a sequence PCRE may not be handed unchecked: a byte
+  // that starts no character, an overlong form, a surrogate, a cut lead.
+  const char* const texts[] = {"one wp\xff", "a\xc0\x80", "a\xed\xa0\x80", "ab\xe2\x82"};
+  for (const char* text : texts) {
+    const Rewritten rewritten = Rewrite("a0\tzzz\tq\na1\t[^<]\tsign", text);
+    EXPECT_EQ(rewritten.result, NXLEX_APPLY_BAD_UTF8) << text;
+    EXPECT_EQ(rewritten.failed_rule, 0) << "the first rule finds it: " << text;
+    EXPECT_EQ(rewritten.text, text) << "the text is left as it was";
+  }
+}
+
 TEST(LexiconRewrite, BoundsGrowthInsteadOfRunningAway) {
   std::string lexicon;
   for (int i = 0; i < 12; ++i) lexicon += "a1\t\tab\n";  // each rule triples the text

@@ -53,10 +53,14 @@ class Replacer {
     int offset = 0;
     int options = 0;
     int count = 0;
+    // The first search checks the whole text as UTF-8: unchecked, PCRE
+    // reads past the end of a text that is not. Later searches of the same
+    // text skip the check.
+    int utf8_check = 0;
     while (offset <= in_.nLength) {
       int ovector[kPairs * 3];
-      const int found = nxlex_exec(rule_, in_.pText, in_.nLength, offset, PCRE_NO_UTF8_CHECK | options,
-                                   ovector, kPairs * 3);
+      const int found = nxlex_exec(rule_, in_.pText, in_.nLength, offset, utf8_check | options, ovector, kPairs * 3);
+      utf8_check = PCRE_NO_UTF8_CHECK;
       if (found == PCRE_ERROR_NOMATCH) {
         if (options == 0 || offset >= in_.nLength) break;
         // Nothing but the empty match here: step over one character.

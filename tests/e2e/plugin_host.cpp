@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <typename Function>
-void Resolve(void* library, const char* name, Function* out) {
-  void* address = platform::GetSymbol(library, name);
-  if (address == nullptr) throw std::runtime_error(std::string("missing export ") + name);
-  *out = reinterpret_cast<Function>(address);
-}
-
 // The test stage without its lexicon folder: initialization must not need
 // one. The German tone voice speaks at 11025 Hz here, so that which voice
 // spoke can be told from the audio.
@@ -48,8 +41,7 @@ class CleanupEnvironment : public testing::Environment {
   }
 };
 
-[[maybe_unused]] testing::Environment* const g_cleanup =
-    testing::AddGlobalTestEnvironment(new CleanupEnvironment);
+[[maybe_unused]] testing::Environment* const g_cleanup = testing::AddGlobalTestEnvironment(new CleanupEnvironment);
 
 Plugin* LoadOnce() {
   const fs::path test_stage = LORVANE_E2E_STAGE;
@@ -68,17 +60,7 @@ Plugin* LoadOnce() {
   test::SetProcessEnv("LORVANE_LOG_CONSOLE", "0");
   void* library = platform::LoadLibrary((plugin->plugin_dir / "libKSN_Lorvane.so").string());
   if (library == nullptr) throw std::runtime_error("cannot load the plug-in: " + platform::LastLibraryErrorText());
-  Exports& f = plugin->fn;
-  Resolve(library, "InitializeDLL", &f.InitializeDLL);
-  Resolve(library, "TerminateDLL", &f.TerminateDLL);
-  Resolve(library, "Speak", &f.Speak);
-  Resolve(library, "Stop", &f.Stop);
-  Resolve(library, "Pause", &f.Pause);
-  Resolve(library, "Resume", &f.Resume);
-  Resolve(library, "ChangeVoice", &f.ChangeVoice);
-  Resolve(library, "GetAttribute", &f.GetAttribute);
-  Resolve(library, "SetAttribute", &f.SetAttribute);
-  Resolve(library, "SetCallback", &f.SetCallback);
+  plugin->fn = test::ResolvePluginExports(library);
   g_loaded = plugin;
   // The library stays loaded: its unload hook runs at process exit, which is
   // part of what these tests exercise.

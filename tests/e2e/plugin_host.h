@@ -12,23 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "lorvane_exports.h"
+#include "../support/plugin_exports.h"
 #include "nxapi/nxapi.h"
 
 namespace lorvane::e2e {
 
-struct Exports {
-  int (*InitializeDLL)(const char*);
-  void (*TerminateDLL)();
-  int (*Speak)(const char*);
-  int (*Stop)();
-  int (*Pause)();
-  int (*Resume)();
-  void (*ChangeVoice)(const char*);
-  int (*GetAttribute)(int);
-  int (*SetAttribute)(int, int);
-  void (*SetCallback)(IndexCallback);
-};
+using Exports = test::PluginExports;
 
 // Everything the index callback reported, with a way to wait for it.
 class IndexLog {

@@ -49,13 +49,6 @@ void LinkVoices(const fs::path& stage, const fs::path& voices, std::vector<std::
   }
 }
 
-template <typename Function>
-void Resolve(void* library, const char* name, Function* out) {
-  void* address = platform::GetSymbol(library, name);
-  if (address == nullptr) throw std::runtime_error(std::string("the plug-in lacks the export ") + name);
-  *out = reinterpret_cast<Function>(address);
-}
-
 }  // namespace
 
 LoadedPlugin LoadPlugin(const PluginSetup& setup) {
@@ -79,17 +72,7 @@ LoadedPlugin LoadPlugin(const PluginSetup& setup) {
   if (library == nullptr) {
     throw std::runtime_error("cannot load " + library_path.string() + ": " + platform::LastLibraryErrorText());
   }
-  Exports& f = plugin.fn;
-  Resolve(library, "InitializeDLL", &f.InitializeDLL);
-  Resolve(library, "TerminateDLL", &f.TerminateDLL);
-  Resolve(library, "Speak", &f.Speak);
-  Resolve(library, "Stop", &f.Stop);
-  Resolve(library, "Pause", &f.Pause);
-  Resolve(library, "Resume", &f.Resume);
-  Resolve(library, "ChangeVoice", &f.ChangeVoice);
-  Resolve(library, "GetAttribute", &f.GetAttribute);
-  Resolve(library, "SetAttribute", &f.SetAttribute);
-  Resolve(library, "SetCallback", &f.SetCallback);
+  plugin.fn = test::ResolvePluginExports(library);
   // Stays loaded: its unload hook runs at exit, as in any host.
   return plugin;
 }

@@ -6,22 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "lorvane_exports.h"
+#include "plugin_exports.h"
 
 namespace lorvane::stress {
 
-struct Exports {
-  int (*InitializeDLL)(const char*) = nullptr;
-  void (*TerminateDLL)() = nullptr;
-  int (*Speak)(const char*) = nullptr;
-  int (*Stop)() = nullptr;
-  int (*Pause)() = nullptr;
-  int (*Resume)() = nullptr;
-  void (*ChangeVoice)(const char*) = nullptr;
-  int (*GetAttribute)(int) = nullptr;
-  int (*SetAttribute)(int, int) = nullptr;
-  void (*SetCallback)(IndexCallback) = nullptr;
-};
+using Exports = test::PluginExports;
 
 struct PluginSetup {
   std::filesystem::path stage;         // the add-ons folder whose plug-in is loaded

@@ -14,7 +14,12 @@
 //   throughput      a paragraph to its end: espeak-ng alone against the
 //                   SDK's buffer output; and ten paragraphs as one text,
 //                   where the start and the end of a request (the first
-//                   audio rows) weigh a tenth as much
+//                   audio rows) weigh a tenth as much. Both rows also
+//                   compare the fastest round of each: on a shared virtual
+//                   machine espeak-ng's own speed wanders by a third from one
+//                   run to the next, and the wandering only ever adds time,
+//                   so the fastest run is the closest to the cost of the
+//                   work itself
 //
 // The requests take turns and never overlap (espeak-ng is one instance per
 // process): each is stopped once its first audio has been reported, or
@@ -22,6 +27,7 @@
 // over the rounds; each ratio is the median of the rounds' ratios.
 #include <espeak-ng/speak_lib.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -210,6 +216,14 @@ void PrintRow(const char* name, const std::vector<double>& ours, const std::vect
               ratios.empty() ? 0.0 : bench::Median(ratios), peer_name);
 }
 
+// The fastest round of each side, and their ratio.
+void PrintFastestRow(const char* name, const std::vector<double>& ours, const std::vector<double>& peer) {
+  const double fastest_ours = *std::min_element(ours.begin(), ours.end());
+  const double fastest_peer = *std::min_element(peer.begin(), peer.end());
+  std::printf("%-34s %10.3f %10.3f %8.2f   (fastest round of each)\n", name, fastest_ours, fastest_peer,
+              fastest_peer > 0 ? fastest_ours / fastest_peer : 0.0);
+}
+
 using Api = bench::PluginExports;
 
 VOICE_INFO* NewEspeakHandle(const Api& api) {
@@ -296,6 +310,8 @@ int main() {
   PrintRow("speak returns, plug-in", figures.plugin_speak, figures.hand_off, "condition-variable hand-off");
   PrintRow("paragraph to its end, SDK buffers", figures.sdk_whole, figures.direct_whole, "espeak-ng alone");
   PrintRow("ten paragraphs, SDK buffers", figures.sdk_long, figures.direct_long, "espeak-ng alone");
+  PrintFastestRow("paragraph, fastest rounds", figures.sdk_whole, figures.direct_whole);
+  PrintFastestRow("ten paragraphs, fastest rounds", figures.sdk_long, figures.direct_long);
   std::printf("%-34s %10.3f\n", "stop returns, NXAPI_Stop device", bench::Median(figures.sdk_stop));
   std::printf("%-34s %10.3f\n", "espeak-ng alone, first audio", bench::Median(figures.direct_first));
   api.StopSynthesize(buffer);

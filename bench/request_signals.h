@@ -22,10 +22,14 @@ class RequestSignals {
     std::lock_guard lock(mutex_);
     have_first_ = have_end_ = false;
   }
-  // The first call of a request counts; later ones are ignored.
+  // The first call of a request counts; later ones are ignored and wake
+  // nobody: a callback that reports every block would otherwise wake the
+  // waiting bench thread thousands of times a request, and that thread
+  // would take the CPU from the request it measures.
   void First() {
     std::lock_guard lock(mutex_);
-    if (!have_first_) first_ = Clock::now();
+    if (have_first_) return;
+    first_ = Clock::now();
     have_first_ = true;
     changed_.notify_all();
   }

@@ -85,7 +85,8 @@ NXESPEAK_API int nxespeak_check_voice(const char* voice);
 
 /* One stream of speech of a module (a thread slot of a language module, or
  * a file being written). Opened and closed by its owner; submit, read and
- * abandon may be called from different threads. */
+ * abandon may be called from different threads, read by one thread at a
+ * time. */
 typedef struct NXESPEAK_CHANNEL NXESPEAK_CHANNEL;
 
 /* A new channel, or null when memory runs out. */

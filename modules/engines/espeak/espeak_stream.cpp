@@ -9,10 +9,11 @@
 namespace {
 
 // Once a text is sounding, espeak-ng is far ahead of the listener: the
-// stream asks for four frames at a time. Every wake-up of the reading thread
-// costs the worker, which is what bounds throughput, a call into the kernel;
-// asking for two frames at a time woke it twice as often.
-constexpr int64_t kBatchSamples = 4 * ESPEAK_FRAME_SAMPLES;
+// stream asks for up to sixteen frames at a time. Every wake-up of the
+// reading thread costs the worker, which is what bounds throughput, a call
+// into the kernel (on a virtual machine, an exit to the hypervisor); at four
+// frames a time the wake-ups cost the worker about 2 % of a long text.
+constexpr int64_t kBatchSamples = 16 * ESPEAK_FRAME_SAMPLES;
 
 int32_t MsToSamples(int32_t ms) { return static_cast<int32_t>(static_cast<int64_t>(ms) * ESPEAK_RATE / 1000); }
 
@@ -172,8 +173,11 @@ int SpeechStream::ProduceMore(int64_t wanted, const std::atomic<bool>& stop) {
   return StartPiece(piece);
 }
 
+// The batch grows with what was delivered (one frame, one, two, four...):
+// a player that holds a few frames before it starts gets them as soon as
+// espeak-ng has them, and only a text already sounding waits for a full batch.
 int64_t SpeechStream::Wanted(int64_t frame_need) const {
-  return delivered_ == 0 ? frame_need : std::max(frame_need, kBatchSamples);
+  return std::max(frame_need, std::min(delivered_, kBatchSamples));
 }
 
 // A frame ends early right after the last sample of the

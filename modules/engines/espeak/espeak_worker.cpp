@@ -25,16 +25,15 @@ void Deliver(const SynthChunk& chunk, const NXESPEAK_SINK& sink) {
   }
 }
 
+}  // namespace
+
 // The sink of the worker's synthesis: events gather until the samples they
 // came with, then both go to the channel's queue as one chunk.
-struct ChunkSink {
+struct EspeakWorker::ChunkSink {
   EspeakWorker* worker;
   const SynthJob* job;
   SynthChunk pending;
-  int (*push)(EspeakWorker*, const SynthJob&, SynthChunk);
 };
-
-}  // namespace
 
 EspeakWorker& EspeakWorker::Instance() {
   static EspeakWorker* worker = new EspeakWorker();  // deliberately never freed
@@ -64,6 +63,7 @@ int EspeakWorker::Submit(const std::shared_ptr<ChannelState>& channel, SynthJob 
 int EspeakWorker::Read(const std::shared_ptr<ChannelState>& channel, int64_t min_samples, const NXESPEAK_SINK& sink) {
   ChannelState& state = *channel;
   std::unique_lock<std::mutex> hold(mutex_);
+  RecycleLocked(state);
   if (!state.reading) return NXESPEAK_ERR_ARGUMENT;
   const uint64_t generation = state.generation;
   // Waking the reader for every block of espeak-ng would cost more CPU than
@@ -80,12 +80,11 @@ int EspeakWorker::Read(const std::shared_ptr<ChannelState>& channel, int64_t min
   state.reader_wants = -1;
   if (state.generation != generation) return NXESPEAK_STOPPED;
   if (!state.queue.empty()) {
-    std::deque<SynthChunk> chunks = std::move(state.queue);
-    state.queue.clear();
+    std::swap(state.read_chunks, state.queue);
     state.queued_samples = 0;
     if (waiting_for_room_) worker_wakeup_.notify_one();
     hold.unlock();
-    for (const SynthChunk& chunk : chunks) Deliver(chunk, sink);
+    for (const SynthChunk& chunk : state.read_chunks) Deliver(chunk, sink);
     return NXESPEAK_MORE;
   }
   if (state.ended) {
@@ -197,16 +196,12 @@ bool EspeakWorker::NextJob(SynthJob* job) {
 }
 
 void EspeakWorker::RunJob(const SynthJob& job) {
-  ChunkSink chunks{this, &job, {}, [](EspeakWorker* worker, const SynthJob& running, SynthChunk chunk) {
-                     return worker->Push(running, std::move(chunk));
-                   }};
+  ChunkSink chunks{this, &job, {}};
   const NXESPEAK_SINK sink{&chunks,
                            [](void* context, const short* samples, int count) {
                              auto* sink_state = static_cast<ChunkSink*>(context);
                              sink_state->pending.samples.assign(samples, samples + count);
-                             SynthChunk chunk = std::move(sink_state->pending);
-                             sink_state->pending = SynthChunk{};
-                             return sink_state->push(sink_state->worker, *sink_state->job, std::move(chunk));
+                             return sink_state->worker->Push(*sink_state->job, &sink_state->pending);
                            },
                            [](void* context, const espeak_EVENT* event) {
                              static_cast<ChunkSink*>(context)->pending.events.push_back(DetachedEvent(*event));
@@ -225,7 +220,7 @@ void EspeakWorker::RunJob(const SynthJob& job) {
     }
     // Events after the last samples (a word that ends the text on its
     // last block) still reach the reader.
-    if (result >= 0 && !chunks.pending.events.empty()) Push(job, std::move(chunks.pending));
+    if (result >= 0 && !chunks.pending.events.empty()) Push(job, &chunks.pending);
   } catch (const std::bad_alloc&) {
     result = NXESPEAK_ERR_MEMORY;
   } catch (...) {
@@ -234,9 +229,9 @@ void EspeakWorker::RunJob(const SynthJob& job) {
   Finish(job, result);
 }
 
-int EspeakWorker::Push(const SynthJob& job, SynthChunk chunk) {
+int EspeakWorker::Push(const SynthJob& job, SynthChunk* chunk) {
   ChannelState& state = *job.channel;
-  const auto count = static_cast<int64_t>(chunk.samples.size());
+  const auto count = static_cast<int64_t>(chunk->samples.size());
   std::unique_lock<std::mutex> hold(mutex_);
   auto wanted = [&] { return !shutdown_ && state.generation == job.generation; };
   if (!wanted()) return 1;
@@ -256,9 +251,29 @@ int EspeakWorker::Push(const SynthJob& job, SynthChunk chunk) {
   } else {
     high_water_ = std::max(high_water_, state.queued_samples);
   }
-  state.queue.push_back(std::move(chunk));
-  if (state.reader_wants >= 0 && state.queued_samples >= state.reader_wants) readers_wakeup_.notify_all();
+  state.queue.push_back(std::move(*chunk));
+  if (state.spare_chunks.empty()) {
+    *chunk = SynthChunk{};
+  } else {
+    *chunk = std::move(state.spare_chunks.back());
+    state.spare_chunks.pop_back();
+  }
+  // One wake-up per read: the reader takes whatever came meanwhile.
+  if (state.reader_wants >= 0 && state.queued_samples >= state.reader_wants) {
+    state.reader_wants = -1;
+    readers_wakeup_.notify_all();
+  }
   return 0;
+}
+
+void EspeakWorker::RecycleLocked(ChannelState& channel) {
+  for (SynthChunk& chunk : channel.read_chunks) {
+    if (channel.spare_chunks.size() >= kSpareChunks) break;
+    chunk.samples.clear();
+    chunk.events.clear();
+    channel.spare_chunks.push_back(std::move(chunk));
+  }
+  channel.read_chunks.clear();
 }
 
 void EspeakWorker::Finish(const SynthJob& job, int result) {

@@ -44,6 +44,12 @@ struct SynthChunk {
   std::vector<espeak_EVENT> events;
 };
 
+// Chunks a channel keeps for reuse once read. espeak-ng calls back about
+// twenty times a second of speech: allocating each block afresh on the
+// worker and freeing it on the reader's thread cost the worker a few percent
+// of a long text. A reader takes about eight blocks at a time.
+constexpr size_t kSpareChunks = 32;
+
 // The state a channel shares with the worker, under the worker's mutex.
 struct ChannelState {
   uint64_t generation = 0;  // each submission and each abandon starts a new one
@@ -53,6 +59,11 @@ struct ChannelState {
   bool ended = false;         // this generation's synthesis finished, or was abandoned
   int64_t reader_wants = -1;  // samples a waiting reader waits for; -1 when none waits
   int end_result = NXESPEAK_OK;
+  std::vector<SynthChunk> spare_chunks;  // emptied, buffers kept for the worker's next blocks
+  // The chunks the last Read handed out. Only the channel's reader touches
+  // it, outside the mutex; its next Read gives them back under the mutex it
+  // takes anyway, so that giving back never makes the worker wait.
+  std::deque<SynthChunk> read_chunks;
 };
 
 struct SynthJob {
@@ -104,13 +115,18 @@ class EspeakWorker {
   void ResetHighWater();
 
  private:
+  struct ChunkSink;
+
   EspeakWorker() = default;
 
   void Run();
   bool NextJob(SynthJob* job);
   void RunJob(const SynthJob& job);
-  // On the worker, inside espeak-ng's callback: 1 to stop the synthesis.
-  int Push(const SynthJob& job, SynthChunk chunk);
+  // On the worker, inside espeak-ng's callback: queues *chunk and leaves a
+  // spare one in its place; 1 to stop the synthesis.
+  int Push(const SynthJob& job, SynthChunk* chunk);
+  // Gives the chunks of the channel's last read back to it, under the mutex.
+  static void RecycleLocked(ChannelState& channel);
   void Finish(const SynthJob& job, int result);
   // Whether a synthesis or another caller of espeak-ng waits for the worker.
   bool OthersWaitLocked() const;

@@ -9,10 +9,13 @@
 namespace {
 
 // Once a text is sounding, espeak-ng is far ahead of the listener: the
-// stream asks for up to sixteen frames at a time. Every wake-up of the
-// reading thread costs the worker, which is what bounds throughput, a call
-// into the kernel (on a virtual machine, an exit to the hypervisor); at four
-// frames a time the wake-ups cost the worker about 2 % of a long text.
+// stream asks for more at a time. Every wake-up of the reading thread costs
+// the worker, which is what bounds throughput, a call into the kernel (on a
+// virtual machine, an exit to the hypervisor): at four frames a time the
+// wake-ups cost the worker about 2 % of a long text. A frame still short
+// waits for four frames, not for the little it lacks: reading in small steps
+// made the first frame later, one wake-up after another.
+constexpr int64_t kFirstBatchSamples = 4 * ESPEAK_FRAME_SAMPLES;
 constexpr int64_t kBatchSamples = 16 * ESPEAK_FRAME_SAMPLES;
 
 int32_t MsToSamples(int32_t ms) { return static_cast<int32_t>(static_cast<int64_t>(ms) * ESPEAK_RATE / 1000); }
@@ -173,11 +176,11 @@ int SpeechStream::ProduceMore(int64_t wanted, const std::atomic<bool>& stop) {
   return StartPiece(piece);
 }
 
-// The batch grows with what was delivered (one frame, one, two, four...):
-// a player that holds a few frames before it starts gets them as soon as
-// espeak-ng has them, and only a text already sounding waits for a full batch.
+// The first read waits only for the first frame; later ones for four
+// frames, then for as much as was delivered so far, up to sixteen.
 int64_t SpeechStream::Wanted(int64_t frame_need) const {
-  return std::max(frame_need, std::min(delivered_, kBatchSamples));
+  if (delivered_ == 0) return frame_need;
+  return std::max(frame_need, std::clamp(delivered_, kFirstBatchSamples, kBatchSamples));
 }
 
 // A frame ends early right after the last sample of the

@@ -184,9 +184,12 @@ std::string ReadFile(const std::string& path) {
 TEST(LogFile, IsCreatedInTheLogFolderAndNamedAfterTheUtcTime) {
   TempDir folder;
   ScopedEnv log_dir("LORVANE_LOG_DIR", folder.str().c_str());
-  const std::time_t before = std::time(nullptr);
+  // The same clock as the name's: time() reads a coarse clock that can lag
+  // the precise one by a tick, across a second's change.
+  auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+  const std::time_t before = now();
   const platform::PrivateFile log_file = CreateLogFile();
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = now();
 
   ASSERT_NE(log_file.file, nullptr) << log_file.problem;
   EXPECT_TRUE(std::filesystem::is_regular_file(log_file.path));

@@ -206,6 +206,9 @@ TEST(VoiceNames, EffectIdsAndSpeakersComeFromTheName) {
   EXPECT_EQ(NXAPI_GetEffectIDFromSSMLName("anna_effect3"), 3);
   EXPECT_EQ(NXAPI_GetEffectIDFromSSMLName("anna_effect12"), 12);
   EXPECT_EQ(NXAPI_GetEffectIDFromSSMLName("anna"), -1);
+  // Digits past the int range name no effect, not what is left of them.
+  EXPECT_EQ(NXAPI_GetEffectIDFromSSMLName("anna_effect4294967297"), -1);
+  EXPECT_EQ(NXAPI_GetEffectIDFromSSMLName("anna_effect99999999999999999999999"), -1);
   EXPECT_EQ(NXAPI_GetEffectIDFromSSMLName(nullptr), NXAPI_INVALID_PARAM_ERROR);
   char speaker[NXAPI_SPEAKER_SIZE];
   nxapi_speaker_of_ssml_name("anna_effect3", speaker);

@@ -4,6 +4,8 @@
 
 #include "handle/nxapi_handle_engine.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,7 +72,12 @@ int NXAPI_GetEffectIDFromSSMLName(const char* name) {
   if (name == nullptr) return NXAPI_INVALID_HANDLE();
   const char* marker = std::strstr(name, kEffectMarker);
   if (marker == nullptr) return -1;
-  return static_cast<int>(std::strtol(marker + sizeof kEffectMarker - 1, nullptr, 10));
+  // A number past the int range names no effect: cut to an int, the
+  // digits of "_effect4294967297" would have named preset 1.
+  errno = 0;
+  const long number = std::strtol(marker + sizeof kEffectMarker - 1, nullptr, 10);
+  if (errno == ERANGE || number < INT_MIN || number > INT_MAX) return -1;
+  return static_cast<int>(number);
 }
 
 void nxapi_speaker_of_ssml_name(const char* name, char (&speaker)[NXAPI_SPEAKER_SIZE]) {

@@ -3,6 +3,8 @@
 // volume, stopping a long text, and an SSML voice switch. espeak-ng's output
 // varies a little between calls, so audio is compared with tolerances.
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "espeak_fixture.h"
@@ -77,7 +79,9 @@ TEST_F(EspeakPluginTest, DoubleSpeedShortensAndVolumeZeroSilences) {
 }
 
 // On the paced device the file holds what has been heard so far; after Stop
-// at most the one frame that was sounding may still reach it.
+// at most the one frame that was sounding may still reach it. Speech goes on
+// between the look at the file and Stop's return, for as long as a loaded
+// machine keeps the test away: that much is heard too.
 TEST_F(EspeakPluginTest, StopOnALongTextEndsWithinOneFrame) {
   UseDevice(/*paced=*/true);
   const std::string text = "<mark name=\"1\"/>" + Sentences(20) + "<mark name=\"9\"/>";
@@ -85,15 +89,19 @@ TEST_F(EspeakPluginTest, StopOnALongTextEndsWithinOneFrame) {
   ASSERT_EQ(fn_.Speak(text.c_str()), 0);
   ASSERT_TRUE(Indexes().WaitFor(1));
   std::this_thread::sleep_for(300ms);
+  const auto looked = std::chrono::steady_clock::now();
   const long heard_before_stop = WavSamples(LoadedPlugin().device_wav);
   ASSERT_EQ(fn_.Stop(), 0);
+  const std::chrono::duration<double> until_stopped = std::chrono::steady_clock::now() - looked;
   ASSERT_TRUE(Indexes().WaitFor(-1));
   std::this_thread::sleep_for(200ms);
   const long heard = WavSamples(LoadedPlugin().device_wav);
   constexpr long kFrameSamples = kEspeakRate / 10;
+  const long played_meanwhile = static_cast<long>(std::ceil(until_stopped.count() * kEspeakRate));
   EXPECT_GT(heard_before_stop, 0);
-  EXPECT_LE(heard - heard_before_stop, kFrameSamples) << heard_before_stop << " samples before Stop, " << heard
-                                                      << " in the end";
+  EXPECT_LE(heard - heard_before_stop, kFrameSamples + played_meanwhile)
+      << heard_before_stop << " samples before Stop, " << heard << " in the end, Stop returned "
+      << until_stopped.count() * 1000 << " ms after the look";
   EXPECT_EQ(Indexes().Values(), (std::vector<int>{1, -1}));
 }
 

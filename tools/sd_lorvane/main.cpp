@@ -31,22 +31,42 @@ void OnPluginIndex(int index) {
   }
 }
 
+// The user's own module configuration folder, where install-speechd puts
+// lorvane.conf: the server names a file in its configuration folder, which
+// is the system's while the user has no speechd.conf.
+std::string UserConfigFile() {
+  const char* config_home = getenv("XDG_CONFIG_HOME");
+  const char* home = getenv("HOME");
+  std::string base;
+  if (config_home != nullptr && config_home[0] != '\0') {
+    base = config_home;
+  } else if (home != nullptr && home[0] != '\0') {
+    base = std::string(home) + "/.config";
+  } else {
+    return {};
+  }
+  return base + "/speech-dispatcher/modules/lorvane.conf";
+}
+
 ModuleConfig LoadConfig(int argc, char** argv) {
   ModuleConfig config;
-  if (argc < 2) {
-    Log(LogLevel::kInfo, "no configuration file given, using the defaults");
-    return config;
-  }
-  std::ifstream file(argv[1]);
+  std::string path = argc >= 2 ? argv[1] : "";
+  std::ifstream file(path);
   if (!file) {
-    Log(LogLevel::kWarning, std::string("cannot read the configuration file ") + argv[1] + ", using the defaults");
+    const std::string fallback = UserConfigFile();
+    if (!path.empty()) Log(LogLevel::kInfo, "cannot read the configuration file " + path);
+    path = fallback;
+    file.open(path);
+  }
+  if (!file) {
+    Log(LogLevel::kInfo, "no configuration file, using the defaults");
     return config;
   }
   std::ostringstream text;
   text << file.rdbuf();
   std::vector<std::string> problems;
   ParseModuleConfig(text.str(), &config, &problems);
-  for (const std::string& problem : problems) Log(LogLevel::kWarning, std::string(argv[1]) + ": " + problem);
+  for (const std::string& problem : problems) Log(LogLevel::kWarning, path + ": " + problem);
   return config;
 }
 

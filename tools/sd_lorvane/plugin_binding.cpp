@@ -1,7 +1,6 @@
 #include "plugin_binding.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -138,14 +137,6 @@ std::vector<Voice> ListVoices(const PluginFunctions& f, const std::string& voice
   return voices;
 }
 
-std::string Lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::replace(text.begin(), text.end(), '_', '-');
-  return text;
-}
-
-std::string PrimaryLanguage(const std::string& tag) { return tag.substr(0, tag.find('-')); }
-
 fs::path StageDir() {
   std::error_code error;
   const fs::path program = fs::canonical("/proc/self/exe", error);
@@ -153,18 +144,6 @@ fs::path StageDir() {
 }
 
 }  // namespace
-
-const EngineRange& Voice::RangeOf(Attribute attribute) const {
-  switch (attribute) {
-    case Attribute::kPitch:
-      return pitch;
-    case Attribute::kSpeed:
-      return speed;
-    case Attribute::kVolume:
-      return volume;
-  }
-  return speed;
-}
 
 Plugin::~Plugin() { Shutdown(); }
 
@@ -212,24 +191,6 @@ void Plugin::Shutdown() {
   }
   functions_ = PluginFunctions{};
   voices_.clear();
-}
-
-const Voice* FindVoiceByName(const std::vector<Voice>& voices, const std::string& name) {
-  const auto found = std::find_if(voices.begin(), voices.end(), [&](const Voice& v) { return v.name == name; });
-  return found != voices.end() ? &*found : nullptr;
-}
-
-const Voice* FindVoiceByLanguage(const std::vector<Voice>& voices, const std::string& language) {
-  const std::string wanted = Lowered(language);
-  if (wanted.empty()) return nullptr;
-  for (const Voice& voice : voices) {
-    if (Lowered(voice.language) == wanted) return &voice;
-  }
-  const std::string primary = PrimaryLanguage(wanted);
-  for (const Voice& voice : voices) {
-    if (PrimaryLanguage(Lowered(voice.language)) == primary) return &voice;
-  }
-  return nullptr;
 }
 
 std::string DefaultPluginPath() { return (StageDir() / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so").string(); }

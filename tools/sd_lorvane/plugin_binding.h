@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "attribute_map.h"
+#include "voice_choice.h"
 #include "lorvane_exports.h"
 #include "nxapi/nxapi.h"
 
@@ -31,16 +31,6 @@ struct PluginFunctions {
   ENGINE_INFO* (*GetFirstInstalledEngine)() = nullptr;
   ENGINE_INFO* (*GetNextInstalledEngine)(const ENGINE_INFO*) = nullptr;
   int (*GetTTSInfo)(ENGINE_INFO*, int, const char*, int*, int) = nullptr;
-};
-
-struct Voice {
-  std::string name;      // what ChangeVoice takes
-  std::string language;  // as speech-dispatcher lists it: "en-US", else the short code
-  EngineRange pitch;
-  EngineRange speed;
-  EngineRange volume;
-
-  const EngineRange& RangeOf(Attribute attribute) const;
 };
 
 class Plugin {
@@ -67,14 +57,6 @@ class Plugin {
   PluginFunctions functions_;
   std::vector<Voice> voices_;
 };
-
-// The voice named `name`, or null.
-const Voice* FindVoiceByName(const std::vector<Voice>& voices, const std::string& name);
-
-// The first voice for a language tag ("en", "en-GB", "pt_BR"): an exact
-// match of the whole tag first, then the first voice of its primary
-// language; null when none speaks it.
-const Voice* FindVoiceByLanguage(const std::vector<Voice>& voices, const std::string& language);
 
 // The plug-in and its add-ons folder staged beside this program
 // (build/bin/sd_lorvane next to build/stage).

@@ -19,34 +19,11 @@ constexpr int kCapitalPitchRaise = 60;
 
 constexpr Attribute kAttributes[] = {Attribute::kPitch, Attribute::kSpeed, Attribute::kVolume};
 
-std::string Lowered(const std::string& text) {
-  std::string lowered = text;
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::replace(lowered.begin(), lowered.end(), '_', '-');
-  return lowered;
-}
-
-bool SpeaksLanguage(const Voice& voice, const std::string& language) {
-  const std::string have = Lowered(voice.language);
-  const std::string want = Lowered(language);
-  return have == want || have.substr(0, have.find('-')) == want.substr(0, want.find('-'));
-}
-
 bool IsCapitalLetter(const std::string& data) {
   return data.size() == 1 && std::isupper(static_cast<unsigned char>(data[0])) != 0;
 }
 
 }  // namespace
-
-const Voice* ChooseVoice(const std::vector<Voice>& voices, const MessageSettings& settings, const Voice* current) {
-  if (!settings.synthesis_voice.empty()) {
-    if (const Voice* named = FindVoiceByName(voices, settings.synthesis_voice)) return named;
-  }
-  if (settings.language.empty()) return current;
-  if (current != nullptr && SpeaksLanguage(*current, settings.language)) return current;
-  if (const Voice* speaker = FindVoiceByLanguage(voices, settings.language)) return speaker;
-  return current;
-}
 
 SpeechSession::SpeechSession(const PluginFunctions& plugin, const std::vector<Voice>& voices, EventWriter& writer)
     : plugin_(plugin), voices_(voices), writer_(writer), current_voice_(voices.empty() ? nullptr : &voices.front()) {}

@@ -32,11 +32,6 @@
 
 namespace sd_lorvane {
 
-// The voice a message asks for: the synthesis voice by name, else the
-// current voice when it speaks the language asked for, else the first voice
-// of that language, else the current one.
-const Voice* ChooseVoice(const std::vector<Voice>& voices, const MessageSettings& settings, const Voice* current);
-
 class SpeechSession {
  public:
   SpeechSession(const PluginFunctions& plugin, const std::vector<Voice>& voices, EventWriter& writer);

@@ -163,6 +163,7 @@ TEST(ApplySetting, TakesTheServersValuesAndRefusesOthers) {
       {"pitch", "-37", true},         {"pitch_range", "0", true},     {"volume", "-101", false},
       {"punctuation_mode", "most", true}, {"punctuation_mode", "loud", false}, {"spelling_mode", "on", true},
       {"cap_let_recogn", "icon", true},   {"cap_let_recogn", "yes", false},    {"voice", "FEMALE2", true},
+      {"voice", "child_male", true}, {"punctuation_mode", "SOME", true},
       {"voice", "ROBOT", false},      {"language", "de", true},       {"synthesis_voice", "espeak-de", true},
       {"ssml_mode", "on", false},     {"Rate", "10", false},
   };
@@ -176,6 +177,8 @@ TEST(ApplySetting, TakesTheServersValuesAndRefusesOthers) {
     }
   }
   MessageSettings settings;
+  ASSERT_TRUE(ApplySetting(&settings, "voice", "FEMALE1"));
+  EXPECT_EQ(settings.voice_type, "female1");
   ASSERT_TRUE(ApplySetting(&settings, "synthesis_voice", "espeak-de"));
   ASSERT_TRUE(ApplySetting(&settings, "rate", "-40"));
   EXPECT_EQ(settings.synthesis_voice, "espeak-de");

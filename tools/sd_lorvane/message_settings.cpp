@@ -1,6 +1,7 @@
 #include "message_settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <initializer_list>
 
@@ -16,9 +17,18 @@ bool ParseLevel(std::string_view value, int* out) {
   return true;
 }
 
+// The server writes these in lower case ("male1"), older ones in upper case
+// ("MALE1"): either is taken, and kept as `allowed` spells it.
 bool OneOf(std::string_view value, std::initializer_list<std::string_view> allowed, std::string* out) {
-  if (std::find(allowed.begin(), allowed.end(), value) == allowed.end()) return false;
-  out->assign(value);
+  const auto same = [value](std::string_view candidate) {
+    return candidate.size() == value.size() &&
+           std::equal(candidate.begin(), candidate.end(), value.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  const auto found = std::find_if(allowed.begin(), allowed.end(), same);
+  if (found == allowed.end()) return false;
+  out->assign(*found);
   return true;
 }
 
@@ -36,8 +46,8 @@ bool ApplySetting(MessageSettings* settings, std::string_view key, std::string_v
   if (key == "cap_let_recogn") return OneOf(value, {"none", "spell", "icon"}, &settings->cap_let_recogn);
   if (key == "voice") {
     return OneOf(value,
-                 {"MALE1", "MALE2", "MALE3", "FEMALE1", "FEMALE2", "FEMALE3", "CHILD_MALE", "CHILD_FEMALE",
-                  "NO_VOICE"},
+                 {"male1", "male2", "male3", "female1", "female2", "female3", "child_male", "child_female",
+                  "no_voice"},
                  &settings->voice_type);
   }
   if (key == "language") {

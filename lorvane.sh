@@ -340,7 +340,9 @@ cmd_install_speechd() {
   local config_home=${XDG_CONFIG_HOME:-$HOME/.config}
   local data_home=${XDG_DATA_HOME:-$HOME/.local/share}
   local conf_dir="$config_home/speech-dispatcher"
-  local module_dir="$data_home/../libexec/speech-dispatcher-modules"
+  # The server's user module folder: $XDG_DATA_HOME/../libexec/speech-dispatcher-modules.
+  local module_dir
+  module_dir=$(realpath -m "$data_home/../libexec/speech-dispatcher-modules")
   mkdir -p "$module_dir" "$conf_dir/modules"
   ln -sfn "$module" "$module_dir/sd_lorvane"
   log "module: $module_dir/sd_lorvane -> $module"

@@ -36,6 +36,13 @@ ModuleUnderTest::ModuleUnderTest(const std::string& config_text) {
   process_ = std::make_unique<ChildProcess>(options);
 }
 
+ModuleUnderTest::~ModuleUnderTest() {
+  process_->CloseInput();
+  process_->Wait(kMessageTimeout);
+  const std::string report = SanitizerReport(Log());
+  if (!report.empty()) ADD_FAILURE() << report;
+}
+
 void ModuleUnderTest::Send(const std::string& text) { ASSERT_TRUE(process_->Write(text)) << Log(); }
 
 std::vector<std::string> ModuleUnderTest::ReadMessage() {
@@ -65,6 +72,14 @@ std::string ModuleUnderTest::Log() const {
   std::ostringstream text;
   text << file.rdbuf();
   return "module log:\n" + text.str();
+}
+
+std::string SanitizerReport(const std::string& log) {
+  for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+    const std::size_t at = log.find(marker);
+    if (at != std::string::npos) return log.substr(at, 4000);
+  }
+  return {};
 }
 
 std::string LongMarkedText(int words) {

@@ -27,6 +27,9 @@ class ModuleUnderTest {
  public:
   // Starts the module on `config_text`, @FOLDER@ replaced.
   explicit ModuleUnderTest(const std::string& config_text);
+  // Ends the module's input and fails the test when its log holds a
+  // sanitizer's report.
+  ~ModuleUnderTest();
 
   const lorvane::test::TempDir& folder() const { return folder_; }
   ChildProcess& process() { return *process_; }
@@ -45,6 +48,10 @@ class ModuleUnderTest {
   lorvane::test::TempDir folder_;
   std::unique_ptr<ChildProcess> process_;
 };
+
+// The first report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer
+// in `log`; empty when there is none.
+std::string SanitizerReport(const std::string& log);
 
 // Long enough that it still speaks when the test acts on its first mark.
 std::string LongMarkedText(int words);

@@ -85,11 +85,15 @@ SpeechServer::SpeechServer() {
   }
 }
 
-SpeechServer::~SpeechServer() {
+SpeechServer::~SpeechServer() { Stop(); }
+
+void SpeechServer::Stop() {
   // The server closes its modules when it ends; one it had to be killed
   // for sees its input end and leaves too.
   if (server_) server_->Terminate(std::chrono::seconds(10));
 }
+
+std::string SpeechServer::ModuleLog() const { return FileText(folder_.path() / "log" / "lorvane-module.log"); }
 
 std::string SpeechServer::socket_path() const { return (folder_.path() / "speechd.sock").string(); }
 

@@ -17,7 +17,10 @@ namespace sd_lorvane::test {
 class SpeechServer {
  public:
   SpeechServer();
-  ~SpeechServer();
+  ~SpeechServer();  // Stop()
+
+  // Ends the server, which closes the module.
+  void Stop();
   SpeechServer(const SpeechServer&) = delete;
   SpeechServer& operator=(const SpeechServer&) = delete;
 
@@ -31,6 +34,7 @@ class SpeechServer {
   std::map<std::string, std::string> ClientEnvironment() const;
   // The server's and the module's logs, for a failing test's message.
   std::string Logs() const;
+  std::string ModuleLog() const;
 
  private:
   lorvane::test::TempDir folder_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "module_under_test.h"
 #include "speech_server.h"
 
 namespace sd_lorvane::test {
@@ -152,6 +153,13 @@ void ExpectSpeech(const WavAudio& audio, const std::string& what) {
 class SpeechServerTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server_.ready()) << server_.Logs(); }
+  // The module ends with the server; under the sanitizers its report is in
+  // its log, which only the server reads.
+  void TearDown() override {
+    server_.Stop();
+    const std::string report = SanitizerReport(server_.ModuleLog());
+    EXPECT_TRUE(report.empty()) << report;
+  }
   SpeechServer server_;
 };
 

@@ -16,8 +16,8 @@ namespace sd_lorvane::test {
 struct ChildOptions {
   std::vector<std::string> argv;  // argv[0] is the program's path
   std::map<std::string, std::string> environment;
-  bool pipes = false;             // standard input and output as pipes
-  std::string stderr_file;        // empty: the test's own
+  bool pipes = false;       // standard input and output as pipes
+  std::string stderr_file;  // empty: the test's own
 };
 
 class ChildProcess {

@@ -17,8 +17,8 @@ constexpr std::chrono::seconds kMessageTimeout{30};
 
 std::string ToneVoicesConfig(const std::string& extra) {
   const std::string stage = SD_TEST_TONE_STAGE_DIR;
-  return "LorvanePlugin \"" + stage + "/KSN_Lorvane/bin/libKSN_Lorvane.so\"\n" + "LorvaneVoices \"" + stage +
-         "\"\n" + "LorvaneAudioDevice \"wav:" + kFolderToken + "/speech.wav\"\n" + extra;
+  return "LorvanePlugin \"" + stage + "/KSN_Lorvane/bin/libKSN_Lorvane.so\"\n" + "LorvaneVoices \"" + stage + "\"\n" +
+         "LorvaneAudioDevice \"wav:" + kFolderToken + "/speech.wav\"\n" + extra;
 }
 
 ModuleUnderTest::ModuleUnderTest(const std::string& config_text) {

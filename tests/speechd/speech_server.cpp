@@ -53,8 +53,8 @@ SpeechServer::SpeechServer() {
   const std::filesystem::path root = folder_.path();
   const std::string stage = SD_TEST_STAGE_DIR;
   folder_.Write("lorvane.conf", "LorvanePlugin \"" + stage + "/KSN_Lorvane/bin/libKSN_Lorvane.so\"\n" +
-                                    "LorvaneVoices \"" + stage + "\"\n" + "LorvaneAudioDevice \"wav:" +
-                                    wav_path() + "\"\n");
+                                    "LorvaneVoices \"" + stage + "\"\n" + "LorvaneAudioDevice \"wav:" + wav_path() +
+                                    "\"\n");
   folder_.Write("config/speech-dispatcher/speechd.conf",
                 "LogLevel 4\n"
                 "AddModule \"lorvane\" \"" +
@@ -66,9 +66,14 @@ SpeechServer::SpeechServer() {
   std::filesystem::create_directories(root / "run");
   std::filesystem::create_directories(root / "log");
   ChildOptions options;
-  options.argv = {kServerProgram, "-s", "-t", "0", "-l", "4", "-c", "unix_socket", "-S", socket_path(),
-                  "-C", (root / "config" / "speech-dispatcher").string(), "-L", (root / "log").string(),
-                  "-P", (root / "server.pid").string()};
+  options.argv = {kServerProgram, "-s",
+                  "-t",           "0",
+                  "-l",           "4",
+                  "-c",           "unix_socket",
+                  "-S",           socket_path(),
+                  "-C",           (root / "config" / "speech-dispatcher").string(),
+                  "-L",           (root / "log").string(),
+                  "-P",           (root / "server.pid").string()};
   options.environment = {{"XDG_RUNTIME_DIR", (root / "run").string()},
                          {"XDG_CONFIG_HOME", (root / "config").string()},
                          {"LORVANE_LOG_DIR", (root / "log").string()},
@@ -106,8 +111,7 @@ std::map<std::string, std::string> SpeechServer::ClientEnvironment() const {
 std::string SpeechServer::Logs() const {
   const std::filesystem::path log = folder_.path() / "log";
   return "--- server stderr\n" + FileText(log / "server.stderr") + "--- module log\n" +
-         FileText(log / "lorvane-module.log") + "--- server log (tail)\n" +
-         [&] {
+         FileText(log / "lorvane-module.log") + "--- server log (tail)\n" + [&] {
            const std::string text = FileText(log / "speech-dispatcher.log");
            return text.size() > 6000 ? text.substr(text.size() - 6000) : text;
          }();

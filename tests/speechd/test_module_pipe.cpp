@@ -19,8 +19,8 @@ TEST(ModulePipe, HandshakeVoicesAndAMessageWithItsMarksInOrder) {
   ModuleUnderTest module(ToneVoicesConfig());
   module.Init();
   module.Send("LIST VOICES\n");
-  module.Expect({"200-tone\ten-US\tnone", "200-tone-bn\tbn-IN\tnone", "200-tone-de\tde-DE\tnone",
-                 "200 OK VOICE LIST SENT"});
+  module.Expect(
+      {"200-tone\ten-US\tnone", "200-tone-bn\tbn-IN\tnone", "200-tone-de\tde-DE\tnone", "200 OK VOICE LIST SENT"});
   // The server asks for audio through itself first; the plug-in plays on
   // its own device, so that is refused and the usual settings taken.
   module.Send("AUDIO\naudio_output_method=server\n.\n");
@@ -118,33 +118,41 @@ TEST(ModulePipe, MalformedInputGetsAnErrorAndTheModuleGoesOn) {
   const Case cases[] = {
       {"unknown command", "SPEAK LOUDLY\n", {{"300 ERR UNKNOWN COMMAND"}}},
       {"a second INIT", "INIT\n", {{"300 ERR UNKNOWN COMMAND"}}},
-      {"over-long command line", long_line + "\n",
-       {{"302-line longer than 4096 bytes", "302 ERROR BAD SYNTAX"}}},
-      {"over-long line inside a message", "SPEAK\n" + long_line + "\nmore\n.\n",
+      {"over-long command line", long_line + "\n", {{"302-line longer than 4096 bytes", "302 ERROR BAD SYNTAX"}}},
+      {"over-long line inside a message",
+       "SPEAK\n" + long_line + "\nmore\n.\n",
        {{"202 OK RECEIVING MESSAGE"},
         {"301-message longer than 16384 bytes, or a line longer than 4096", "301 ERROR CANT SPEAK"}}},
-      {"message beyond the limit", "SPEAK\n" + long_data_line + long_data_line + long_data_line + long_data_line +
-                                       long_data_line + ".\n",
+      {"message beyond the limit",
+       "SPEAK\n" + long_data_line + long_data_line + long_data_line + long_data_line + long_data_line + ".\n",
        {{"202 OK RECEIVING MESSAGE"},
         {"301-message longer than 16384 bytes, or a line longer than 4096", "301 ERROR CANT SPEAK"}}},
-      {"a message that never ends", "SPEAK\nHello, and nothing after\n",
+      {"a message that never ends",
+       "SPEAK\nHello, and nothing after\n",
        {{"202 OK RECEIVING MESSAGE"}, {"301-the message never ended with a line \".\"", "301 ERROR CANT SPEAK"}}},
-      {"an empty message", "SPEAK\n\n.\n", {{"202 OK RECEIVING MESSAGE"}, {"301-empty message", "301 ERROR CANT SPEAK"}}},
-      {"a character of two lines", "CHAR\na\nb\n.\n",
-       {{"202 OK RECEIVING MESSAGE"}, {"305 DATA MORE THAN ONE LINE"}}},
-      {"a value out of range", "SET\nrate=500\n.\n",
+      {"an empty message",
+       "SPEAK\n\n.\n",
+       {{"202 OK RECEIVING MESSAGE"}, {"301-empty message", "301 ERROR CANT SPEAK"}}},
+      {"a character of two lines", "CHAR\na\nb\n.\n", {{"202 OK RECEIVING MESSAGE"}, {"305 DATA MORE THAN ONE LINE"}}},
+      {"a value out of range",
+       "SET\nrate=500\n.\n",
        {{"207 OK RECEIVING SETTINGS"}, {"303-cannot take rate=500", "303 ERROR INVALID PARAMETER OR VALUE"}}},
-      {"an unknown setting", "SET\nloudness=3\n.\n",
+      {"an unknown setting",
+       "SET\nloudness=3\n.\n",
        {{"207 OK RECEIVING SETTINGS"}, {"303-cannot take loudness=3", "303 ERROR INVALID PARAMETER OR VALUE"}}},
-      {"a setting without =", "SET\nrate 5\n.\n",
+      {"a setting without =",
+       "SET\nrate 5\n.\n",
        {{"207 OK RECEIVING SETTINGS"}, {"302-not a key=value line: rate 5", "302 ERROR BAD SYNTAX"}}},
-      {"settings that never end", "SET\nrate=5\n",
+      {"settings that never end",
+       "SET\nrate=5\n",
        {{"207 OK RECEIVING SETTINGS"}, {"302-settings never ended with a line \".\"", "302 ERROR BAD SYNTAX"}}},
-      {"a log level that is no number", "LOGLEVEL\nlog_level=high\n.\n",
+      {"a log level that is no number",
+       "LOGLEVEL\nlog_level=high\n.\n",
        {{"207 OK RECEIVING LOGLEVEL SETTINGS"},
         {"303-cannot take log_level=high", "303 ERROR INVALID PARAMETER OR VALUE"}}},
       {"DEBUG without a file", "DEBUG ON\n", {{"302-DEBUG takes ON <file> or OFF", "302 ERROR BAD SYNTAX"}}},
-      {"DEBUG into a folder that does not exist", "DEBUG ON /nonexistent/folder/x.log\n",
+      {"DEBUG into a folder that does not exist",
+       "DEBUG ON /nonexistent/folder/x.log\n",
        {{"303 CANT OPEN CUSTOM DEBUG FILE"}}},
   };
   for (const Case& c : cases) {

@@ -121,8 +121,7 @@ TEST(ReadDataBlock, JoinsLinesUndoesDotEscapesAndBoundsTheMessage) {
       {"empty", "\n.\n", DataBlock::Status::kComplete, "", 1},
       {"beyond the message limit", std::string(30, 'a') + "\n" + std::string(30, 'b') + "\n.\nSET\n",
        DataBlock::Status::kTooLong, "", 2},
-      {"a line beyond the line limit", std::string(100, 'a') + "\nshort\n.\nSET\n", DataBlock::Status::kTooLong, "",
-       1},
+      {"a line beyond the line limit", std::string(100, 'a') + "\nshort\n.\nSET\n", DataBlock::Status::kTooLong, "", 1},
       {"never terminated", "Hello\nworld\n", DataBlock::Status::kUnterminated, "", 2},
   };
   for (const Case& c : cases) {
@@ -158,14 +157,28 @@ TEST(ApplySetting, TakesTheServersValuesAndRefusesOthers) {
     bool taken;
   };
   const Case cases[] = {
-      {"rate", "-100", true},         {"rate", "100", true},          {"rate", "101", false},
-      {"rate", "fast", false},        {"rate", "", false},            {"rate", "5x", false},
-      {"pitch", "-37", true},         {"pitch_range", "0", true},     {"volume", "-101", false},
-      {"punctuation_mode", "most", true}, {"punctuation_mode", "loud", false}, {"spelling_mode", "on", true},
-      {"cap_let_recogn", "icon", true},   {"cap_let_recogn", "yes", false},    {"voice", "FEMALE2", true},
-      {"voice", "child_male", true}, {"punctuation_mode", "SOME", true},
-      {"voice", "ROBOT", false},      {"language", "de", true},       {"synthesis_voice", "espeak-de", true},
-      {"ssml_mode", "on", false},     {"Rate", "10", false},
+      {"rate", "-100", true},
+      {"rate", "100", true},
+      {"rate", "101", false},
+      {"rate", "fast", false},
+      {"rate", "", false},
+      {"rate", "5x", false},
+      {"pitch", "-37", true},
+      {"pitch_range", "0", true},
+      {"volume", "-101", false},
+      {"punctuation_mode", "most", true},
+      {"punctuation_mode", "loud", false},
+      {"spelling_mode", "on", true},
+      {"cap_let_recogn", "icon", true},
+      {"cap_let_recogn", "yes", false},
+      {"voice", "FEMALE2", true},
+      {"voice", "child_male", true},
+      {"punctuation_mode", "SOME", true},
+      {"voice", "ROBOT", false},
+      {"language", "de", true},
+      {"synthesis_voice", "espeak-de", true},
+      {"ssml_mode", "on", false},
+      {"Rate", "10", false},
   };
   for (const Case& c : cases) {
     MessageSettings settings;

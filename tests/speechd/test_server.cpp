@@ -33,9 +33,8 @@ class ClientEvents {
   // Waits until `count` of `event` have come; false on time-out.
   bool WaitFor(const std::string& event, int count = 1) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kSpeechTimeout, [&] {
-      return std::count(events_.begin(), events_.end(), event) >= count;
-    });
+    return changed_.wait_for(lock, kSpeechTimeout,
+                             [&] { return std::count(events_.begin(), events_.end(), event) >= count; });
   }
   std::vector<std::string> Snapshot() {
     std::lock_guard lock(mutex_);
@@ -129,8 +128,8 @@ class SpeechClient {
 std::string MarkedSentences(int sentences) {
   std::string text = "<speak>";
   for (int i = 1; i <= sentences; ++i) {
-    text += "This is sentence number " + std::to_string(i) + " of the test. <mark name=\"m" + std::to_string(i) +
-            "\"/>";
+    text +=
+        "This is sentence number " + std::to_string(i) + " of the test. <mark name=\"m" + std::to_string(i) + "\"/>";
   }
   return text + "</speak>";
 }
@@ -250,8 +249,8 @@ TEST_F(SpeechServerTest, RateAndVoiceChangesTakeEffect) {
   ASSERT_NE(voices, nullptr);
   bool listed_german = false;
   for (SPDVoice** voice = voices; *voice != nullptr; ++voice) {
-    listed_german = listed_german ||
-                    (std::string((*voice)->name) == "espeak-de" && std::string((*voice)->language) == "de-DE");
+    listed_german =
+        listed_german || (std::string((*voice)->name) == "espeak-de" && std::string((*voice)->language) == "de-DE");
   }
   free_spd_voices(voices);
   EXPECT_TRUE(listed_german);

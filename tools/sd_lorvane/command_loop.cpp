@@ -16,8 +16,8 @@ constexpr std::string_view kBadParameter = "ERROR INVALID PARAMETER OR VALUE";
 
 // The audio settings the server sends; the plug-in plays through its own
 // device, so they are taken and kept out of the way.
-constexpr std::string_view kAudioKeys[] = {"audio_output_method", "audio_oss_device",  "audio_alsa_device",
-                                           "audio_nas_server",    "audio_pulse_server", "audio_pulse_device",
+constexpr std::string_view kAudioKeys[] = {"audio_output_method",   "audio_oss_device",   "audio_alsa_device",
+                                           "audio_nas_server",      "audio_pulse_server", "audio_pulse_device",
                                            "audio_pulse_min_length"};
 
 enum class BlockResult { kAnswered, kEnd };
@@ -85,16 +85,16 @@ BlockResult HandleAudio(ModuleParts& parts) {
 }
 
 BlockResult HandleLogLevel(ModuleParts& parts) {
-  return ReadSettingsBlock(parts, "LOGLEVEL ", "OK LOGLEVEL SET",
-                           [](const std::string& key, const std::string& value, std::string*) {
-                             int level = 0;
-                             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), level);
-                             if (key != "log_level" || error != std::errc() || end != value.data() + value.size()) {
-                               return false;
-                             }
-                             SetLogLevel(level);
-                             return true;
-                           });
+  return ReadSettingsBlock(
+      parts, "LOGLEVEL ", "OK LOGLEVEL SET", [](const std::string& key, const std::string& value, std::string*) {
+        int level = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), level);
+        if (key != "log_level" || error != std::errc() || end != value.data() + value.size()) {
+          return false;
+        }
+        SetLogLevel(level);
+        return true;
+      });
 }
 
 void HandleDebug(ModuleParts& parts, const std::string& argument) {

@@ -8,9 +8,7 @@
 
 namespace sd_lorvane {
 
-std::string event::IndexMark(std::string_view name) {
-  return "700-" + ProtocolSafeName(name) + "\n700 INDEX MARK\n";
-}
+std::string event::IndexMark(std::string_view name) { return "700-" + ProtocolSafeName(name) + "\n700 INDEX MARK\n"; }
 
 std::string Reply(int code, std::string_view text, std::string_view detail) {
   const std::string number = std::to_string(code);

@@ -46,8 +46,7 @@ bool ApplySetting(MessageSettings* settings, std::string_view key, std::string_v
   if (key == "cap_let_recogn") return OneOf(value, {"none", "spell", "icon"}, &settings->cap_let_recogn);
   if (key == "voice") {
     return OneOf(value,
-                 {"male1", "male2", "male3", "female1", "female2", "female3", "child_male", "child_female",
-                  "no_voice"},
+                 {"male1", "male2", "male3", "female1", "female2", "female3", "child_male", "child_female", "no_voice"},
                  &settings->voice_type);
   }
   if (key == "language") {

@@ -35,10 +35,9 @@ bool Resolve(void* library, const char* name, Function* out, std::string* missin
 
 bool ResolveAll(void* library, PluginFunctions* f, std::string* missing) {
   return Resolve(library, "InitializeDLL", &f->InitializeDLL, missing) &&
-         Resolve(library, "TerminateDLL", &f->TerminateDLL, missing) &&
-         Resolve(library, "Speak", &f->Speak, missing) && Resolve(library, "Stop", &f->Stop, missing) &&
-         Resolve(library, "Pause", &f->Pause, missing) && Resolve(library, "Resume", &f->Resume, missing) &&
-         Resolve(library, "ChangeVoice", &f->ChangeVoice, missing) &&
+         Resolve(library, "TerminateDLL", &f->TerminateDLL, missing) && Resolve(library, "Speak", &f->Speak, missing) &&
+         Resolve(library, "Stop", &f->Stop, missing) && Resolve(library, "Pause", &f->Pause, missing) &&
+         Resolve(library, "Resume", &f->Resume, missing) && Resolve(library, "ChangeVoice", &f->ChangeVoice, missing) &&
          Resolve(library, "GetAttribute", &f->GetAttribute, missing) &&
          Resolve(library, "SetAttribute", &f->SetAttribute, missing) &&
          Resolve(library, "SetCallback", &f->SetCallback, missing) &&
@@ -105,7 +104,8 @@ EngineRange RangeOfEngine(const PluginFunctions& f, ENGINE_INFO* engine, Attribu
 // it skipped has none.
 std::vector<std::pair<std::string, ENGINE_INFO*>> RegisteredEngines(const PluginFunctions& f) {
   std::vector<std::pair<std::string, ENGINE_INFO*>> engines;
-  for (ENGINE_INFO* engine = f.GetFirstInstalledEngine(); engine != nullptr; engine = f.GetNextInstalledEngine(engine)) {
+  for (ENGINE_INFO* engine = f.GetFirstInstalledEngine(); engine != nullptr;
+       engine = f.GetNextInstalledEngine(engine)) {
     if (engine->pszDataPath != nullptr && std::string(engine->szType) == kVoiceEngineType) {
       engines.emplace_back(fs::path(engine->pszDataPath).lexically_normal().string(), engine);
     }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "voice_choice.h"
 #include "lorvane_exports.h"
 #include "nxapi/nxapi.h"
+#include "voice_choice.h"
 
 namespace sd_lorvane {
 

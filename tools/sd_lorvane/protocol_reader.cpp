@@ -22,12 +22,18 @@ struct CommandName {
 };
 
 constexpr CommandName kCommands[] = {
-    {"INIT", Command::kInit},        {"SPEAK", Command::kSpeak},
-    {"CHAR", Command::kChar},        {"KEY", Command::kKey},
-    {"SOUND_ICON", Command::kSoundIcon}, {"STOP", Command::kStop},
-    {"PAUSE", Command::kPause},      {"LIST VOICES", Command::kListVoices},
-    {"SET", Command::kSet},          {"AUDIO", Command::kAudio},
-    {"LOGLEVEL", Command::kLogLevel}, {"QUIT", Command::kQuit},
+    {"INIT", Command::kInit},
+    {"SPEAK", Command::kSpeak},
+    {"CHAR", Command::kChar},
+    {"KEY", Command::kKey},
+    {"SOUND_ICON", Command::kSoundIcon},
+    {"STOP", Command::kStop},
+    {"PAUSE", Command::kPause},
+    {"LIST VOICES", Command::kListVoices},
+    {"SET", Command::kSet},
+    {"AUDIO", Command::kAudio},
+    {"LOGLEVEL", Command::kLogLevel},
+    {"QUIT", Command::kQuit},
 };
 
 int RemainingMs(std::chrono::steady_clock::time_point deadline) {

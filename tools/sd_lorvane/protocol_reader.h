@@ -70,8 +70,8 @@ class LineReader {
 struct DataBlock {
   enum class Status { kComplete, kTooLong, kUnterminated, kEnd };
   Status status = Status::kComplete;
-  std::string text;        // lines joined with "\n", the leading "." of an escaped line removed
-  std::size_t lines = 0;   // data lines, the terminating "." not counted
+  std::string text;       // lines joined with "\n", the leading "." of an escaped line removed
+  std::size_t lines = 0;  // data lines, the terminating "." not counted
 };
 
 // Reads data lines up to the line ".", as the server sends a message.

@@ -71,7 +71,7 @@ class SpeechSession {
   std::mutex mutex_;
   std::condition_variable ended_;
   std::deque<std::uint64_t> unended_speaks_;  // a message id per Speak whose -1 has not come
-  std::uint64_t active_message_ = 0;         // 0: none
+  std::uint64_t active_message_ = 0;          // 0: none
   Ending ending_ = Ending::kEnd;
   std::map<int, std::string> active_marks_;  // number -> speech-dispatcher's name
 };

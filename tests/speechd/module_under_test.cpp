@@ -75,7 +75,8 @@ std::string ModuleUnderTest::Log() const {
 }
 
 std::string SanitizerReport(const std::string& log) {
-  for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+  for (const char* marker :
+       {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer", "runtime error:"}) {
     const std::size_t at = log.find(marker);
     if (at != std::string::npos) return log.substr(at, 4000);
   }

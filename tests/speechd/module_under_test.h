@@ -49,7 +49,7 @@ class ModuleUnderTest {
   std::unique_ptr<ChildProcess> process_;
 };
 
-// The first report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer
+// The first report of a sanitizer (address, leak, thread, undefined behaviour)
 // in `log`; empty when there is none.
 std::string SanitizerReport(const std::string& log);
 

@@ -25,11 +25,16 @@ bool IsCapitalLetter(const std::string& data) {
 
 }  // namespace
 
-SpeechSession::SpeechSession(const PluginFunctions& plugin, const std::vector<Voice>& voices, EventWriter& writer)
-    : plugin_(plugin), voices_(voices), writer_(writer), current_voice_(voices.empty() ? nullptr : &voices.front()) {}
+SpeechSession::SpeechSession(const PluginFunctions& plugin, const std::vector<Voice>& voices, EventWriter& writer,
+                             std::chrono::milliseconds settle_timeout)
+    : plugin_(plugin),
+      voices_(voices),
+      writer_(writer),
+      settle_timeout_(settle_timeout),
+      current_voice_(voices.empty() ? nullptr : &voices.front()) {}
 
 void SpeechSession::Speak(MessageKind kind, const std::string& data, const MessageSettings& settings) {
-  if (!StopAndWait(std::chrono::seconds(3))) {
+  if (!StopAndWait(settle_timeout_)) {
     Log(LogLevel::kWarning, "the plug-in has not ended the previous message; it is reported stopped");
     std::lock_guard lock(mutex_);
     if (active_message_ != 0) {

@@ -34,7 +34,10 @@ namespace sd_lorvane {
 
 class SpeechSession {
  public:
-  SpeechSession(const PluginFunctions& plugin, const std::vector<Voice>& voices, EventWriter& writer);
+  // `settle_timeout`: how long a new message waits for the plug-in to end
+  // the one before before that one is reported stopped regardless.
+  SpeechSession(const PluginFunctions& plugin, const std::vector<Voice>& voices, EventWriter& writer,
+                std::chrono::milliseconds settle_timeout = std::chrono::seconds(3));
   SpeechSession(const SpeechSession&) = delete;
   SpeechSession& operator=(const SpeechSession&) = delete;
 
@@ -61,6 +64,7 @@ class SpeechSession {
   const PluginFunctions& plugin_;
   const std::vector<Voice>& voices_;
   EventWriter& writer_;
+  const std::chrono::milliseconds settle_timeout_;
 
   // Only the command thread uses these.
   const Voice* current_voice_;

@@ -6,6 +6,7 @@
 
 #include "message_settings.h"
 #include "module_log.h"
+#include "ssml_marks.h"
 
 namespace sd_lorvane {
 
@@ -122,7 +123,9 @@ void HandleListVoices(ModuleParts& parts) {
   }
   std::string reply;
   for (const Voice& voice : voices) {
-    reply += "200-" + voice.name + "\t" + (voice.language.empty() ? "none" : voice.language) + "\tnone\n";
+    // A tab or line end from a voice's description would break the list.
+    reply += "200-" + ProtocolSafeName(voice.name) + "\t" +
+             (voice.language.empty() ? "none" : ProtocolSafeName(voice.language)) + "\tnone\n";
   }
   reply += Reply(200, "OK VOICE LIST SENT");
   parts.writer.Send(reply);

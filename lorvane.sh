@@ -10,6 +10,9 @@
 #                             host under both sanitizers and every fuzz target
 #   ./lorvane.sh say TEXT     speak TEXT with the first installed voice (options of
 #                             build/bin/lorvane-say --help go before TEXT)
+#   ./lorvane.sh install-speechd
+#                             build, then make the Lorvane voices available to
+#                             speech-dispatcher (and so to Orca) for this user
 #   ./lorvane.sh tsan [REGEX] build under ThreadSanitizer and run the suite (or
 #                             the tests whose names match REGEX)
 #   ./lorvane.sh bench        build and run the benchmarks
@@ -38,6 +41,8 @@ TSAN_SUITES="platform|runtime|nxapi|nxplay|nxeffect|modules|lorvane|charset|e2e"
 # Everything the project builds against or runs with, including what later
 # parts of the system need, so that a fresh machine is complete after setup.
 # sox is for the bench only: the effect presets are timed beside it.
+# speech-dispatcher and libspeechd-dev run the output module's tests against
+# the real server and client library.
 PACKAGES=(
   cmake ninja-build g++ gcc pkg-config ccache clang libclang-rt-dev
   libspdlog-dev libfmt-dev nlohmann-json3-dev
@@ -45,6 +50,7 @@ PACKAGES=(
   libespeak-ng-dev espeak-ng-data
   libgtest-dev libgmock-dev libbenchmark-dev
   sox
+  speech-dispatcher libspeechd-dev
 )
 
 log() { printf 'lorvane: %s\n' "$*" >&2; }
@@ -316,6 +322,50 @@ cmd_fuzz() {
   run_fuzzers "$target" "$seconds"
 }
 
+# Makes sd_lorvane, the speech-dispatcher output module, available to the
+# current user's speech-dispatcher, changing nothing the user has set:
+#  - the module goes into the user's module folder, where the server finds
+#    it beside the system's modules (a link to build/bin/sd_lorvane, so a
+#    rebuild is picked up);
+#  - lorvane.conf goes into the user's module configuration folder, unless
+#    one is there already;
+#  - only when the user's speechd.conf names its modules itself (AddModule
+#    lines: the server then looks for no other) is a line for ours added.
+#    Adding one to a file without any would hide every other module.
+# Running it again changes nothing.
+cmd_install_speechd() {
+  local module="$BUILD_DIR/bin/sd_lorvane"
+  cmd_setup
+  cmd_build
+  local config_home=${XDG_CONFIG_HOME:-$HOME/.config}
+  local data_home=${XDG_DATA_HOME:-$HOME/.local/share}
+  local conf_dir="$config_home/speech-dispatcher"
+  # The server's user module folder: $XDG_DATA_HOME/../libexec/speech-dispatcher-modules.
+  local module_dir
+  module_dir=$(realpath -m "$data_home/../libexec/speech-dispatcher-modules")
+  mkdir -p "$module_dir" "$conf_dir/modules"
+  ln -sfn "$module" "$module_dir/sd_lorvane"
+  log "module: $module_dir/sd_lorvane -> $module"
+  local module_conf="$conf_dir/modules/lorvane.conf"
+  if [ -f "$module_conf" ]; then
+    log "kept $module_conf"
+  else
+    cp "$STAGE_DIR/speechd/lorvane.conf" "$module_conf"
+    log "configuration: $module_conf"
+  fi
+  local conf="$conf_dir/speechd.conf"
+  if [ -f "$conf" ] && grep -qiE '^[[:space:]]*AddModule[[:space:]]' "$conf"; then
+    if grep -qiE '^[[:space:]]*AddModule[[:space:]]+"?lorvane"?[[:space:]]' "$conf"; then
+      log "$conf already loads the lorvane module"
+    else
+      printf '\n# The Lorvane voices (lorvane.sh install-speechd)\nAddModule "lorvane" "%s" "lorvane.conf"\n' \
+        "$module" >>"$conf"
+      log "added the lorvane module to $conf"
+    fi
+  fi
+  log "restart speech-dispatcher to load it (it starts again on the next client), then: spd-say -o lorvane \"Hello\""
+}
+
 main() {
   local command=${1:-}
   [ $# -gt 0 ] && shift
@@ -328,8 +378,9 @@ main() {
     bench) cmd_bench ;;
     stress) cmd_stress "$@" ;;
     fuzz) cmd_fuzz "$@" ;;
+    install-speechd) cmd_install_speechd ;;
     *)
-      sed -n '2,24p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      sed -n '2,27p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
       [ -z "$command" ] || return 1
       ;;
   esac

@@ -36,7 +36,7 @@ JOBS=${LORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # The test folders whose threads run free of data races under
 # ThreadSanitizer; `test` holds them to it on every run.
-TSAN_SUITES="platform|runtime|nxapi|nxplay|nxeffect|modules|lorvane|charset|e2e"
+TSAN_SUITES="platform|runtime|nxapi|nxplay|nxeffect|modules|lorvane|charset|e2e|speechd"
 
 # Everything the project builds against or runs with, including what later
 # parts of the system need, so that a fresh machine is complete after setup.

@@ -334,36 +334,9 @@ cmd_fuzz() {
 #    Adding one to a file without any would hide every other module.
 # Running it again changes nothing.
 cmd_install_speechd() {
-  local module="$BUILD_DIR/bin/sd_lorvane"
   cmd_setup
   cmd_build
-  local config_home=${XDG_CONFIG_HOME:-$HOME/.config}
-  local data_home=${XDG_DATA_HOME:-$HOME/.local/share}
-  local conf_dir="$config_home/speech-dispatcher"
-  # The server's user module folder: $XDG_DATA_HOME/../libexec/speech-dispatcher-modules.
-  local module_dir
-  module_dir=$(realpath -m "$data_home/../libexec/speech-dispatcher-modules")
-  mkdir -p "$module_dir" "$conf_dir/modules"
-  ln -sfn "$module" "$module_dir/sd_lorvane"
-  log "module: $module_dir/sd_lorvane -> $module"
-  local module_conf="$conf_dir/modules/lorvane.conf"
-  if [ -f "$module_conf" ]; then
-    log "kept $module_conf"
-  else
-    cp "$STAGE_DIR/speechd/lorvane.conf" "$module_conf"
-    log "configuration: $module_conf"
-  fi
-  local conf="$conf_dir/speechd.conf"
-  if [ -f "$conf" ] && grep -qiE '^[[:space:]]*AddModule[[:space:]]' "$conf"; then
-    if grep -qiE '^[[:space:]]*AddModule[[:space:]]+"?lorvane"?[[:space:]]' "$conf"; then
-      log "$conf already loads the lorvane module"
-    else
-      printf '\n# The Lorvane voices (lorvane.sh install-speechd)\nAddModule "lorvane" "%s" "lorvane.conf"\n' \
-        "$module" >>"$conf"
-      log "added the lorvane module to $conf"
-    fi
-  fi
-  log "restart speech-dispatcher to load it (it starts again on the next client), then: spd-say -o lorvane \"Hello\""
+  "$ROOT/tools/sd_lorvane/install-speechd.sh" "$BUILD_DIR/bin/sd_lorvane" "$STAGE_DIR/speechd/lorvane.conf"
 }
 
 main() {

@@ -60,7 +60,7 @@ class FreshAccount {
 
  private:
   void EndServer() const {
-    const std::string pid_text = FileText(home_.path() / "run/speech-dispatcher/pid");
+    const std::string pid_text = FileText(home_.path() / "run/speech-dispatcher/pid/speech-dispatcher.pid");
     const pid_t pid = static_cast<pid_t>(std::atol(pid_text.c_str()));
     if (pid <= 0) return;
     kill(pid, SIGTERM);

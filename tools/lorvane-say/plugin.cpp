@@ -30,16 +30,10 @@ Plugin::Plugin(const std::string& path) {
   }
   try {
     PluginFunctions& f = functions_;
-    Resolve(library_, "InitializeDLL", &f.InitializeDLL);
-    Resolve(library_, "TerminateDLL", &f.TerminateDLL);
-    Resolve(library_, "Speak", &f.Speak);
-    Resolve(library_, "Stop", &f.Stop);
-    Resolve(library_, "Pause", &f.Pause);
-    Resolve(library_, "Resume", &f.Resume);
-    Resolve(library_, "ChangeVoice", &f.ChangeVoice);
-    Resolve(library_, "GetAttribute", &f.GetAttribute);
-    Resolve(library_, "SetAttribute", &f.SetAttribute);
-    Resolve(library_, "SetCallback", &f.SetCallback);
+    lorvane::BindLorvaneHostFunctions(&f, [this](const char* name, auto* out) {
+      Resolve(library_, name, out);
+      return true;
+    });
     Resolve(library_, "NXAPI_CreateHandle", &f.CreateHandle);
     Resolve(library_, "NXAPI_ReleaseHandle", &f.ReleaseHandle);
     Resolve(library_, "NXAPI_GetEngine", &f.GetEngine);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "lorvane_exports.h"
+#include "lorvane_host_functions.h"
 #include "nxapi/nxapi.h"
 
 namespace say {
@@ -14,18 +14,8 @@ namespace say {
 // The engine type under which the plug-in registers each voice it accepts.
 inline constexpr char kVoiceEngineType[] = "g22";
 
-struct PluginFunctions {
-  int (*InitializeDLL)(const char*) = nullptr;
-  void (*TerminateDLL)() = nullptr;
-  int (*Speak)(const char*) = nullptr;
-  int (*Stop)() = nullptr;
-  int (*Pause)() = nullptr;
-  int (*Resume)() = nullptr;
-  void (*ChangeVoice)(const char*) = nullptr;
-  int (*GetAttribute)(int) = nullptr;
-  int (*SetAttribute)(int, int) = nullptr;
-  void (*SetCallback)(IndexCallback) = nullptr;
-
+// The ten host functions, then the SDK functions of the same library.
+struct PluginFunctions : lorvane::LorvaneHostFunctions {
   VOICE_INFO* (*CreateHandle)() = nullptr;
   void (*ReleaseHandle)(VOICE_INFO*) = nullptr;
   ENGINE_INFO* (*GetEngine)(const char*, const char*) = nullptr;

@@ -34,13 +34,8 @@ bool Resolve(void* library, const char* name, Function* out, std::string* missin
 }
 
 bool ResolveAll(void* library, PluginFunctions* f, std::string* missing) {
-  return Resolve(library, "InitializeDLL", &f->InitializeDLL, missing) &&
-         Resolve(library, "TerminateDLL", &f->TerminateDLL, missing) && Resolve(library, "Speak", &f->Speak, missing) &&
-         Resolve(library, "Stop", &f->Stop, missing) && Resolve(library, "Pause", &f->Pause, missing) &&
-         Resolve(library, "Resume", &f->Resume, missing) && Resolve(library, "ChangeVoice", &f->ChangeVoice, missing) &&
-         Resolve(library, "GetAttribute", &f->GetAttribute, missing) &&
-         Resolve(library, "SetAttribute", &f->SetAttribute, missing) &&
-         Resolve(library, "SetCallback", &f->SetCallback, missing) &&
+  const auto resolve = [library, missing](const char* name, auto* out) { return Resolve(library, name, out, missing); };
+  return lorvane::BindLorvaneHostFunctions(f, resolve) &&
          Resolve(library, "NXAPI_GetFirstInstalledEngine", &f->GetFirstInstalledEngine, missing) &&
          Resolve(library, "NXAPI_GetNextInstalledEngine", &f->GetNextInstalledEngine, missing) &&
          Resolve(library, "NXAPI_GetTTSInfo", &f->GetTTSInfo, missing);

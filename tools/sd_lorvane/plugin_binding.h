@@ -10,24 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "lorvane_exports.h"
+#include "lorvane_host_functions.h"
 #include "nxapi/nxapi.h"
 #include "voice_choice.h"
 
 namespace sd_lorvane {
 
-struct PluginFunctions {
-  int (*InitializeDLL)(const char*) = nullptr;
-  void (*TerminateDLL)() = nullptr;
-  int (*Speak)(const char*) = nullptr;
-  int (*Stop)() = nullptr;
-  int (*Pause)() = nullptr;
-  int (*Resume)() = nullptr;
-  void (*ChangeVoice)(const char*) = nullptr;
-  int (*GetAttribute)(int) = nullptr;
-  int (*SetAttribute)(int, int) = nullptr;
-  void (*SetCallback)(IndexCallback) = nullptr;
-
+// The ten host functions, then what is asked of the SDK.
+struct PluginFunctions : lorvane::LorvaneHostFunctions {
   ENGINE_INFO* (*GetFirstInstalledEngine)() = nullptr;
   ENGINE_INFO* (*GetNextInstalledEngine)(const ENGINE_INFO*) = nullptr;
   int (*GetTTSInfo)(ENGINE_INFO*, int, const char*, int*, int) = nullptr;

@@ -52,6 +52,10 @@ class ChildProcess {
   std::optional<int> status_;
 };
 
+// Waits up to `timeout` for the process `pid` (a child of ours or not) to
+// end, on a descriptor the kernel marks at its exit; whether it ended.
+bool AwaitExit(pid_t pid, std::chrono::milliseconds timeout);
+
 // Runs a program to its end (at most `timeout`, then kills it); its exit
 // status, or nothing when it had to be killed.
 std::optional<int> RunToEnd(const ChildOptions& options, std::chrono::milliseconds timeout);

@@ -11,7 +11,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "child_process.h"
 #include "speech_server.h"
@@ -64,8 +63,9 @@ class FreshAccount {
     const pid_t pid = static_cast<pid_t>(std::atol(pid_text.c_str()));
     if (pid <= 0) return;
     kill(pid, SIGTERM);
-    for (int tries = 0; tries < 100 && kill(pid, 0) == 0; ++tries) std::this_thread::sleep_for(50ms);
-    if (kill(pid, 0) == 0) kill(pid, SIGKILL);
+    if (AwaitExit(pid, 5s)) return;
+    kill(pid, SIGKILL);
+    AwaitExit(pid, 5s);
   }
 
   lorvane::test::TempDir home_;

@@ -123,7 +123,7 @@ double SpinningPeer(int measuredMs) {
   auto spinner = platform::Thread::CreateSuspended([&] {
     tid = static_cast<int>(gettid());
     platform::Message message;
-    while (!stop) platform::PeekMessage(&message, false);
+    while (!stop) platform::PeekThreadMessage(&message, false);
     return 0u;
   });
   spinner->Resume();

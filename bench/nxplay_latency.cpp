@@ -60,9 +60,9 @@ Stats MessageHop() {
   auto sleeper = platform::Thread::CreateSuspended([&] {
     platform::Message message;
     for (;;) {
-      platform::WaitMessage(platform::kInfinite);
-      platform::PeekMessage(&message, true);
-      if (message.message == platform::WM_QUIT) return 0u;
+      platform::WaitThreadMessage(platform::kInfinite);
+      platform::PeekThreadMessage(&message, true);
+      if (message.message == platform::kMessageQuit) return 0u;
       woke = Clock::now().time_since_epoch().count();
     }
   });
@@ -72,11 +72,11 @@ Stats MessageHop() {
     platform::SleepMs(1);
     woke = 0;
     const Clock::time_point sent = Clock::now();
-    platform::PostThreadMessage(sleeper->Id(), platform::WM_USER, 0, 0);
+    platform::PostToThread(sleeper->Id(), platform::kMessageUser, 0, 0);
     while (woke == 0) std::this_thread::yield();
     samples.push_back(Micros(Clock::duration(woke.load()) - sent.time_since_epoch()));
   }
-  platform::PostThreadMessage(sleeper->Id(), platform::WM_QUIT, 0, 0);
+  platform::PostToThread(sleeper->Id(), platform::kMessageQuit, 0, 0);
   sleeper->Join();
   return Summarize(samples);
 }
@@ -204,7 +204,7 @@ Stats DoneToEvent() {
   for (int round = 1; round <= kRounds; ++round) {
     platform::SleepMs(1);
     const Clock::time_point posted = Clock::now();
-    platform::PostThreadMessage(static_cast<platform::ThreadId>(player), platform::MM_WOM_DONE,
+    platform::PostToThread(static_cast<platform::ThreadId>(player), platform::kMessageWaveOutDone,
                                 0, 0);
     std::unique_lock lock(clock.mutex);
     clock.changed.wait(lock, [&] { return clock.words >= round + 1; });

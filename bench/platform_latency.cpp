@@ -20,7 +20,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr platform::MessageId kPing = platform::WM_USER + 1;
+constexpr platform::MessageId kPing = platform::kMessageUser + 1;
 
 double NanosPerHop(Clock::duration elapsed, int round_trips) {
   return std::chrono::duration<double, std::nano>(elapsed).count() / (2.0 * round_trips);
@@ -31,8 +31,8 @@ double MessageRoundTrips(int round_trips) {
   platform::EnsureMessageQueue();
   auto echo = platform::Thread::CreateSuspended([&] {
     platform::Message message;
-    while (platform::GetMessage(&message)) {
-      platform::PostThreadMessage(main_id, kPing, message.wParam, 0);
+    while (platform::GetThreadMessage(&message)) {
+      platform::PostToThread(main_id, kPing, message.wParam, 0);
     }
     return 0u;
   });
@@ -40,11 +40,11 @@ double MessageRoundTrips(int round_trips) {
   platform::Message reply;
   auto start = Clock::now();
   for (int i = 0; i < round_trips; ++i) {
-    platform::PostThreadMessage(echo->Id(), kPing, static_cast<platform::WParam>(i), 0);
-    platform::GetMessage(&reply);
+    platform::PostToThread(echo->Id(), kPing, static_cast<platform::WParam>(i), 0);
+    platform::GetThreadMessage(&reply);
   }
   auto elapsed = Clock::now() - start;
-  platform::PostThreadMessage(echo->Id(), platform::WM_QUIT, 0, 0);
+  platform::PostToThread(echo->Id(), platform::kMessageQuit, 0, 0);
   echo->Join();
   return NanosPerHop(elapsed, round_trips);
 }

@@ -44,7 +44,7 @@ void BindExport(void* library, const char* name, Function* out) {
 }
 
 inline PluginExports LoadPluginExports(const std::string& path) {
-  void* library = platform::LoadLibrary(path);
+  void* library = platform::OpenLibrary(path);
   if (library == nullptr) {
     std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), platform::LastLibraryErrorText().c_str());
     std::exit(1);

@@ -29,7 +29,7 @@ void FreeBlock(PLAY_THREAD* slot, BLOCK_NODE* node) {
 int nxplay_device_open(PLAY_THREAD* slot) {
   const int bytesPerSample = BytesPerSample(slot->format.nBitsPerSample);
   platform::WaveFormat format;
-  format.wFormatTag = platform::WAVE_FORMAT_PCM;
+  format.wFormatTag = platform::kWaveFormatPcm;
   format.nChannels = static_cast<uint16_t>(slot->format.nChannels & 0xFFFF);
   format.nSamplesPerSec = static_cast<uint32_t>(slot->format.nSamplesPerSec);
   format.wBitsPerSample = static_cast<uint16_t>(slot->format.nBitsPerSample);
@@ -42,7 +42,7 @@ int nxplay_device_open(PLAY_THREAD* slot) {
   std::unique_ptr<platform::WaveOut> device;
   const int result = platform::WaveOut::Open(&device, deviceId, format,
                                              static_cast<platform::ThreadId>(slot->threadId));
-  if (result != platform::MMSYSERR_NOERROR) {
+  if (result != platform::kWaveNoError) {
     NXPLAY_LOG_F("%s : waveOutOpen has error = %d", "Audio_Open4Play", result);
     return result;
   }
@@ -105,12 +105,12 @@ int nxplay_device_write(PLAY_THREAD* slot, const char* data, int32_t bytes) {
     slot->blocksTail = node;
   }
   // An unprepared block stays listed and is never written, nor counted.
-  if (slot->waveOut->Prepare(header) != platform::MMSYSERR_NOERROR) {
+  if (slot->waveOut->Prepare(header) != platform::kWaveNoError) {
     return -1;
   }
   const int result = slot->waveOut->Write(header);
   ++slot->writtenCount;
-  return result == platform::MMSYSERR_NOERROR ? 0 : -1;
+  return result == platform::kWaveNoError ? 0 : -1;
 }
 
 // Only the header address is compared: after a stop the block may already

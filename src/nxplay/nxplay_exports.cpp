@@ -11,7 +11,7 @@
 
 namespace {
 
-static_assert(NXPLAY_OPEN_ERROR_TABLE_FULL == platform::MMSYSERR_ALLOCATED);
+static_assert(NXPLAY_OPEN_ERROR_TABLE_FULL == platform::kWaveAllocated);
 
 void FillSlot(PLAY_THREAD* slot, const PLAY_FORMAT* format, int16_t priority, void* user,
               int32_t notifyThread, int16_t eventMask, NXPLAY_EVENT_CALLBACK callback) {
@@ -29,14 +29,14 @@ int32_t StartThread(PLAY_THREAD* slot) {
   slot->hDeath = new (std::nothrow) platform::Event(false);
   slot->hWorkDone = new (std::nothrow) platform::Event(false);
   if (slot->hDeath == nullptr || slot->hWorkDone == nullptr) {
-    return platform::MMSYSERR_NOMEM;
+    return platform::kWaveNoMemory;
   }
   {
     platform::CriticalSectionGuard hold(nxplay_lock());
     std::unique_ptr<platform::Thread> thread =
         platform::Thread::CreateSuspended([slot] { return nxplay_thread_main(slot); });
     if (thread == nullptr) {
-      return platform::MMSYSERR_NOMEM;
+      return platform::kWaveNoMemory;
     }
     slot->threadId = static_cast<int32_t>(thread->Id());
     slot->thread = thread.release();
@@ -55,7 +55,7 @@ int OpenPlayer(const PLAY_FORMAT* format, int16_t priority, void* user, int32_t 
                int16_t eventMask, NXPLAY_EVENT_CALLBACK callback, int32_t* error) {
   if (format == nullptr) {
     if (error != nullptr) {
-      *error = platform::MMSYSERR_INVALPARAM;
+      *error = platform::kWaveInvalidParam;
     }
     return -1;
   }
@@ -94,7 +94,7 @@ int PostToPlayer(int player, platform::MessageId message, int missing) {
   if (slot == nullptr) {
     return missing;
   }
-  platform::PostThreadMessage(static_cast<platform::ThreadId>(player), message, 0, 0);
+  platform::PostToThread(static_cast<platform::ThreadId>(player), message, 0, 0);
   return 0;
 }
 
@@ -109,7 +109,7 @@ int Stop(int player) {
     slot->stopRequest = 1;
     ++slot->stopWaiters;
   }
-  platform::PostThreadMessage(static_cast<platform::ThreadId>(player), kMsgStop, 0, 0);
+  platform::PostToThread(static_cast<platform::ThreadId>(player), kMsgStop, 0, 0);
   const platform::WaitResult wait = slot->hWorkDone->Wait(platform::kInfinite);
   if (wait != platform::WaitResult::kSignalled) {
     NXPLAY_LOG_E("%s : WaitForSingleObject(pThread->hWorkDone, INFINITE) has error = %d",
@@ -138,7 +138,7 @@ int Close(int player, int32_t exitCode) {
     }
     slot->closing = 1;
   }
-  platform::PostThreadMessage(static_cast<platform::ThreadId>(player), platform::WM_QUIT,
+  platform::PostToThread(static_cast<platform::ThreadId>(player), platform::kMessageQuit,
                               static_cast<platform::WParam>(static_cast<uint32_t>(exitCode)), 0);
   const platform::WaitResult wait = slot->hDeath->Wait(platform::kInfinite);
   if (wait != platform::WaitResult::kSignalled) {
@@ -167,7 +167,7 @@ int NXPlay_Open(const PLAY_FORMAT* format, int16_t priority, void* user, int32_t
     return OpenPlayer(format, priority, user, notifyThread, eventMask, callback, error);
   } catch (...) {
     if (error != nullptr) {
-      *error = platform::MMSYSERR_NOMEM;
+      *error = platform::kWaveNoMemory;
     }
     return -1;
   }

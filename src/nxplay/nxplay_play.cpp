@@ -83,7 +83,7 @@ int Play(int player, const void* pcm, int32_t bytes, const SYNC_TABLE* sync,
   }
   Commit(slot, bytes, sync, marks, prepared);
   // The play thread sleeps while it has nothing to do.
-  platform::PostThreadMessage(static_cast<platform::ThreadId>(player), kMsgWake, 0, 0);
+  platform::PostToThread(static_cast<platform::ThreadId>(player), kMsgWake, 0, 0);
   return 0;
 }
 

@@ -28,7 +28,7 @@ void OnBlockDone(PLAY_THREAD* slot, platform::WaveBlock* header) {
   }
   outbox.Deliver();
   if (slot->doneCount == slot->writtenCount && QueueEmpty(slot)) {
-    platform::PostThreadMessage(static_cast<platform::ThreadId>(slot->threadId), kMsgComplete, 0,
+    platform::PostToThread(static_cast<platform::ThreadId>(slot->threadId), kMsgComplete, 0,
                                 0);
   }
   nxplay_device_block_done(slot, header);
@@ -46,7 +46,7 @@ void OnStop(PLAY_THREAD* slot) {
   // a stop that came before the first block was written would leave it open
   // for good: it finishes now, as it would have after the last notice.
   if (slot->doneCount == slot->writtenCount) {
-    platform::PostThreadMessage(static_cast<platform::ThreadId>(slot->threadId), kMsgComplete, 0,
+    platform::PostToThread(static_cast<platform::ThreadId>(slot->threadId), kMsgComplete, 0,
                                 0);
   }
   slot->hWorkDone->Set();
@@ -62,7 +62,7 @@ void OnComplete(PLAY_THREAD* slot) {
 
 Step Handle(PLAY_THREAD* slot, const platform::Message& message) {
   switch (message.message) {
-    case platform::MM_WOM_DONE:
+    case platform::kMessageWaveOutDone:
       OnBlockDone(slot, reinterpret_cast<platform::WaveBlock*>(message.lParam));
       return Step::kContinue;
     case kMsgStop:
@@ -94,17 +94,17 @@ struct Ending {
 Ending RunLoop(PLAY_THREAD* slot) {
   for (;;) {
     platform::Message message;
-    if (!platform::PeekMessage(&message, false)) {
+    if (!platform::PeekThreadMessage(&message, false)) {
       if (!nxplay_feed_step(slot)) {
-        platform::WaitMessage(platform::kInfinite);
+        platform::WaitThreadMessage(platform::kInfinite);
       }
       continue;
     }
-    if (message.message == platform::WM_QUIT) {
+    if (message.message == platform::kMessageQuit) {
       nxplay_device_close(slot);
       return {static_cast<int32_t>(message.wParam), false};
     }
-    platform::PeekMessage(&message, true);
+    platform::PeekThreadMessage(&message, true);
     if (Handle(slot, message) == Step::kEnd) {
       return {0, true};
     }
@@ -128,7 +128,7 @@ void End(PLAY_THREAD* slot, Ending ending) {
   // ever. Reaping joins this thread before deleting the events, so setting
   // them after the slot is marked is safe.
   if (notifyThread != 0) {
-    platform::PostThreadMessage(static_cast<platform::ThreadId>(notifyThread), platform::WM_QUIT,
+    platform::PostToThread(static_cast<platform::ThreadId>(notifyThread), platform::kMessageQuit,
                                 0, 0);
   }
   slot->hWorkDone->Set();

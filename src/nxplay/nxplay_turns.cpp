@@ -26,7 +26,7 @@ TurnList* ListOf(int16_t priority) {
 
 void WakeAll(const TurnList& list) {
   for (int32_t i = 0; i < list.count; ++i) {
-    platform::PostThreadMessage(static_cast<platform::ThreadId>(list.ids[i]), kMsgWake, 0, 0);
+    platform::PostToThread(static_cast<platform::ThreadId>(list.ids[i]), kMsgWake, 0, 0);
   }
 }
 
@@ -64,7 +64,7 @@ void nxplay_turns_leave(PLAY_THREAD* slot) {
     }
     // The new head sleeps until told that its turn has come.
     if (i == 0 && list->count > 0) {
-      platform::PostThreadMessage(static_cast<platform::ThreadId>(list->ids[0]), kMsgWake, 0, 0);
+      platform::PostToThread(static_cast<platform::ThreadId>(list->ids[0]), kMsgWake, 0, 0);
     }
     return;
   }

@@ -12,13 +12,13 @@ using LibraryHandle = void*;
 // Loads the library at `path` with all its symbols bound at once. A path that
 // does not exist is refused before anything is loaded, and the last library
 // error is left as it was. Returns null on failure.
-LibraryHandle LoadLibrary(const std::string& path);
+LibraryHandle OpenLibrary(const std::string& path);
 
 // Address of the exported `name`, or null (last library error 127).
 void* GetSymbol(LibraryHandle library, const char* name);
 
 // Unloads a library. Returns false when the handle was not a loaded library.
-bool FreeLibrary(LibraryHandle library);
+bool CloseLibrary(LibraryHandle library);
 
 // The calling thread's last library error: a number of error_codes.h
 // (126 missing library or dependency, 127 missing symbol, 193 not a library,

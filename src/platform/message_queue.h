@@ -17,9 +17,9 @@ using WParam = std::uintptr_t;
 using LParam = std::intptr_t;
 
 // Message numbers shared across the system.
-inline constexpr MessageId WM_QUIT = 0x0012;
-inline constexpr MessageId WM_USER = 0x0400;
-inline constexpr MessageId MM_WOM_DONE = 0x03BD;  // 957: a wave-out block has played
+inline constexpr MessageId kMessageQuit = 0x0012;
+inline constexpr MessageId kMessageUser = 0x0400;
+inline constexpr MessageId kMessageWaveOutDone = 0x03BD;  // 957: a wave-out block has played
 
 struct Message {
   MessageId message = 0;
@@ -29,21 +29,21 @@ struct Message {
 
 // Queues `message` for thread `thread_id`. Returns false, and does nothing
 // else, when that thread has no queue (never created one, or has ended).
-bool PostThreadMessage(ThreadId thread_id, MessageId message, WParam wparam, LParam lparam);
+bool PostToThread(ThreadId thread_id, MessageId message, WParam wparam, LParam lparam);
 
 // Creates the calling thread's queue if it has none yet.
 void EnsureMessageQueue();
 
 // Looks at the first message without waiting. With `remove` it is taken off
 // the queue. Returns false when the queue is empty.
-bool PeekMessage(Message* out, bool remove);
+bool PeekThreadMessage(Message* out, bool remove);
 
 // Waits for the next message and removes it. Returns false when that message
 // is WM_QUIT (which is still stored in `out`), true for any other.
-bool GetMessage(Message* out);
+bool GetThreadMessage(Message* out);
 
 // Waits up to `timeout_ms` (kInfinite from event.h: no limit) until the
 // queue holds a message; removes nothing. Returns true when one is waiting.
-bool WaitMessage(std::uint32_t timeout_ms);
+bool WaitThreadMessage(std::uint32_t timeout_ms);
 
 }  // namespace platform

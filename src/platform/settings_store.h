@@ -24,10 +24,10 @@ namespace platform {
 enum class Hive { kCurrentUser, kLocalMachine };
 
 // Value types keep their registry numbers; other numbers are kept as bytes.
-inline constexpr std::uint32_t REG_NONE = 0;
-inline constexpr std::uint32_t REG_SZ = 1;
-inline constexpr std::uint32_t REG_BINARY = 3;
-inline constexpr std::uint32_t REG_DWORD = 4;
+inline constexpr std::uint32_t kRegNone = 0;
+inline constexpr std::uint32_t kRegString = 1;
+inline constexpr std::uint32_t kRegBinary = 3;
+inline constexpr std::uint32_t kRegDword = 4;
 
 class SettingsKey {
  public:

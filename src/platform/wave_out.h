@@ -18,27 +18,27 @@
 namespace platform {
 
 // Results keep the numbers of the multimedia error table.
-inline constexpr int MMSYSERR_NOERROR = 0;
-inline constexpr int MMSYSERR_ERROR = 1;
-inline constexpr int MMSYSERR_BADDEVICEID = 2;
-inline constexpr int MMSYSERR_ALLOCATED = 4;
-inline constexpr int MMSYSERR_INVALHANDLE = 5;
-inline constexpr int MMSYSERR_NODRIVER = 6;
-inline constexpr int MMSYSERR_NOMEM = 7;
-inline constexpr int MMSYSERR_INVALPARAM = 11;
-inline constexpr int WAVERR_BADFORMAT = 32;
-inline constexpr int WAVERR_STILLPLAYING = 33;
-inline constexpr int WAVERR_UNPREPARED = 34;
+inline constexpr int kWaveNoError = 0;
+inline constexpr int kWaveError = 1;
+inline constexpr int kWaveBadDeviceId = 2;
+inline constexpr int kWaveAllocated = 4;
+inline constexpr int kWaveInvalidHandle = 5;
+inline constexpr int kWaveNoDriver = 6;
+inline constexpr int kWaveNoMemory = 7;
+inline constexpr int kWaveInvalidParam = 11;
+inline constexpr int kWaveBadFormat = 32;
+inline constexpr int kWaveStillPlaying = 33;
+inline constexpr int kWaveUnprepared = 34;
 
-inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
+inline constexpr std::uint16_t kWaveFormatPcm = 1;
 
 // Block flags.
-inline constexpr std::uint32_t WHDR_DONE = 0x01;
-inline constexpr std::uint32_t WHDR_PREPARED = 0x02;
-inline constexpr std::uint32_t WHDR_INQUEUE = 0x10;
+inline constexpr std::uint32_t kBlockDone = 0x01;
+inline constexpr std::uint32_t kBlockPrepared = 0x02;
+inline constexpr std::uint32_t kBlockInQueue = 0x10;
 
 struct WaveFormat {
-  std::uint16_t wFormatTag = WAVE_FORMAT_PCM;
+  std::uint16_t wFormatTag = kWaveFormatPcm;
   std::uint16_t nChannels = 1;
   std::uint32_t nSamplesPerSec = 0;
   std::uint32_t nAvgBytesPerSec = 0;

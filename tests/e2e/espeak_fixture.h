@@ -79,7 +79,7 @@ void ResolveSdk(void* library, const char* name, Function* out) {
 
 inline SdkExports LoadSdkExports() {
   // The library is loaded already; this only takes another reference.
-  void* library = platform::LoadLibrary((LoadedPlugin().plugin_dir / "libKSN_Lorvane.so").string());
+  void* library = platform::OpenLibrary((LoadedPlugin().plugin_dir / "libKSN_Lorvane.so").string());
   if (library == nullptr) throw std::runtime_error("the plug-in library is not loaded");
   SdkExports sdk{};
   ResolveSdk(library, "NXAPI_CreateHandle", &sdk.CreateHandle);

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = argv[2];
-  void* library = platform::LoadLibrary(argv[1]);
+  void* library = platform::OpenLibrary(argv[1]);
   if (library == nullptr) {
     std::fprintf(stderr, "cannot load %s: %s\n", argv[1], platform::LastLibraryErrorText().c_str());
     return 2;
@@ -73,6 +73,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "speech did not start\n");
     return 2;
   }
-  if (mode == "dlclose") platform::FreeLibrary(library);
+  if (mode == "dlclose") platform::CloseLibrary(library);
   return 0;  // speech may still be running: the unload hook must end it
 }

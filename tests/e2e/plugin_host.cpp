@@ -58,7 +58,7 @@ Plugin* LoadOnce() {
   test::SetProcessEnv("LORVANE_REGISTRY_DIR", (plugin->root / "registry").string());
   test::SetProcessEnv("LORVANE_AUDIO_DEVICE", "wav:" + plugin->device_wav.string());
   test::SetProcessEnv("LORVANE_LOG_CONSOLE", "0");
-  void* library = platform::LoadLibrary((plugin->plugin_dir / "libKSN_Lorvane.so").string());
+  void* library = platform::OpenLibrary((plugin->plugin_dir / "libKSN_Lorvane.so").string());
   if (library == nullptr) throw std::runtime_error("cannot load the plug-in: " + platform::LastLibraryErrorText());
   plugin->fn = test::ResolvePluginExports(library);
   g_loaded = plugin;

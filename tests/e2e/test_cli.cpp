@@ -373,7 +373,7 @@ TEST_F(CliTest, RequestRefusedByTheSdkStillEnds) {
 
 TEST_F(CliTest, LogLevelComesFromTheSettingsStore) {
   const std::uint32_t warning_level = 3;
-  StoreLogLevel(platform::REG_DWORD, &warning_level, sizeof warning_level);
+  StoreLogLevel(platform::kRegDword, &warning_level, sizeof warning_level);
   ASSERT_EQ(Say(kTwoMarks).exit_code, 0);
   const std::string log = LogFile();
   EXPECT_NE(log.find("] [warning] GetResourceByKey 'english' not found"), std::string::npos);
@@ -383,14 +383,14 @@ TEST_F(CliTest, LogLevelComesFromTheSettingsStore) {
 
 TEST_F(CliTest, LogLevelZeroWritesTraceLines) {
   const std::uint32_t trace_level = 0;
-  StoreLogLevel(platform::REG_DWORD, &trace_level, sizeof trace_level);
+  StoreLogLevel(platform::kRegDword, &trace_level, sizeof trace_level);
   ASSERT_EQ(Say(kTwoMarks).exit_code, 0);
   EXPECT_NE(LogFile().find("] [trace] Logging Setup complete"), std::string::npos);
 }
 
 TEST_F(CliTest, LogLevelOfTheWrongTypeGivesLevelOneWithAWarning) {
   const char text[] = "3";
-  StoreLogLevel(platform::REG_SZ, text, sizeof text);
+  StoreLogLevel(platform::kRegString, text, sizeof text);
   ASSERT_EQ(Say(kTwoMarks).exit_code, 0);
   const std::string log = LogFile();
   EXPECT_NE(log.find("LogLevel registry value has incorrect type: 1"), std::string::npos) << log.substr(0, 2000);

@@ -279,7 +279,7 @@ void* LoadSpeakAndTerminate(const fs::path& log_dir, std::string& failure) {
   lorvane::test::SetProcessEnv("LORVANE_REGISTRY_DIR", (log_dir.parent_path() / "registry").string());
   lorvane::test::SetProcessEnv("LORVANE_AUDIO_DEVICE", "null,fast");
   lorvane::test::SetProcessEnv("LORVANE_LOG_CONSOLE", "0");
-  void* library = platform::LoadLibrary(PluginPath());
+  void* library = platform::OpenLibrary(PluginPath());
   if (library == nullptr) {
     failure = "cannot load the plug-in: " + platform::LastLibraryErrorText();
     return nullptr;
@@ -354,7 +354,7 @@ TEST(HostSpdlog, HostThatUnloadsThePluginAndLogsOnExitsCleanly) {
           std::_Exit(1);
         }
         const std::vector<fs::path> logs = LogFilesIn(scratch.path() / "logs");
-        platform::FreeLibrary(library);
+        platform::CloseLibrary(library);
         const bool unloaded = ::dlopen(PluginPath().c_str(), RTLD_NOW | RTLD_NOLOAD) == nullptr;
         if (unloaded && logs.size() == 1 && ProcessHasOpen(logs[0])) {
           std::fprintf(stderr, "the unloaded plug-in left its log file open\n");

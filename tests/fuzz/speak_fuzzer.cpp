@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("LORVANE_REGISTRY_DIR", (scratch / "registry").c_str(), 1);
   setenv("LORVANE_AUDIO_DEVICE", "null,fast", 1);
   setenv("LORVANE_LOG_CONSOLE", "0", 1);
-  void* library = platform::LoadLibrary((stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so").string());
+  void* library = platform::OpenLibrary((stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so").string());
   Require(library != nullptr, "the plug-in loads");
   Resolve(library, "InitializeDLL", &g_plugin.InitializeDLL);
   Resolve(library, "Speak", &g_plugin.Speak);

@@ -39,14 +39,14 @@ TEST(DllLocation, IsTheAbsoluteFolderOfTheLibraryLoadedByARelativePath) {
   std::string location;
   {
     ScopedCurrentFolder current(addons.path() / "KSN_Lorvane");
-    platform::LibraryHandle library = platform::LoadLibrary("./bin/libprobe.so");
+    platform::LibraryHandle library = platform::OpenLibrary("./bin/libprobe.so");
     ASSERT_NE(library, nullptr) << platform::LastLibraryErrorText();
     auto probe = reinterpret_cast<ProbeFunction>(platform::GetSymbol(library, "ProbeDllLocation"));
     ASSERT_NE(probe, nullptr);
     char answer[4096];
     ASSERT_GT(probe(answer, sizeof answer), 0);
     location = answer;
-    platform::FreeLibrary(library);
+    platform::CloseLibrary(library);
   }
   EXPECT_TRUE(fs::path(location).is_absolute()) << location;
   EXPECT_EQ(fs::canonical(location), fs::canonical(plugin_dir));

@@ -116,7 +116,7 @@ class LogSettingsTest : public ::testing::Test {
     ASSERT_EQ(platform::SettingsStore::CreateKey(platform::Hive::kCurrentUser, kLogSettingsKey, &key), 0u);
     ASSERT_EQ(key->SetValue(kLogLevelValue, type, data, size), 0u);
   }
-  void StoreLevel(std::uint32_t level) { StoreLevel(platform::REG_DWORD, &level, sizeof level); }
+  void StoreLevel(std::uint32_t level) { StoreLevel(platform::kRegDword, &level, sizeof level); }
 
   TempDir registry_;
   ScopedEnv registry_env_{"LORVANE_REGISTRY_DIR", registry_.str().c_str()};
@@ -141,12 +141,12 @@ TEST_F(LogSettingsTest, MissingKeyGivesTheDefaultWithAWarning) {
 }
 
 TEST_F(LogSettingsTest, UnusableValuesGiveTheDefaultWithTheirWarning) {
-  StoreLevel(platform::REG_SZ, "0", 2);
+  StoreLevel(platform::kRegString, "0", 2);
   EXPECT_EQ(GetLogLevelFromRegistry(), 1);
   EXPECT_TRUE(capture_.Has(spdlog::level::warn, "LogLevel registry value has incorrect type: 1"));
 
   // Data longer than the 4 bytes the level is read into.
-  StoreLevel(platform::REG_SZ, "debug", 6);
+  StoreLevel(platform::kRegString, "debug", 6);
   EXPECT_EQ(GetLogLevelFromRegistry(), 1);
   EXPECT_TRUE(capture_.Has(spdlog::level::warn, "Failed to read LogLevel registry value: 234"));
 

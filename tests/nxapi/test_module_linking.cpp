@@ -23,9 +23,9 @@ void TestFree(void* pointer) { std::free(pointer); }
 // Keeps a linked module loaded past NXAPI_Exit, so its report can be read.
 class PinnedModule {
  public:
-  explicit PinnedModule(const std::string& path) : library_(platform::LoadLibrary(path)) {}
+  explicit PinnedModule(const std::string& path) : library_(platform::OpenLibrary(path)) {}
   ~PinnedModule() {
-    if (library_ != nullptr) platform::FreeLibrary(library_);
+    if (library_ != nullptr) platform::CloseLibrary(library_);
   }
   FakeModuleReport* Report() const {
     auto report = reinterpret_cast<FakeModuleReportFunc>(

@@ -78,8 +78,8 @@ class NotifyThread {
       // of hanging it.
       for (int waited = 0; waited < tenthsOfSecond; ++waited) {
         platform::Message message;
-        if (platform::WaitMessage(100) && platform::PeekMessage(&message, true) &&
-            message.message == platform::WM_QUIT) {
+        if (platform::WaitThreadMessage(100) && platform::PeekThreadMessage(&message, true) &&
+            message.message == platform::kMessageQuit) {
           quitOrder_ = ++g_quits;
           quit_ = true;
           return 0u;

@@ -8,15 +8,15 @@
 PROBE_EXPORT std::uint32_t probe_current_thread_id() { return platform::CurrentThreadId(); }
 
 PROBE_EXPORT int probe_post(std::uint32_t thread_id, std::uint32_t message, std::uintptr_t wparam) {
-  return platform::PostThreadMessage(thread_id, message, wparam, 0) ? 1 : 0;
+  return platform::PostToThread(thread_id, message, wparam, 0) ? 1 : 0;
 }
 
 // Waits up to `timeout_ms` for a message on the calling thread's queue and
 // returns its number (0 when none came), with its wParam in `wparam`.
 PROBE_EXPORT std::uint32_t probe_wait_message(std::uint32_t timeout_ms, std::uintptr_t* wparam) {
-  if (!platform::WaitMessage(timeout_ms)) return 0;
+  if (!platform::WaitThreadMessage(timeout_ms)) return 0;
   platform::Message message;
-  if (!platform::PeekMessage(&message, true)) return 0;
+  if (!platform::PeekThreadMessage(&message, true)) return 0;
   *wparam = message.wParam;
   return message.message;
 }
@@ -27,7 +27,7 @@ PROBE_EXPORT std::uint32_t probe_thread_waiting_for_message(std::uint32_t* recei
                                                             void** handle) {
   auto thread = platform::Thread::CreateSuspended([received, wparam] {
     platform::Message message;
-    platform::GetMessage(&message);
+    platform::GetThreadMessage(&message);
     *wparam = message.wParam;
     *received = message.message;
     return 0u;

@@ -15,7 +15,7 @@ namespace {
 
 using lorvane::test::Probe;
 
-constexpr std::uint32_t kPing = platform::WM_USER + 7;
+constexpr std::uint32_t kPing = platform::kMessageUser + 7;
 
 TEST(CrossLibraryQueues, EveryCopySeesTheSameThreadIdsAndQueues) {
   Probe first(QUEUE_PROBE_A);
@@ -48,9 +48,9 @@ TEST(CrossLibraryQueues, ThreadOfOneLibraryGetsMessagesPostedByAnother) {
   ASSERT_NE(id, 0u);
   EXPECT_NE(id, second.current_thread_id()) << "ids are unique across copies";
 
-  ASSERT_EQ(second.post(id, platform::WM_QUIT, 3), 1);
+  ASSERT_EQ(second.post(id, platform::kMessageQuit, 3), 1);
   first.join(handle);
-  EXPECT_EQ(received, platform::WM_QUIT);
+  EXPECT_EQ(received, platform::kMessageQuit);
   EXPECT_EQ(wparam, 3u);
 }
 

@@ -28,35 +28,35 @@ class DynamicLibrary : public ::testing::Test {
 };
 
 TEST_F(DynamicLibrary, LoadsBindsAndUnloads) {
-  LibraryHandle library = LoadLibrary(TEST_MODULE_PATH);
+  LibraryHandle library = OpenLibrary(TEST_MODULE_PATH);
   ASSERT_NE(library, nullptr) << LastLibraryErrorText();
   auto answer = reinterpret_cast<int (*)()>(GetSymbol(library, "lorvane_test_module_answer"));
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer(), 42);
   EXPECT_EQ(fs::canonical(ModulePathOf(reinterpret_cast<const void*>(answer))),
             fs::canonical(TEST_MODULE_PATH));
-  EXPECT_TRUE(FreeLibrary(library));
+  EXPECT_TRUE(CloseLibrary(library));
 }
 
 TEST_F(DynamicLibrary, MissingFileIsRefusedBeforeLoadingAndKeepsThePreviousError) {
   SetLastLibraryError(kErrorSharingViolation);
-  EXPECT_EQ(LoadLibrary("/nonexistent/libnothing.so"), nullptr);
-  EXPECT_EQ(LoadLibrary(""), nullptr);
+  EXPECT_EQ(OpenLibrary("/nonexistent/libnothing.so"), nullptr);
+  EXPECT_EQ(OpenLibrary(""), nullptr);
   EXPECT_EQ(LastLibraryError(), kErrorSharingViolation);
 }
 
 TEST_F(DynamicLibrary, MissingSymbolReportsProcNotFound) {
-  LibraryHandle library = LoadLibrary(TEST_MODULE_PATH);
+  LibraryHandle library = OpenLibrary(TEST_MODULE_PATH);
   ASSERT_NE(library, nullptr);
   EXPECT_EQ(GetSymbol(library, "no_such_entry_point"), nullptr);
   EXPECT_EQ(LastLibraryError(), kErrorProcNotFound);
   EXPECT_FALSE(LastLibraryErrorText().empty());
-  FreeLibrary(library);
+  CloseLibrary(library);
 }
 
 TEST_F(DynamicLibrary, FileThatIsNoLibraryReportsBadFormat) {
   fs::path text = ScratchFile("lorvane_not_a_library.so", "just some text, not an ELF image\n");
-  EXPECT_EQ(LoadLibrary(text.string()), nullptr);
+  EXPECT_EQ(OpenLibrary(text.string()), nullptr);
   EXPECT_EQ(LastLibraryError(), kErrorBadExeFormat);
   fs::remove(text);
 }
@@ -77,7 +77,7 @@ TEST_F(DynamicLibrary, LoaderFailuresAreSortedIntoErrorNumbers) {
   SystemCalls().dlerror = []() -> char* { return const_cast<char*>(injected_text); };
   for (const Case& c : cases) {
     injected_text = c.loader_text;
-    EXPECT_EQ(LoadLibrary(TEST_MODULE_PATH), nullptr);
+    EXPECT_EQ(OpenLibrary(TEST_MODULE_PATH), nullptr);
     EXPECT_EQ(LastLibraryError(), c.expected) << c.loader_text;
     EXPECT_EQ(LastLibraryErrorText(), c.loader_text);
   }
@@ -85,7 +85,7 @@ TEST_F(DynamicLibrary, LoaderFailuresAreSortedIntoErrorNumbers) {
 
 TEST_F(DynamicLibrary, BadHandlesAreRefused) {
   EXPECT_EQ(GetSymbol(nullptr, "anything"), nullptr);
-  EXPECT_FALSE(FreeLibrary(nullptr));
+  EXPECT_FALSE(CloseLibrary(nullptr));
   EXPECT_TRUE(ModulePathOf(nullptr).empty());
 }
 

@@ -13,55 +13,55 @@
 namespace platform {
 namespace {
 
-constexpr MessageId kWork = WM_USER + 1;
+constexpr MessageId kWork = kMessageUser + 1;
 
 // Empties the calling thread's queue, so each test starts clean.
 void DrainOwnQueue() {
   Message ignored;
-  while (PeekMessage(&ignored, true)) {
+  while (PeekThreadMessage(&ignored, true)) {
   }
 }
 
 TEST(MessageQueue, PeekSeesQuitWithoutRemovingIt) {
   DrainOwnQueue();
-  ASSERT_TRUE(PostThreadMessage(CurrentThreadId(), WM_QUIT, 7, 0));
+  ASSERT_TRUE(PostToThread(CurrentThreadId(), kMessageQuit, 7, 0));
 
   Message message;
-  ASSERT_TRUE(PeekMessage(&message, false));
-  EXPECT_EQ(message.message, WM_QUIT);
+  ASSERT_TRUE(PeekThreadMessage(&message, false));
+  EXPECT_EQ(message.message, kMessageQuit);
   EXPECT_EQ(message.wParam, 7u);
-  ASSERT_TRUE(PeekMessage(&message, false)) << "a peek without remove must leave the message";
+  ASSERT_TRUE(PeekThreadMessage(&message, false)) << "a peek without remove must leave the message";
 
-  EXPECT_FALSE(GetMessage(&message)) << "GetMessage reports WM_QUIT as false";
-  EXPECT_EQ(message.message, WM_QUIT);
+  EXPECT_FALSE(GetThreadMessage(&message)) << "GetMessage reports WM_QUIT as false";
+  EXPECT_EQ(message.message, kMessageQuit);
   EXPECT_EQ(message.wParam, 7u);
-  EXPECT_FALSE(PeekMessage(&message, false));
+  EXPECT_FALSE(PeekThreadMessage(&message, false));
 }
 
 TEST(MessageQueue, DeliversInPostOrderWithParameters) {
   DrainOwnQueue();
   const ThreadId self = CurrentThreadId();
-  ASSERT_TRUE(PostThreadMessage(self, kWork, 1, -1));
-  ASSERT_TRUE(PostThreadMessage(self, MM_WOM_DONE, 2, 0x1234));
-  ASSERT_TRUE(PostThreadMessage(self, WM_QUIT, 3, 0));
-  ASSERT_TRUE(PostThreadMessage(self, kWork, 4, 0));
+  ASSERT_TRUE(PostToThread(self, kWork, 1, -1));
+  ASSERT_TRUE(PostToThread(self, kMessageWaveOutDone, 2, 0x1234));
+  ASSERT_TRUE(PostToThread(self, kMessageQuit, 3, 0));
+  ASSERT_TRUE(PostToThread(self, kWork, 4, 0));
 
-  const Message expected[] = {{kWork, 1, -1}, {MM_WOM_DONE, 2, 0x1234}, {WM_QUIT, 3, 0}, {kWork, 4, 0}};
+  const Message expected[] = {{kWork, 1, -1}, {kMessageWaveOutDone, 2, 0x1234}, {kMessageQuit, 3, 0}, {kWork, 4, 0}};
   for (const Message& want : expected) {
     Message got;
-    ASSERT_TRUE(PeekMessage(&got, true));
+    ASSERT_TRUE(PeekThreadMessage(&got, true));
     EXPECT_EQ(got.message, want.message);
     EXPECT_EQ(got.wParam, want.wParam);
     EXPECT_EQ(got.lParam, want.lParam);
   }
-  EXPECT_FALSE(PeekMessage(nullptr, false));
+  EXPECT_FALSE(PeekThreadMessage(nullptr, false));
 }
 
 TEST(MessageQueue, GetBlocksUntilAPostArrives) {
   std::atomic<bool> received{false};
   Message got;
   auto consumer = Thread::CreateSuspended([&] {
-    GetMessage(&got);
+    GetThreadMessage(&got);
     received = true;
     return 0u;
   });
@@ -69,7 +69,7 @@ TEST(MessageQueue, GetBlocksUntilAPostArrives) {
   SleepMs(50);
   EXPECT_FALSE(received) << "GetMessage returned with nothing posted";
 
-  ASSERT_TRUE(PostThreadMessage(consumer->Id(), kWork, 11, 22));
+  ASSERT_TRUE(PostToThread(consumer->Id(), kWork, 11, 22));
   consumer->Join();
   EXPECT_TRUE(received);
   EXPECT_EQ(got.message, kWork);
@@ -81,10 +81,10 @@ TEST(MessageQueue, APostRightAfterResumeIsNeverLost) {
   for (int round = 0; round < 20; ++round) {
     auto consumer = Thread::CreateSuspended([] {
       Message message;
-      return GetMessage(&message) ? 0u : 1u;
+      return GetThreadMessage(&message) ? 0u : 1u;
     });
     consumer->Resume();
-    ASSERT_TRUE(PostThreadMessage(consumer->Id(), WM_QUIT, 0, 0));
+    ASSERT_TRUE(PostToThread(consumer->Id(), kMessageQuit, 0, 0));
     std::uint32_t exit_code = 0;
     consumer->Join(&exit_code);
     EXPECT_EQ(exit_code, 1u);
@@ -94,23 +94,23 @@ TEST(MessageQueue, APostRightAfterResumeIsNeverLost) {
 TEST(MessageQueue, WaitMessageTimesOutOrReportsWithoutRemoving) {
   DrainOwnQueue();
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(WaitMessage(30));
+  EXPECT_FALSE(WaitThreadMessage(30));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
 
   const ThreadId self = CurrentThreadId();
   std::thread poster([self] {
     SleepMs(20);
-    PostThreadMessage(self, kWork, 5, 0);
+    PostToThread(self, kWork, 5, 0);
   });
-  EXPECT_TRUE(WaitMessage(kInfinite));
+  EXPECT_TRUE(WaitThreadMessage(kInfinite));
   poster.join();
   Message got;
-  ASSERT_TRUE(PeekMessage(&got, true));
+  ASSERT_TRUE(PeekThreadMessage(&got, true));
   EXPECT_EQ(got.wParam, 5u);
 }
 
 TEST(MessageQueue, PostingToAThreadWithoutAQueueFailsQuietly) {
-  EXPECT_FALSE(PostThreadMessage(0, kWork, 0, 0));
+  EXPECT_FALSE(PostToThread(0, kWork, 0, 0));
 
   // A thread that never touches its queue has none.
   Event id_known, may_end;
@@ -121,7 +121,7 @@ TEST(MessageQueue, PostingToAThreadWithoutAQueueFailsQuietly) {
     may_end.Wait(kInfinite);
   });
   id_known.Wait(kInfinite);
-  EXPECT_FALSE(PostThreadMessage(bare_id, kWork, 0, 0));
+  EXPECT_FALSE(PostToThread(bare_id, kWork, 0, 0));
   may_end.Set();
   bare.join();
 
@@ -130,7 +130,7 @@ TEST(MessageQueue, PostingToAThreadWithoutAQueueFailsQuietly) {
   const ThreadId ended_id = ended->Id();
   ended->Resume();
   ended->Join();
-  EXPECT_FALSE(PostThreadMessage(ended_id, kWork, 0, 0));
+  EXPECT_FALSE(PostToThread(ended_id, kWork, 0, 0));
 }
 
 }  // namespace

@@ -120,13 +120,13 @@ TEST_F(SettingsStoreTest, ValuesRoundTripThroughTheFile) {
     Bytes data;
   };
   const std::vector<Case> cases = {
-      {"Path", REG_SZ, ToBytes(std::string_view("c:\\voices", 10))},
-      {"EmptyString", REG_SZ, Bytes{0}},
-      {"", REG_SZ, ToBytes(std::string_view("default", 8))},
-      {"LogLevel", REG_DWORD, Bytes{0x78, 0x56, 0x34, 0x12}},
-      {"Blob", REG_BINARY, Bytes{0x00, 0x01, 0x7f, 0x80, 0xff}},
-      {"NoBytes", REG_BINARY, Bytes{}},
-      {"None", REG_NONE, Bytes{0x2a}},
+      {"Path", kRegString, ToBytes(std::string_view("c:\\voices", 10))},
+      {"EmptyString", kRegString, Bytes{0}},
+      {"", kRegString, ToBytes(std::string_view("default", 8))},
+      {"LogLevel", kRegDword, Bytes{0x78, 0x56, 0x34, 0x12}},
+      {"Blob", kRegBinary, Bytes{0x00, 0x01, 0x7f, 0x80, 0xff}},
+      {"NoBytes", kRegBinary, Bytes{}},
+      {"None", kRegNone, Bytes{0x2a}},
       {"Multi", 7, ToBytes(std::string_view("a\0bc\0\0", 6))},
       {"Qword", 11, Bytes{1, 2, 3, 4, 5, 6, 7, 8}},
       {"HighType", 0xfedcba98u, Bytes{0x10}},
@@ -153,19 +153,19 @@ TEST_F(SettingsStoreTest, StringAndDwordHelpersAndMissingTerminator) {
   auto key = Create(Hive::kCurrentUser, kLorvaneKey);
   ASSERT_EQ(key->SetDword("LogLevel", 3), kErrorSuccess);
   ASSERT_EQ(key->SetString("Voice", "Anna"), kErrorSuccess);
-  ASSERT_EQ(key->SetValue("Bare", REG_SZ, "abc", 3), kErrorSuccess);  // no terminating zero
+  ASSERT_EQ(key->SetValue("Bare", kRegString, "abc", 3), kErrorSuccess);  // no terminating zero
 
   auto reopened = Open(Hive::kCurrentUser, kLorvaneKey);
   std::uint32_t level = 0;
   std::uint32_t size = sizeof level;
   std::uint32_t type = 0;
   EXPECT_EQ(reopened->QueryValue("LogLevel", &type, &level, &size), kErrorSuccess);
-  EXPECT_EQ(type, REG_DWORD);
+  EXPECT_EQ(type, kRegDword);
   EXPECT_EQ(level, 3u);
   EXPECT_EQ(size, 4u);
   EXPECT_EQ(Query(*reopened, "Voice").data, ToBytes(std::string_view("Anna", 5)));
   const QueryResult bare = Query(*reopened, "Bare");
-  EXPECT_EQ(bare.type, REG_SZ);
+  EXPECT_EQ(bare.type, kRegString);
   EXPECT_EQ(bare.data, ToBytes(std::string_view("abc", 4)));
 }
 
@@ -178,9 +178,9 @@ TEST_F(SettingsStoreTest, InvalidValuesAreRefusedAndWriteNothing) {
     std::uint32_t size;
   };
   const Case cases[] = {
-      {"short dword", REG_DWORD, eight, 3},
-      {"long dword", REG_DWORD, eight, 8},
-      {"null data with a size", REG_BINARY, nullptr, 4},
+      {"short dword", kRegDword, eight, 3},
+      {"long dword", kRegDword, eight, 8},
+      {"null data with a size", kRegBinary, nullptr, 4},
   };
   auto key = Create(Hive::kCurrentUser, kLorvaneKey);
   for (const Case& c : cases) {
@@ -222,10 +222,10 @@ TEST_F(SettingsStoreTest, TooSmallBufferReportsTheNeededSizeAndCopiesNothing) {
     std::uint32_t type;
   };
   const Case cases[] = {
-      {"LogLevel", 4, 8, REG_SZ},
-      {"Path", 9, 10, REG_SZ},  // room for the text but not its terminating zero
-      {"Count", 2, 4, REG_DWORD},
-      {"Path", 0, 10, REG_SZ},
+      {"LogLevel", 4, 8, kRegString},
+      {"Path", 9, 10, kRegString},  // room for the text but not its terminating zero
+      {"Count", 2, 4, kRegDword},
+      {"Path", 0, 10, kRegString},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,7 +299,7 @@ TEST_F(SettingsStoreTest, FileIsOneReadableLinePerValue) {
   ASSERT_EQ(key->SetString("Path", "c:\\voices"), kErrorSuccess);
   ASSERT_EQ(key->SetString("", "x"), kErrorSuccess);
   const std::uint8_t blob[] = {0x01, 0xab};
-  ASSERT_EQ(key->SetValue("Blob", REG_BINARY, blob, sizeof blob), kErrorSuccess);
+  ASSERT_EQ(key->SetValue("Blob", kRegBinary, blob, sizeof blob), kErrorSuccess);
 
   const std::string text = ReadText(UserFolder() / "Software" / "KESTRUNE" / "Lorvane" / "values.reg");
   for (const char* line : {"\n\"LogLevel\"=dword:00000001\n", "\n\"Path\"=\"c:\\\\voices\"\n", "\n@=\"x\"\n",

@@ -89,12 +89,12 @@ struct Notice {
 std::optional<Notice> NextNotice(milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   Message message;
-  while (!PeekMessage(&message, true)) {
+  while (!PeekThreadMessage(&message, true)) {
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return std::nullopt;
-    WaitMessage(static_cast<std::uint32_t>(left.count()) + 1);
+    WaitThreadMessage(static_cast<std::uint32_t>(left.count()) + 1);
   }
-  EXPECT_EQ(message.message, MM_WOM_DONE);
+  EXPECT_EQ(message.message, kMessageWaveOutDone);
   return Notice{message.wParam, reinterpret_cast<WaveBlock*>(message.lParam), Clock::now()};
 }
 
@@ -122,7 +122,7 @@ void ExpectReturnedInOrder(const std::vector<Notice>& notices, WaveOut* device, 
     SCOPED_TRACE("notice " + std::to_string(i));
     EXPECT_EQ(notices[i].device, reinterpret_cast<WParam>(device));
     EXPECT_EQ(notices[i].block, blocks[first + i]);
-    EXPECT_EQ(blocks[first + i]->dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+    EXPECT_EQ(blocks[first + i]->dwFlags & (kBlockDone | kBlockInQueue), kBlockDone);
   }
 }
 
@@ -147,7 +147,7 @@ std::string WavData(const std::string& path, const WaveFormat& format) {
   EXPECT_EQ(Little(file, 4, 4), file.size() - 8);
   EXPECT_EQ(file.substr(8, 8), "WAVEfmt ");
   EXPECT_EQ(Little(file, 16, 4), 16u);
-  EXPECT_EQ(Little(file, 20, 2), WAVE_FORMAT_PCM);
+  EXPECT_EQ(Little(file, 20, 2), kWaveFormatPcm);
   EXPECT_EQ(Little(file, 22, 2), format.nChannels);
   EXPECT_EQ(Little(file, 24, 4), format.nSamplesPerSec);
   EXPECT_EQ(Little(file, 28, 4), format.nAvgBytesPerSec);
@@ -184,8 +184,8 @@ class WaveOutTest : public testing::Test {
 
   void WriteAll(Blocks& blocks, std::size_t first = 0) {
     for (std::size_t i = first; i < blocks.size(); ++i) {
-      ASSERT_EQ(device_->Prepare(blocks[i]), MMSYSERR_NOERROR);
-      ASSERT_EQ(device_->Write(blocks[i]), MMSYSERR_NOERROR);
+      ASSERT_EQ(device_->Prepare(blocks[i]), kWaveNoError);
+      ASSERT_EQ(device_->Write(blocks[i]), kWaveNoError);
     }
   }
 
@@ -225,7 +225,7 @@ TEST_P(WaveOutPlaybackTest, ReturnsBlocksInOrderOncePlayedAndWritesThePcm) {
     setting.replace(at, 2, wav_path_);
   }
   UseDevice(setting);
-  ASSERT_EQ(Open(test.format), MMSYSERR_NOERROR);
+  ASSERT_EQ(Open(test.format), kWaveNoError);
   Blocks blocks;
   for (std::uint32_t ms : test.block_ms) blocks.Add(BytesFor(test.format, ms));
 
@@ -244,7 +244,7 @@ TEST_P(WaveOutPlaybackTest, ReturnsBlocksInOrderOncePlayedAndWritesThePcm) {
   if (!test.paced && !notices.empty()) {
     EXPECT_LT(notices.back().at - start, DurationOf(test.format, played) / 2);
   }
-  EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+  EXPECT_EQ(device_->Close(), kWaveNoError);
   if (writes_wav) {
     EXPECT_EQ(WavData(wav_path_, test.format), blocks.AllPcm());
   }
@@ -257,25 +257,25 @@ INSTANTIATE_TEST_SUITE_P(Devices, WaveOutPlaybackTest, testing::ValuesIn(kPlayba
 
 TEST_F(WaveOutTest, PauseHoldsNoticesBackAndRestartPlaysOnWithoutLoss) {
   UseDevice("wav:" + wav_path_);
-  ASSERT_EQ(Open(kSpeech), MMSYSERR_NOERROR);
+  ASSERT_EQ(Open(kSpeech), kWaveNoError);
   Blocks blocks;
   blocks.Add(BytesFor(kSpeech, 300));
   blocks.Add(BytesFor(kSpeech, 300));
 
-  ASSERT_EQ(device_->Pause(), MMSYSERR_NOERROR);
-  ASSERT_EQ(device_->Pause(), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Pause(), kWaveNoError);
+  ASSERT_EQ(device_->Pause(), kWaveNoError);
   WriteAll(blocks);
   EXPECT_FALSE(NextNotice(milliseconds(400))) << "blocks written while paused must wait";
 
-  ASSERT_EQ(device_->Restart(), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Restart(), kWaveNoError);
   const Clock::time_point restarted = Clock::now();
   std::this_thread::sleep_for(milliseconds(100));
-  ASSERT_EQ(device_->Pause(), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Pause(), kWaveNoError);
   const Clock::duration played_before_pause = Clock::now() - restarted + milliseconds(10);
   EXPECT_FALSE(NextNotice(milliseconds(700))) << "a pause longer than the rest of the audio";
 
-  ASSERT_EQ(device_->Restart(), MMSYSERR_NOERROR);
-  ASSERT_EQ(device_->Restart(), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Restart(), kWaveNoError);
+  ASSERT_EQ(device_->Restart(), kWaveNoError);
   const Clock::time_point resumed = Clock::now();
   const std::vector<Notice> notices = TakeNotices(2);
   ExpectReturnedInOrder(notices, device_.get(), blocks, 0);
@@ -283,7 +283,7 @@ TEST_F(WaveOutTest, PauseHoldsNoticesBackAndRestartPlaysOnWithoutLoss) {
     const Clock::duration rest = DurationOf(kSpeech, blocks.AllPcm().size()) - played_before_pause;
     EXPECT_GE(notices[1].at - resumed, rest * 9 / 10);
   }
-  EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+  EXPECT_EQ(device_->Close(), kWaveNoError);
   EXPECT_EQ(WavData(wav_path_, kSpeech), blocks.AllPcm())
       << "a paused block goes on where it stopped";
 }
@@ -292,16 +292,16 @@ TEST_F(WaveOutTest, PauseHoldsNoticesBackAndRestartPlaysOnWithoutLoss) {
 // being played finishes during it, and its notice must wait for Restart.
 TEST_F(WaveOutTest, BlockFinishingAsThePauseLandsIsReportedAfterRestart) {
   UseDevice("null");
-  ASSERT_EQ(Open(kSpeech), MMSYSERR_NOERROR);
+  ASSERT_EQ(Open(kSpeech), kWaveNoError);
   Blocks blocks;
   for (int i = 0; i < 50; ++i) blocks.Add(BytesFor(kSpeech, 4));
   WriteAll(blocks);
   std::this_thread::sleep_for(milliseconds(60));
-  ASSERT_EQ(device_->Pause(), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Pause(), kWaveNoError);
   std::vector<Notice> notices = QueuedNotices();
   EXPECT_FALSE(NextNotice(milliseconds(300)));
 
-  ASSERT_EQ(device_->Restart(), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Restart(), kWaveNoError);
   for (const Notice& notice : TakeNotices(blocks.size() - notices.size()))
     notices.push_back(notice);
   ExpectReturnedInOrder(notices, device_.get(), blocks, 0);
@@ -315,17 +315,17 @@ TEST_F(WaveOutTest, BlockFinishingAsThePauseLandsIsReportedAfterRestart) {
     blocks.Add(BytesFor(kSpeech, 10));
     WriteAll(blocks, blocks.size() - 1);
     std::this_thread::sleep_for(milliseconds(3));
-    ASSERT_EQ(device_->Pause(), MMSYSERR_NOERROR);
+    ASSERT_EQ(device_->Pause(), kWaveNoError);
     landed = QueuedNotices().empty();  // takes a notice that came before the pause
     if (landed) {
       EXPECT_FALSE(NextNotice(milliseconds(100)));
     }
-    ASSERT_EQ(device_->Restart(), MMSYSERR_NOERROR);
+    ASSERT_EQ(device_->Restart(), kWaveNoError);
     if (landed) {
       ExpectReturnedInOrder(TakeNotices(1), device_.get(), blocks, blocks.size() - 1);
     }
   }
-  EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+  EXPECT_EQ(device_->Close(), kWaveNoError);
   if (!landed) {
     GTEST_SKIP() << "the machine was too busy for a pause to land inside a 10 ms block";
   }
@@ -335,7 +335,7 @@ TEST_F(WaveOutTest, BlockFinishingAsThePauseLandsIsReportedAfterRestart) {
 
 TEST_F(WaveOutTest, ResetReturnsEveryBlockAtOnceAndDropsUnplayedAudio) {
   UseDevice("wav:" + wav_path_);
-  ASSERT_EQ(Open(kSpeech), MMSYSERR_NOERROR);
+  ASSERT_EQ(Open(kSpeech), kWaveNoError);
   Blocks blocks;
   for (std::uint32_t ms : {200, 1000, 1000}) blocks.Add(BytesFor(kSpeech, ms));
   WriteAll(blocks);
@@ -343,10 +343,10 @@ TEST_F(WaveOutTest, ResetReturnsEveryBlockAtOnceAndDropsUnplayedAudio) {
   ASSERT_EQ(first.size(), 1u);
   ASSERT_EQ(first[0].block, blocks[0]);
 
-  ASSERT_EQ(device_->Reset(), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Reset(), kWaveNoError);
   const std::vector<Notice> returned = QueuedNotices();
   ExpectReturnedInOrder(returned, device_.get(), blocks, 1);
-  ASSERT_EQ(device_->Reset(), MMSYSERR_NOERROR);  // nothing left to return
+  ASSERT_EQ(device_->Reset(), kWaveNoError);  // nothing left to return
   EXPECT_TRUE(QueuedNotices().empty());
 
   // The device plays on from a fresh clock after a reset.
@@ -358,7 +358,7 @@ TEST_F(WaveOutTest, ResetReturnsEveryBlockAtOnceAndDropsUnplayedAudio) {
   if (!last.empty()) {
     EXPECT_GE(last[0].at - rewritten, milliseconds(90));
   }
-  EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+  EXPECT_EQ(device_->Close(), kWaveNoError);
 
   const std::string data = WavData(wav_path_, kSpeech);
   const std::string before_reset = blocks.Pcm(0, 3);
@@ -372,31 +372,31 @@ TEST_F(WaveOutTest, ResetReturnsEveryBlockAtOnceAndDropsUnplayedAudio) {
 
 TEST_F(WaveOutTest, ResetWhilePausedStaysPaused) {
   UseDevice("null");
-  ASSERT_EQ(Open(kSpeech), MMSYSERR_NOERROR);
+  ASSERT_EQ(Open(kSpeech), kWaveNoError);
   Blocks blocks;
   blocks.Add(BytesFor(kSpeech, 100));
   blocks.Add(BytesFor(kSpeech, 100));
-  ASSERT_EQ(device_->Pause(), MMSYSERR_NOERROR);
-  ASSERT_EQ(device_->Prepare(blocks[0]), MMSYSERR_NOERROR);
-  ASSERT_EQ(device_->Write(blocks[0]), MMSYSERR_NOERROR);
-  ASSERT_EQ(device_->Reset(), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Pause(), kWaveNoError);
+  ASSERT_EQ(device_->Prepare(blocks[0]), kWaveNoError);
+  ASSERT_EQ(device_->Write(blocks[0]), kWaveNoError);
+  ASSERT_EQ(device_->Reset(), kWaveNoError);
   EXPECT_EQ(QueuedNotices().size(), 1u);
 
-  ASSERT_EQ(device_->Prepare(blocks[1]), MMSYSERR_NOERROR);
-  ASSERT_EQ(device_->Write(blocks[1]), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Prepare(blocks[1]), kWaveNoError);
+  ASSERT_EQ(device_->Write(blocks[1]), kWaveNoError);
   EXPECT_FALSE(NextNotice(milliseconds(400)));
-  ASSERT_EQ(device_->Restart(), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Restart(), kWaveNoError);
   const std::vector<Notice> notices = TakeNotices(1);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].block, blocks[1]);
-  EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+  EXPECT_EQ(device_->Close(), kWaveNoError);
 }
 
 // Blocks are freed right after the device; the device thread must be gone
 // by then and post nothing more.
 TEST_F(WaveOutTest, DestroyingAPlayingDeviceReturnsItsBlocks) {
   UseDevice("null");
-  ASSERT_EQ(Open(kSpeech), MMSYSERR_NOERROR);
+  ASSERT_EQ(Open(kSpeech), kWaveNoError);
   const WParam device = reinterpret_cast<WParam>(device_.get());
   {
     Blocks blocks;
@@ -437,20 +437,20 @@ TEST_F(WaveOutTest, OpenRefusesFormatsItCannotPlay) {
   cases.push_back(with("byte rate", [](WaveFormat& f) { f.nAvgBytesPerSec = 8000; }));
   cases.push_back(with("huge channels", [](WaveFormat& f) { f = Pcm(8000, 65535, 16); }));
   for (const BadFormat& bad : cases) {
-    EXPECT_EQ(Open(bad.format), WAVERR_BADFORMAT) << bad.what;
+    EXPECT_EQ(Open(bad.format), kWaveBadFormat) << bad.what;
     EXPECT_EQ(device_, nullptr) << bad.what;
   }
-  EXPECT_EQ(Open(Pcm(44100, 2, 16)), MMSYSERR_NOERROR);
+  EXPECT_EQ(Open(Pcm(44100, 2, 16)), kWaveNoError);
 }
 
 TEST_F(WaveOutTest, OnlyTheMapperAndDeviceZeroExist) {
   UseDevice("null");
-  EXPECT_EQ(WaveOut::Open(nullptr, 0, kSpeech, CurrentThreadId()), MMSYSERR_INVALPARAM);
-  for (int id : {1, 2, 1000}) EXPECT_EQ(Open(kSpeech, id), MMSYSERR_BADDEVICEID) << id;
+  EXPECT_EQ(WaveOut::Open(nullptr, 0, kSpeech, CurrentThreadId()), kWaveInvalidParam);
+  for (int id : {1, 2, 1000}) EXPECT_EQ(Open(kSpeech, id), kWaveBadDeviceId) << id;
   for (int id : {-1, 0}) {
-    EXPECT_EQ(Open(kSpeech, id), MMSYSERR_NOERROR) << id;
+    EXPECT_EQ(Open(kSpeech, id), kWaveNoError) << id;
     ASSERT_NE(device_, nullptr);
-    EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+    EXPECT_EQ(device_->Close(), kWaveNoError);
   }
 }
 
@@ -458,59 +458,59 @@ TEST_F(WaveOutTest, UnknownDeviceSettingsAreBadDeviceIds) {
   for (const char* setting : {"bogus", "nul", "NULL", "null:x", "null,slow", "null,fast,fast",
                               "wav", "wav:", "wav:,fast", "alsa,fast", "alsa:"}) {
     UseDevice(setting);
-    EXPECT_EQ(Open(kSpeech), MMSYSERR_BADDEVICEID) << setting;
+    EXPECT_EQ(Open(kSpeech), kWaveBadDeviceId) << setting;
   }
 }
 
 TEST_F(WaveOutTest, WavFileThatCannotBeCreatedFailsTheOpen) {
   UseDevice("wav:" + testing::TempDir() + "no-such-dir/out.wav");
-  EXPECT_EQ(Open(kSpeech), MMSYSERR_ERROR);
+  EXPECT_EQ(Open(kSpeech), kWaveError);
   EXPECT_EQ(device_, nullptr);
 }
 
 TEST_F(WaveOutTest, BlockCallsCheckTheBlockAndItsState) {
   UseDevice("null");
-  ASSERT_EQ(Open(kSpeech), MMSYSERR_NOERROR);
-  EXPECT_EQ(device_->Prepare(nullptr), MMSYSERR_INVALPARAM);
-  EXPECT_EQ(device_->Unprepare(nullptr), MMSYSERR_INVALPARAM);
-  EXPECT_EQ(device_->Write(nullptr), MMSYSERR_INVALPARAM);
+  ASSERT_EQ(Open(kSpeech), kWaveNoError);
+  EXPECT_EQ(device_->Prepare(nullptr), kWaveInvalidParam);
+  EXPECT_EQ(device_->Unprepare(nullptr), kWaveInvalidParam);
+  EXPECT_EQ(device_->Write(nullptr), kWaveInvalidParam);
   WaveBlock no_data;
   no_data.dwBufferLength = 16;
-  EXPECT_EQ(device_->Prepare(&no_data), MMSYSERR_INVALPARAM);
+  EXPECT_EQ(device_->Prepare(&no_data), kWaveInvalidParam);
 
   Blocks blocks;
   blocks.Add(BytesFor(kSpeech, 2000));
   WaveBlock* block = blocks[0];
-  EXPECT_EQ(device_->Write(block), WAVERR_UNPREPARED);
+  EXPECT_EQ(device_->Write(block), kWaveUnprepared);
   EXPECT_EQ(block->dwFlags, 0u);
-  ASSERT_EQ(device_->Prepare(block), MMSYSERR_NOERROR);
-  EXPECT_EQ(block->dwFlags, WHDR_PREPARED);
-  ASSERT_EQ(device_->Write(block), MMSYSERR_NOERROR);
-  EXPECT_EQ(block->dwFlags, WHDR_PREPARED | WHDR_INQUEUE);
-  EXPECT_EQ(device_->Write(block), WAVERR_STILLPLAYING);
-  EXPECT_EQ(device_->Unprepare(block), WAVERR_STILLPLAYING);
-  EXPECT_EQ(device_->Close(), WAVERR_STILLPLAYING);
+  ASSERT_EQ(device_->Prepare(block), kWaveNoError);
+  EXPECT_EQ(block->dwFlags, kBlockPrepared);
+  ASSERT_EQ(device_->Write(block), kWaveNoError);
+  EXPECT_EQ(block->dwFlags, kBlockPrepared | kBlockInQueue);
+  EXPECT_EQ(device_->Write(block), kWaveStillPlaying);
+  EXPECT_EQ(device_->Unprepare(block), kWaveStillPlaying);
+  EXPECT_EQ(device_->Close(), kWaveStillPlaying);
 
-  ASSERT_EQ(device_->Reset(), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Reset(), kWaveNoError);
   EXPECT_EQ(QueuedNotices().size(), 1u) << "written once, returned once";
-  EXPECT_EQ(device_->Unprepare(block), MMSYSERR_NOERROR);
-  EXPECT_EQ(block->dwFlags, WHDR_DONE);
-  EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+  EXPECT_EQ(device_->Unprepare(block), kWaveNoError);
+  EXPECT_EQ(block->dwFlags, kBlockDone);
+  EXPECT_EQ(device_->Close(), kWaveNoError);
 
-  ASSERT_EQ(device_->Prepare(block), MMSYSERR_INVALHANDLE);
-  EXPECT_EQ(device_->Unprepare(block), MMSYSERR_INVALHANDLE);
-  EXPECT_EQ(device_->Write(block), MMSYSERR_INVALHANDLE);
-  EXPECT_EQ(device_->Pause(), MMSYSERR_INVALHANDLE);
-  EXPECT_EQ(device_->Restart(), MMSYSERR_INVALHANDLE);
-  EXPECT_EQ(device_->Reset(), MMSYSERR_INVALHANDLE);
-  EXPECT_EQ(device_->Close(), MMSYSERR_INVALHANDLE);
+  ASSERT_EQ(device_->Prepare(block), kWaveInvalidHandle);
+  EXPECT_EQ(device_->Unprepare(block), kWaveInvalidHandle);
+  EXPECT_EQ(device_->Write(block), kWaveInvalidHandle);
+  EXPECT_EQ(device_->Pause(), kWaveInvalidHandle);
+  EXPECT_EQ(device_->Restart(), kWaveInvalidHandle);
+  EXPECT_EQ(device_->Reset(), kWaveInvalidHandle);
+  EXPECT_EQ(device_->Close(), kWaveInvalidHandle);
 }
 
 // A full disk loses the audio, not the blocks: they still come back, and
 // Close reports the loss.
 TEST_F(WaveOutTest, FullDiskSurfacesAtClose) {
   UseDevice("wav:" + wav_path_ + ",fast");
-  ASSERT_EQ(Open(kSpeech), MMSYSERR_NOERROR);
+  ASSERT_EQ(Open(kSpeech), kWaveNoError);
   SystemCalls().write = [](int, const void*, std::size_t) -> long {
     errno = ENOSPC;
     return -1;
@@ -520,7 +520,7 @@ TEST_F(WaveOutTest, FullDiskSurfacesAtClose) {
   blocks.Add(BytesFor(kSpeech, 100));
   WriteAll(blocks);
   ExpectReturnedInOrder(TakeNotices(2), device_.get(), blocks, 0);
-  EXPECT_EQ(device_->Close(), MMSYSERR_ERROR);
+  EXPECT_EQ(device_->Close(), kWaveError);
   ResetSystemCalls();
   EXPECT_EQ(WavData(wav_path_, kSpeech), "") << "the header still matches the file";
 }
@@ -538,22 +538,22 @@ TEST_F(WaveOutTest, DefaultDeviceWithoutSoundCardFailsFast) {
   if (MachineHasSoundCard()) GTEST_SKIP() << "this machine has a sound card";
   device_setting_.Set(std::nullopt);
   const Clock::time_point start = Clock::now();
-  EXPECT_NE(Open(kSpeech), MMSYSERR_NOERROR);
+  EXPECT_NE(Open(kSpeech), kWaveNoError);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(device_, nullptr);
   UseDevice("alsa");
-  EXPECT_NE(Open(kSpeech), MMSYSERR_NOERROR);
+  EXPECT_NE(Open(kSpeech), kWaveNoError);
 }
 
 TEST_F(WaveOutTest, UnknownAlsaPcmIsNoDriver) {
   UseDevice("alsa:no_such_pcm_here");
-  EXPECT_EQ(Open(kSpeech), MMSYSERR_NODRIVER);
+  EXPECT_EQ(Open(kSpeech), kWaveNoDriver);
 }
 
 // alsa-lib's "null" PCM takes audio like a card would, with no card present.
 TEST_F(WaveOutTest, AlsaDevicePlaysAndResets) {
   UseDevice("alsa:null");
-  if (Open(kSpeech) != MMSYSERR_NOERROR) GTEST_SKIP() << "alsa-lib offers no null PCM here";
+  if (Open(kSpeech) != kWaveNoError) GTEST_SKIP() << "alsa-lib offers no null PCM here";
   Blocks blocks;
   for (std::uint32_t ms : {30, 0, 45, 7}) blocks.Add(BytesFor(kSpeech, ms) + 1);  // split frames
   WriteAll(blocks);
@@ -562,11 +562,11 @@ TEST_F(WaveOutTest, AlsaDevicePlaysAndResets) {
   Blocks more;
   for (std::uint32_t ms : {3000, 3000}) more.Add(BytesFor(kSpeech, ms));
   WriteAll(more);
-  ASSERT_EQ(device_->Pause(), MMSYSERR_NOERROR);
-  ASSERT_EQ(device_->Restart(), MMSYSERR_NOERROR);
-  ASSERT_EQ(device_->Reset(), MMSYSERR_NOERROR);
+  ASSERT_EQ(device_->Pause(), kWaveNoError);
+  ASSERT_EQ(device_->Restart(), kWaveNoError);
+  ASSERT_EQ(device_->Reset(), kWaveNoError);
   ExpectReturnedInOrder(QueuedNotices(), device_.get(), more, 0);
-  EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+  EXPECT_EQ(device_->Close(), kWaveNoError);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ LoadedPlugin LoadPlugin(const PluginSetup& setup) {
   SetEnv("LORVANE_LOG_CONSOLE", "0");
 
   const fs::path library_path = setup.stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
-  void* library = platform::LoadLibrary(library_path.string());
+  void* library = platform::OpenLibrary(library_path.string());
   if (library == nullptr) {
     throw std::runtime_error("cannot load " + library_path.string() + ": " + platform::LastLibraryErrorText());
   }

@@ -24,7 +24,7 @@ std::filesystem::path StageDir() {
 }  // namespace
 
 Plugin::Plugin(const std::string& path) {
-  library_ = platform::LoadLibrary(path);
+  library_ = platform::OpenLibrary(path);
   if (library_ == nullptr) {
     throw std::runtime_error("cannot load the plug-in " + path + ": " + platform::LastLibraryErrorText());
   }
@@ -64,12 +64,12 @@ Plugin::Plugin(const std::string& path) {
     Resolve(library_, "NXAPI_Speak", &f.SpeakOn);
     Resolve(library_, "NXAPI_Stop", &f.StopOn);
   } catch (...) {
-    platform::FreeLibrary(library_);
+    platform::CloseLibrary(library_);
     throw;
   }
 }
 
-Plugin::~Plugin() { platform::FreeLibrary(library_); }
+Plugin::~Plugin() { platform::CloseLibrary(library_); }
 
 std::string DefaultPluginPath() { return (StageDir() / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so").string(); }
 

@@ -144,7 +144,7 @@ Plugin::~Plugin() { Shutdown(); }
 
 bool Plugin::Start(const std::string& library_path, const std::string& voices_dir, IndexCallback callback,
                    std::string* error) {
-  library_ = platform::LoadLibrary(library_path);
+  library_ = platform::OpenLibrary(library_path);
   if (library_ == nullptr) {
     *error = "cannot load the plug-in " + library_path + ": " + platform::LastLibraryErrorText();
     return false;
@@ -181,7 +181,7 @@ void Plugin::Shutdown() {
     initialized_ = false;
   }
   if (library_ != nullptr) {
-    platform::FreeLibrary(library_);
+    platform::CloseLibrary(library_);
     library_ = nullptr;
   }
   functions_ = PluginFunctions{};

@@ -53,7 +53,7 @@ int ReadLogLevel() {
     LV_WARN("Failed to read LogLevel registry value: {}", read);
     return kDefaultLogLevel;
   }
-  if (type != platform::REG_DWORD) {
+  if (type != platform::kRegDword) {
     LV_WARN("LogLevel registry value has incorrect type: {}", type);
     return kDefaultLogLevel;
   }

@@ -8,7 +8,7 @@ namespace windlfcn {
 
 platform::LibraryHandle dlopen(const char* path) {
   if (path == nullptr || !platform::PathExists(path)) return nullptr;
-  platform::LibraryHandle library = platform::LoadLibrary(path);
+  platform::LibraryHandle library = platform::OpenLibrary(path);
   if (library == nullptr) NXLOG_W("(%s) dlopen failure - [%s] !!!", path, dlerror());
   return library;
 }
@@ -30,6 +30,6 @@ const char* dlerror() {
   }
 }
 
-int dlclose(platform::LibraryHandle library) { return platform::FreeLibrary(library) ? 0 : 1; }
+int dlclose(platform::LibraryHandle library) { return platform::CloseLibrary(library) ? 0 : 1; }
 
 }  // namespace windlfcn

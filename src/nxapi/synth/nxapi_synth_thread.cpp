@@ -30,7 +30,7 @@ namespace {
 
 // Posted by a stopper so that a thread resting between steps (waiting for
 // the end of playback) sees the stop at once, not after its pause.
-constexpr platform::MessageId kMsgStopRequested = platform::WM_USER + 0x100;
+constexpr platform::MessageId kMsgStopRequested = platform::kMessageUser + 0x100;
 
 
 // A stopper that finds a record being started or stopped by another caller
@@ -148,8 +148,8 @@ int RunRequest(SYNTH_THREAD_INFO* info) {
     platform::Message message;
     // No window procedures live here: only WM_QUIT and a stopper's message
     // are acted on.
-    if (platform::PeekMessage(&message, true)) {
-      if (message.message == platform::WM_QUIT) break;
+    if (platform::PeekThreadMessage(&message, true)) {
+      if (message.message == platform::kMessageQuit) break;
       if (message.message == kMsgStopRequested) AskToStop(info);
       continue;
     }
@@ -164,7 +164,7 @@ int RunRequest(SYNTH_THREAD_INFO* info) {
     if (state == NX_THREAD_FINISHED) {
       // All audio is queued: only the player's WM_QUIT or a stopper's
       // message can change anything now, and either ends this wait.
-      platform::WaitMessage(platform::kInfinite);
+      platform::WaitThreadMessage(platform::kInfinite);
     } else {
       // The next step follows at once; the yield lets a stopper or another
       // handle's step take the thread lock in between.
@@ -252,7 +252,7 @@ SYNTH_THREAD_INFO* ClaimForStop(VOICE_INFO* voice, bool* refused) {
       if (info->nPhase == NX_RECORD_RUNNING) {
         info->nPhase = NX_RECORD_STOPPING;
         info->state = NX_THREAD_STOP_REQUESTED;
-        platform::PostThreadMessage(info->nThreadId, kMsgStopRequested, 0, 0);
+        platform::PostToThread(info->nThreadId, kMsgStopRequested, 0, 0);
         return info;
       }
       seen = Changes().Seen();
@@ -417,7 +417,7 @@ int nxapi_stop_attached_thread(VOICE_INFO* voice) {
     return NXAPI_NOT_SUPPORTED_ERROR;
   }
   NXLOG_W("%s : the SDK was closed while a request ran; waiting for its end", "nxapi_stop_attached_thread");
-  platform::PostThreadMessage(info->nThreadId, kMsgStopRequested, 0, 0);
+  platform::PostToThread(info->nThreadId, kMsgStopRequested, 0, 0);
   if (!IsOwnThread(info)) PX_WaitForSingleObject(&info->hDoneEvent, platform::kInfinite);
   FreeRecord(voice, info);
   return 0;

@@ -93,7 +93,7 @@ int InitSynthesize(NXAPI_DLL* /*modules*/, VOICE_INFO* voice, int nTextType) {
 
 int CloseSynthesize(NXAPI_DLL* modules, VOICE_INFO* voice, int threadId) {
   if (voice->OutputType != NXAPI_OUTPUT_DEVICE) {
-    if (threadId >= 0) platform::PostThreadMessage(static_cast<platform::ThreadId>(threadId), platform::WM_QUIT, 0, 0);
+    if (threadId >= 0) platform::PostToThread(static_cast<platform::ThreadId>(threadId), platform::kMessageQuit, 0, 0);
     nxapi_raise_event(voice, AUDIO_EVENT_SYNTH_END, 0);
   } else {
     // Before the tables go: the player reads them once more.

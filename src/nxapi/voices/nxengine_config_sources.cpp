@@ -46,7 +46,7 @@ ValueState QueryText(const platform::SettingsKey& key, const char* name, char (&
   std::uint32_t size = sizeof value - 1;
   const platform::ErrorCode result = key.QueryValue(name, &type, value, &size);
   if (result == platform::kErrorFileNotFound) return ValueState::kMissing;
-  if (result != 0 || type != platform::REG_SZ) {
+  if (result != 0 || type != platform::kRegString) {
     NXLOG_E("%s : %s\\%s\\%s : value \"%s\" is %s (%u), voice skipped",
             "engine_list_from_registry", voice.root, voice.speaker, voice.type, name,
             result == platform::kErrorMoreData ? "too long" : "not readable text",

@@ -39,14 +39,14 @@ int OpenError(int error) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
-      return MMSYSERR_NODRIVER;
+      return kWaveNoDriver;
     case EBUSY:
     case EAGAIN:
-      return MMSYSERR_ALLOCATED;
+      return kWaveAllocated;
     case ENOMEM:
-      return MMSYSERR_NOMEM;
+      return kWaveNoMemory;
     default:
-      return MMSYSERR_ERROR;
+      return kWaveError;
   }
 }
 
@@ -94,19 +94,19 @@ int AlsaSink::Open(const WaveFormat& format) {
     return OpenError(opened);
   }
   frame_bytes_ = format.nBlockAlign;
-  int result = MMSYSERR_NOERROR;
+  int result = kWaveNoError;
   if (snd_pcm_nonblock(pcm_, 0) < 0) {
-    result = MMSYSERR_ERROR;
+    result = kWaveError;
   } else if (!SetHardwareParams(format) || !SetSoftwareParams()) {
-    result = WAVERR_BADFORMAT;  // the device cannot play this format
+    result = kWaveBadFormat;  // the device cannot play this format
   }
-  if (result != MMSYSERR_NOERROR) {
+  if (result != kWaveNoError) {
     snd_pcm_close(pcm_);
     pcm_ = nullptr;
     return result;
   }
   period_bytes_ = period_frames_ * frame_bytes_;
-  return MMSYSERR_NOERROR;
+  return kWaveNoError;
 }
 
 bool AlsaSink::SetHardwareParams(const WaveFormat& format) {
@@ -151,10 +151,10 @@ int AlsaSink::Play(const char* data, std::size_t bytes) {
     split_frame_.insert(split_frame_.end(), data, data + missing);
     data += missing;
     bytes -= missing;
-    if (split_frame_.size() < frame_bytes_) return MMSYSERR_NOERROR;
+    if (split_frame_.size() < frame_bytes_) return kWaveNoError;
     const int result = WriteFrames(split_frame_.data(), 1);
     split_frame_.clear();
-    if (result != MMSYSERR_NOERROR) return result;
+    if (result != kWaveNoError) return result;
   }
   const std::size_t frames = bytes / frame_bytes_;
   const int result = WriteFrames(data, frames);
@@ -167,14 +167,14 @@ int AlsaSink::WriteFrames(const char* data, snd_pcm_uframes_t frames) {
   while (frames > 0) {
     const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, data, frames);
     if (written < 0) {
-      if (++recoveries > kMaxRecoveriesPerWrite) return MMSYSERR_ERROR;
-      if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) return MMSYSERR_ERROR;
+      if (++recoveries > kMaxRecoveriesPerWrite) return kWaveError;
+      if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) return kWaveError;
       continue;
     }
     data += static_cast<std::size_t>(written) * frame_bytes_;
     frames -= static_cast<snd_pcm_uframes_t>(written);
   }
-  return MMSYSERR_NOERROR;
+  return kWaveNoError;
 }
 
 // After an underrun (a pause, or a gap between blocks) the delay query fails
@@ -196,11 +196,11 @@ void AlsaSink::Drop() {
 // The device only closes once every block is done, i.e. heard; dropping
 // instead of draining keeps Close from waiting on a device that stalls.
 int AlsaSink::Finish() {
-  if (pcm_ == nullptr) return MMSYSERR_INVALHANDLE;
+  if (pcm_ == nullptr) return kWaveInvalidHandle;
   snd_pcm_drop(pcm_);
   const int closed = snd_pcm_close(pcm_);
   pcm_ = nullptr;
-  return closed < 0 ? MMSYSERR_ERROR : MMSYSERR_NOERROR;
+  return closed < 0 ? kWaveError : kWaveNoError;
 }
 
 }  // namespace

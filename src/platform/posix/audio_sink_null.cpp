@@ -9,9 +9,9 @@ class NullSink final : public AudioSink {
  public:
   explicit NullSink(bool paced) : paced_(paced) {}
 
-  int Open(const WaveFormat&) override { return MMSYSERR_NOERROR; }
-  int Play(const char*, std::size_t) override { return MMSYSERR_NOERROR; }
-  int Finish() override { return MMSYSERR_NOERROR; }
+  int Open(const WaveFormat&) override { return kWaveNoError; }
+  int Play(const char*, std::size_t) override { return kWaveNoError; }
+  int Finish() override { return kWaveNoError; }
   SinkTiming Timing() const override {
     return paced_ ? SinkTiming::kDeviceClock : SinkTiming::kImmediate;
   }

@@ -105,24 +105,24 @@ class WavSink final : public AudioSink {
 int WavSink::Open(const WaveFormat& format) {
   format_ = format;
   fd_ = SystemCalls().open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) return MMSYSERR_ERROR;
+  if (fd_ < 0) return kWaveError;
   const Header header = MakeHeader(format_, 0, 0);
   if (!WriteAll(fd_, header.data(), header.size())) {
     SystemCalls().close(fd_);
     fd_ = -1;
-    return MMSYSERR_ERROR;
+    return kWaveError;
   }
-  return MMSYSERR_NOERROR;
+  return kWaveNoError;
 }
 
 int WavSink::Play(const char* data, std::size_t bytes) {
-  if (failed_ || fd_ < 0) return MMSYSERR_ERROR;
+  if (failed_ || fd_ < 0) return kWaveError;
   if (data_bytes_ + bytes > kMaxDataBytes || !WriteAll(fd_, data, bytes)) {
     failed_ = true;
-    return MMSYSERR_ERROR;
+    return kWaveError;
   }
   data_bytes_ += bytes;
-  return MMSYSERR_NOERROR;
+  return kWaveNoError;
 }
 
 // RIFF chunks are word aligned: odd data gets one pad byte, counted by the
@@ -140,12 +140,12 @@ bool WavSink::PatchHeader() {
 }
 
 int WavSink::Finish() {
-  if (fd_ < 0) return MMSYSERR_ERROR;
+  if (fd_ < 0) return kWaveError;
   bool complete = PatchHeader();
   complete = SystemCalls().fsync(fd_) == 0 && complete;
   complete = SystemCalls().close(fd_) == 0 && complete;
   fd_ = -1;
-  return complete && !failed_ ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+  return complete && !failed_ ? kWaveNoError : kWaveError;
 }
 
 }  // namespace

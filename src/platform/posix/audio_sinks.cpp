@@ -44,7 +44,7 @@ int CreateAudioSink(const char* setting, std::unique_ptr<AudioSink>* out) {
       (setting == nullptr || *setting == '\0') ? kDefaultSetting : std::string_view(setting);
   const std::size_t name_end = value.find_first_of(":,");
   const SinkKind* kind = FindKind(value.substr(0, name_end));
-  if (kind == nullptr) return MMSYSERR_BADDEVICEID;
+  if (kind == nullptr) return kWaveBadDeviceId;
 
   std::string_view rest = name_end == std::string_view::npos ? "" : value.substr(name_end);
   bool fast = false;
@@ -53,12 +53,12 @@ int CreateAudioSink(const char* setting, std::unique_ptr<AudioSink>* out) {
     rest.remove_suffix(kFastSuffix.size());
   }
   const bool has_argument = !rest.empty();
-  if (has_argument && (rest.front() != ':' || rest.size() == 1)) return MMSYSERR_BADDEVICEID;
-  if (has_argument && kind->argument == Argument::kNone) return MMSYSERR_BADDEVICEID;
-  if (!has_argument && kind->argument == Argument::kRequired) return MMSYSERR_BADDEVICEID;
+  if (has_argument && (rest.front() != ':' || rest.size() == 1)) return kWaveBadDeviceId;
+  if (has_argument && kind->argument == Argument::kNone) return kWaveBadDeviceId;
+  if (!has_argument && kind->argument == Argument::kRequired) return kWaveBadDeviceId;
 
   *out = kind->create(has_argument ? rest.substr(1) : std::string_view(), fast);
-  return *out ? MMSYSERR_NOERROR : MMSYSERR_NOMEM;
+  return *out ? kWaveNoError : kWaveNoMemory;
 }
 
 }  // namespace platform

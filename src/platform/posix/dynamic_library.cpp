@@ -42,7 +42,7 @@ void RecordFailure(ErrorCode code, const char* text) {
 
 }  // namespace
 
-LibraryHandle LoadLibrary(const std::string& path) {
+LibraryHandle OpenLibrary(const std::string& path) {
   if (path.empty() || !PathExists(path)) return nullptr;
   auto& sys = SystemCalls();
   sys.dlerror();  // clear a stale message
@@ -69,7 +69,7 @@ void* GetSymbol(LibraryHandle library, const char* name) {
   return symbol;
 }
 
-bool FreeLibrary(LibraryHandle library) {
+bool CloseLibrary(LibraryHandle library) {
   if (library == nullptr) {
     RecordFailure(kErrorInvalidParameter, "invalid library handle");
     return false;

@@ -36,7 +36,7 @@ void CreateMessageQueueFor(ThreadId thread_id) { posix_detail::ProcessWide().que
 
 void DiscardMessageQueueOf(ThreadId thread_id) { posix_detail::ProcessWide().queues.Remove(thread_id); }
 
-bool PostThreadMessage(ThreadId thread_id, MessageId message, WParam wparam, LParam lparam) {
+bool PostToThread(ThreadId thread_id, MessageId message, WParam wparam, LParam lparam) {
   std::shared_ptr<posix_detail::ThreadQueue> queue = posix_detail::ProcessWide().queues.Find(thread_id);
   if (!queue) return false;
   queue->Post(Message{message, wparam, lparam});
@@ -45,15 +45,15 @@ bool PostThreadMessage(ThreadId thread_id, MessageId message, WParam wparam, LPa
 
 void EnsureMessageQueue() { t_own_queue.Get(); }
 
-bool PeekMessage(Message* out, bool remove) { return t_own_queue.Get().Peek(out, remove); }
+bool PeekThreadMessage(Message* out, bool remove) { return t_own_queue.Get().Peek(out, remove); }
 
-bool GetMessage(Message* out) {
+bool GetThreadMessage(Message* out) {
   Message message;
   t_own_queue.Get().Get(&message);
   if (out != nullptr) *out = message;
-  return message.message != WM_QUIT;
+  return message.message != kMessageQuit;
 }
 
-bool WaitMessage(std::uint32_t timeout_ms) { return t_own_queue.Get().WaitFor(timeout_ms); }
+bool WaitThreadMessage(std::uint32_t timeout_ms) { return t_own_queue.Get().WaitFor(timeout_ms); }
 
 }  // namespace platform

@@ -132,14 +132,14 @@ bool ParseData(LineReader& reader, SettingsValue* value) {
   if (reader.Peek('"')) {
     std::string text;
     if (!reader.ReadQuoted(&text)) return false;
-    value->type = REG_SZ;
+    value->type = kRegString;
     value->data.assign(text.begin(), text.end());
     return reader.AtEnd();
   }
   if (reader.Skip("dword:")) {
     std::uint32_t number = 0;
     if (!reader.ReadHexNumber(8, 8, &number)) return false;
-    value->type = REG_DWORD;
+    value->type = kRegDword;
     value->data.resize(sizeof number);
     std::memcpy(value->data.data(), &number, sizeof number);
     return reader.AtEnd();
@@ -147,7 +147,7 @@ bool ParseData(LineReader& reader, SettingsValue* value) {
   if (reader.Skip("hex(")) {
     std::uint32_t type = 0;
     if (!reader.ReadHexNumber(1, 8, &type) || !reader.Skip("):")) return false;
-    if (type == REG_SZ || type == REG_DWORD) return false;  // they have their own forms
+    if (type == kRegString || type == kRegDword) return false;  // they have their own forms
     value->type = type;
     return ParseHexBytes(reader, &value->data);
   }
@@ -188,10 +188,10 @@ void AppendQuoted(std::string_view text, std::string* out) {
 }
 
 void AppendData(const SettingsValue& value, std::string* out) {
-  if (value.type == REG_SZ) {
+  if (value.type == kRegString) {
     AppendQuoted(std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size()),
                  out);
-  } else if (value.type == REG_DWORD) {
+  } else if (value.type == kRegDword) {
     // The store only ever keeps 4-byte DWORDs (SetValue refuses others).
     std::uint32_t number = 0;
     std::memcpy(&number, value.data.data(), sizeof number);

@@ -206,7 +206,7 @@ ErrorCode UpdateValues(const std::string& folder, const std::function<ErrorCode(
 
 // The copy-out rules of QueryValue for one found value.
 ErrorCode CopyValueData(const SettingsValue& value, void* data, std::uint32_t* size) {
-  const bool add_terminator = value.type == REG_SZ;  // stored without its zero
+  const bool add_terminator = value.type == kRegString;  // stored without its zero
   const std::size_t needed = value.data.size() + (add_terminator ? 1 : 0);
   if (needed > std::numeric_limits<std::uint32_t>::max()) return kErrorGenFailure;
   if (size == nullptr) return kErrorSuccess;
@@ -243,10 +243,10 @@ ErrorCode SettingsKey::QueryValue(const std::string& name, std::uint32_t* type, 
 ErrorCode SettingsKey::SetValue(const std::string& name, std::uint32_t type, const void* data,
                                 std::uint32_t size) {
   if (data == nullptr && size != 0) return kErrorInvalidParameter;
-  if (type == REG_DWORD && size != sizeof(std::uint32_t)) return kErrorInvalidParameter;
+  if (type == kRegDword && size != sizeof(std::uint32_t)) return kErrorInvalidParameter;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   std::vector<std::uint8_t> stored(bytes, bytes + size);
-  if (type == REG_SZ && !stored.empty() && stored.back() == 0) stored.pop_back();  // added back on read
+  if (type == kRegString && !stored.empty() && stored.back() == 0) stored.pop_back();  // added back on read
 
   return UpdateValues(impl_->folder, [&](SettingsValues& values) {
     if (SettingsValue* existing = FindValue(values, name)) {  // keeps the name's first case
@@ -261,11 +261,11 @@ ErrorCode SettingsKey::SetValue(const std::string& name, std::uint32_t type, con
 
 ErrorCode SettingsKey::SetString(const std::string& name, const std::string& value) {
   if (value.size() >= std::numeric_limits<std::uint32_t>::max()) return kErrorInvalidParameter;
-  return SetValue(name, REG_SZ, value.c_str(), static_cast<std::uint32_t>(value.size() + 1));
+  return SetValue(name, kRegString, value.c_str(), static_cast<std::uint32_t>(value.size() + 1));
 }
 
 ErrorCode SettingsKey::SetDword(const std::string& name, std::uint32_t value) {
-  return SetValue(name, REG_DWORD, &value, sizeof value);
+  return SetValue(name, kRegDword, &value, sizeof value);
 }
 
 ErrorCode SettingsKey::DeleteValue(const std::string& name) {

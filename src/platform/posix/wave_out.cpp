@@ -33,7 +33,7 @@ constexpr std::uint32_t kChunksPerSecond = 100;  // 10 ms: how soon a pause is h
 constexpr auto kSinkPollInterval = std::chrono::milliseconds(5);
 
 bool IsSupportedFormat(const WaveFormat& format) {
-  if (format.wFormatTag != WAVE_FORMAT_PCM || format.nChannels == 0 || format.nSamplesPerSec == 0 ||
+  if (format.wFormatTag != kWaveFormatPcm || format.nChannels == 0 || format.nSamplesPerSec == 0 ||
       (format.wBitsPerSample != 8 && format.wBitsPerSample != 16)) {
     return false;
   }
@@ -107,7 +107,7 @@ class WaveOutDevice final : public WaveOut {
   bool restart_clock_ = true;
   Clock::time_point clock_start_;
   std::uint64_t clock_bytes_ = 0;  // bytes paced since clock_start_
-  int sink_error_ = MMSYSERR_NOERROR;
+  int sink_error_ = kWaveNoError;
 };
 
 std::size_t ChunkBytesFor(const AudioSink& sink, const WaveFormat& format) {
@@ -135,63 +135,63 @@ int WaveOutDevice::Start() {
   try {
     thread_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
-    return MMSYSERR_NOMEM;
+    return kWaveNoMemory;
   }
-  return MMSYSERR_NOERROR;
+  return kWaveNoError;
 }
 
 int WaveOutDevice::Prepare(WaveBlock* block) {
   const std::lock_guard lock(mutex_);
-  if (closed_) return MMSYSERR_INVALHANDLE;
+  if (closed_) return kWaveInvalidHandle;
   if (block == nullptr || (block->lpData == nullptr && block->dwBufferLength != 0)) {
-    return MMSYSERR_INVALPARAM;
+    return kWaveInvalidParam;
   }
-  if (block->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  block->dwFlags = (block->dwFlags | WHDR_PREPARED) & ~WHDR_DONE;
-  return MMSYSERR_NOERROR;
+  if (block->dwFlags & kBlockInQueue) return kWaveStillPlaying;
+  block->dwFlags = (block->dwFlags | kBlockPrepared) & ~kBlockDone;
+  return kWaveNoError;
 }
 
 int WaveOutDevice::Unprepare(WaveBlock* block) {
   const std::lock_guard lock(mutex_);
-  if (closed_) return MMSYSERR_INVALHANDLE;
-  if (block == nullptr) return MMSYSERR_INVALPARAM;
-  if (block->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  block->dwFlags &= ~WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  if (closed_) return kWaveInvalidHandle;
+  if (block == nullptr) return kWaveInvalidParam;
+  if (block->dwFlags & kBlockInQueue) return kWaveStillPlaying;
+  block->dwFlags &= ~kBlockPrepared;
+  return kWaveNoError;
 }
 
 int WaveOutDevice::Write(WaveBlock* block) {
   const std::lock_guard lock(mutex_);
-  if (closed_) return MMSYSERR_INVALHANDLE;
+  if (closed_) return kWaveInvalidHandle;
   if (block == nullptr || (block->lpData == nullptr && block->dwBufferLength != 0)) {
-    return MMSYSERR_INVALPARAM;
+    return kWaveInvalidParam;
   }
-  if (!(block->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-  if (block->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  block->dwFlags = (block->dwFlags | WHDR_INQUEUE) & ~WHDR_DONE;
+  if (!(block->dwFlags & kBlockPrepared)) return kWaveUnprepared;
+  if (block->dwFlags & kBlockInQueue) return kWaveStillPlaying;
+  block->dwFlags = (block->dwFlags | kBlockInQueue) & ~kBlockDone;
   queue_.push_back({block, written_, written_ + block->dwBufferLength});
   written_ += block->dwBufferLength;
   PostDoneLocked();  // an empty block behind finished ones is done at once
   wake_.notify_all();
-  return MMSYSERR_NOERROR;
+  return kWaveNoError;
 }
 
 int WaveOutDevice::Pause() {
   const std::lock_guard lock(mutex_);
-  if (closed_) return MMSYSERR_INVALHANDLE;
+  if (closed_) return kWaveInvalidHandle;
   paused_ = true;
-  return MMSYSERR_NOERROR;
+  return kWaveNoError;
 }
 
 int WaveOutDevice::Restart() {
   const std::lock_guard lock(mutex_);
-  if (closed_) return MMSYSERR_INVALHANDLE;
-  if (!paused_) return MMSYSERR_NOERROR;
+  if (closed_) return kWaveInvalidHandle;
+  if (!paused_) return kWaveNoError;
   paused_ = false;
   restart_clock_ = true;
   PostDoneLocked();
   wake_.notify_all();
-  return MMSYSERR_NOERROR;
+  return kWaveNoError;
 }
 
 // Returns every block on the caller's thread, so the caller may free them as
@@ -200,7 +200,7 @@ int WaveOutDevice::Restart() {
 // device stays paused.
 int WaveOutDevice::Reset() {
   const std::lock_guard lock(mutex_);
-  if (closed_) return MMSYSERR_INVALHANDLE;
+  if (closed_) return kWaveInvalidHandle;
   for (const QueuedBlock& queued : queue_) ReturnBlockLocked(queued.block);
   queue_.clear();
   const bool sink_holds_audio = handed_ != 0;
@@ -209,7 +209,7 @@ int WaveOutDevice::Reset() {
   drop_pending_ = drop_pending_ || sink_holds_audio;
   restart_clock_ = true;
   wake_.notify_all();
-  return MMSYSERR_NOERROR;
+  return kWaveNoError;
 }
 
 // Closes even when the sink reports lost audio (a full disk): the error is
@@ -217,15 +217,15 @@ int WaveOutDevice::Reset() {
 int WaveOutDevice::Close() {
   {
     const std::lock_guard lock(mutex_);
-    if (closed_) return MMSYSERR_INVALHANDLE;
-    if (!queue_.empty()) return WAVERR_STILLPLAYING;
+    if (closed_) return kWaveInvalidHandle;
+    if (!queue_.empty()) return kWaveStillPlaying;
     closed_ = true;
     closing_ = true;
     wake_.notify_all();
   }
   if (thread_.joinable()) thread_.join();
   const int finished = sink_->Finish();
-  return sink_error_ != MMSYSERR_NOERROR ? sink_error_ : finished;
+  return sink_error_ != kWaveNoError ? sink_error_ : finished;
 }
 
 void WaveOutDevice::Run() {
@@ -302,11 +302,11 @@ void WaveOutDevice::PaceChunk(Lock& lock, const Chunk& chunk) {
 // For sinks that keep no buffer: the chunk already counts as heard, so what
 // the sink stores is exactly what was reported played.
 void WaveOutDevice::PlayOnSink(Lock& lock, const Chunk& chunk) {
-  if (sink_error_ != MMSYSERR_NOERROR) return;
+  if (sink_error_ != kWaveNoError) return;
   lock.unlock();
   const int played = sink_->Play(chunk.bytes.data(), chunk.bytes.size());
   lock.lock();
-  if (played != MMSYSERR_NOERROR) sink_error_ = played;
+  if (played != kWaveNoError) sink_error_ = played;
 }
 
 // A sink that keeps time blocks while its buffer is full; what it still holds
@@ -315,9 +315,9 @@ void WaveOutDevice::PlayOnSink(Lock& lock, const Chunk& chunk) {
 void WaveOutDevice::PlayOnTimedSink(Lock& lock, const Chunk& chunk) {
   lock.unlock();
   const int played = sink_->Play(chunk.bytes.data(), chunk.bytes.size());
-  const std::size_t pending = played == MMSYSERR_NOERROR ? sink_->Pending() : 0;
+  const std::size_t pending = played == kWaveNoError ? sink_->Pending() : 0;
   lock.lock();
-  if (played != MMSYSERR_NOERROR) {
+  if (played != kWaveNoError) {
     sink_error_ = played;
     timing_ = SinkTiming::kDeviceClock;
     restart_clock_ = true;
@@ -356,8 +356,8 @@ void WaveOutDevice::PostDoneLocked() {
 }
 
 void WaveOutDevice::ReturnBlockLocked(WaveBlock* block) {
-  block->dwFlags = (block->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-  PostThreadMessage(notify_thread_, MM_WOM_DONE,
+  block->dwFlags = (block->dwFlags & ~kBlockInQueue) | kBlockDone;
+  PostToThread(notify_thread_, kMessageWaveOutDone,
                     reinterpret_cast<WParam>(static_cast<WaveOut*>(this)),
                     reinterpret_cast<LParam>(block));
 }
@@ -374,20 +374,20 @@ WaveOut::~WaveOut() = default;
 
 int WaveOut::Open(std::unique_ptr<WaveOut>* out, int device_id, const WaveFormat& format,
                   ThreadId notify_thread) {
-  if (out == nullptr) return MMSYSERR_INVALPARAM;
+  if (out == nullptr) return kWaveInvalidParam;
   out->reset();
-  if (device_id > 0) return MMSYSERR_BADDEVICEID;
-  if (!IsSupportedFormat(format)) return WAVERR_BADFORMAT;
+  if (device_id > 0) return kWaveBadDeviceId;
+  if (!IsSupportedFormat(format)) return kWaveBadFormat;
 
   std::unique_ptr<AudioSink> sink;
   if (const int made = CreateAudioSink(std::getenv("LORVANE_AUDIO_DEVICE"), &sink); made != 0) {
     return made;
   }
-  if (const int opened = sink->Open(format); opened != MMSYSERR_NOERROR) return opened;
+  if (const int opened = sink->Open(format); opened != kWaveNoError) return opened;
   auto device = std::make_unique<WaveOutDevice>(std::move(sink), format, notify_thread);
-  if (const int started = device->Start(); started != MMSYSERR_NOERROR) return started;
+  if (const int started = device->Start(); started != kWaveNoError) return started;
   *out = std::move(device);
-  return MMSYSERR_NOERROR;
+  return kWaveNoError;
 }
 
 }  // namespace platform

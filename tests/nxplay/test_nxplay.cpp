@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,10 @@ TEST(NxplayVersion, IsVersionCommaBuildDateInAClearedBuffer) {
   char buffer[120];
   std::memset(buffer, 'x', sizeof buffer);
   const int written = NXPlay_GetVersion(buffer);
-  EXPECT_EQ(std::string(buffer), std::string("4.5.0.22, ") + __DATE__);
+  // The library's own build date: the test may have been compiled on
+  // another day (a build that crosses midnight), so only its form is known.
+  const std::regex version_and_date(R"(4\.5\.0\.22, [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4})");
+  EXPECT_TRUE(std::regex_match(std::string(buffer), version_and_date)) << buffer;
   EXPECT_EQ(written, static_cast<int>(std::strlen(buffer)));
   for (int i = written; i < 100; ++i) ASSERT_EQ(buffer[i], 0) << i;
   EXPECT_EQ(buffer[100], 'x');  // nothing beyond the 100 bytes is touched

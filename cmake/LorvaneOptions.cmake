@@ -4,6 +4,16 @@
 add_library(lorvane_options INTERFACE)
 target_compile_options(lorvane_options INTERFACE -Wall -Wextra -Werror)
 
+# Windows: the narrow (A) forms of the system calls are named explicitly, so
+# UNICODE stays undefined; <windows.h> keeps its min/max macros and its
+# rarely used parts to itself. Every program and DLL carries its C and C++
+# runtime inside (-static): a host copies the DLLs and nothing else.
+if(WIN32)
+  target_compile_definitions(lorvane_options INTERFACE
+    WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+  target_link_options(lorvane_options INTERFACE -static)
+endif()
+
 if(LORVANE_SANITIZE)
   set(_lorvane_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+#include "platform/event.h"
+
 namespace platform {
 namespace {
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "platform/message_queue.h"
 #include "platform/shared/audio_sink.h"
 
 namespace platform {

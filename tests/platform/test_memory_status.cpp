@@ -35,7 +35,10 @@ TEST(MemoryStatus, ProcessWorkingSetGrowsWithTouchedMemory) {
   ASSERT_TRUE(QueryProcessMemoryCounters(&after));
   EXPECT_GE(after.WorkingSetSize, before.WorkingSetSize + kBytes / 2);
   EXPECT_GE(after.PeakWorkingSetSize, after.WorkingSetSize);
-  EXPECT_GT(after.PageFaultCount, before.PageFaultCount);
+  // Wine counts no page faults at all; every other system counts some by now.
+  if (before.PageFaultCount != 0) {
+    EXPECT_GT(after.PageFaultCount, before.PageFaultCount);
+  }
   EXPECT_EQ(block[kBytes - 1], 1);
 }
 

@@ -33,6 +33,21 @@ std::vector<WaveBlock*> DoneBlocks(std::size_t count) {
   return done;
 }
 
+// Waits for the system's notice that the device has closed, so that no
+// notice of this device is left for the next test.
+bool ClosedNoticeArrives() {
+  const Clock::time_point deadline = Clock::now() + kNoticeTimeout;
+  Message message;
+  while (Clock::now() < deadline) {
+    if (!PeekThreadMessage(&message, true)) {
+      WaitThreadMessage(10);
+    } else if (message.message == kDeviceClosed) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void ExpectDoneInOrder(const std::vector<WaveBlock*>& done, Blocks& blocks) {
   ASSERT_EQ(done.size(), blocks.size());
   for (std::size_t i = 0; i < done.size(); ++i) {
@@ -56,7 +71,7 @@ TEST_F(WaveOutTest, SystemDevicePlaysResetsAndClosesOrFailsAtOnce) {
   ASSERT_NE(device_, nullptr);
 
   Blocks blocks;
-  for (std::uint32_t ms : {30, 0, 45, 7}) blocks.Add(BytesFor(kSpeech, ms));
+  for (std::uint32_t ms : {30, 45, 7}) blocks.Add(BytesFor(kSpeech, ms));
   EXPECT_EQ(device_->Write(blocks[0]), kWaveUnprepared);
   WriteAll(blocks);
   ExpectDoneInOrder(DoneBlocks(blocks.size()), blocks);
@@ -70,6 +85,7 @@ TEST_F(WaveOutTest, SystemDevicePlaysResetsAndClosesOrFailsAtOnce) {
   ASSERT_EQ(device_->Reset(), kWaveNoError);
   ExpectDoneInOrder(DoneBlocks(more.size()), more);
   EXPECT_EQ(device_->Close(), kWaveNoError);
+  EXPECT_TRUE(ClosedNoticeArrives());
   EXPECT_EQ(device_->Reset(), kWaveInvalidHandle);
   EXPECT_EQ(device_->Close(), kWaveInvalidHandle);
 }

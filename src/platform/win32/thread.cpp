@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <new>
 
 #include "platform/event.h"
 #include "platform/message_queue.h"
@@ -60,9 +61,15 @@ DWORD WINAPI RunThread(void* parameter) {
 }  // namespace
 
 std::unique_ptr<Thread> Thread::CreateSuspended(Procedure procedure) {
-  auto state = std::make_shared<State>();
+  std::shared_ptr<State> state;
+  std::unique_ptr<std::shared_ptr<State>> holder;
+  try {
+    state = std::make_shared<State>();  // its event may fail as well as its memory
+    holder = std::make_unique<std::shared_ptr<State>>(state);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   state->procedure = std::move(procedure);
-  auto holder = std::make_unique<std::shared_ptr<State>>(state);
   state->handle = ::CreateThread(nullptr, 0, RunThread, holder.get(), CREATE_SUSPENDED, &state->id);
   if (state->handle == nullptr) return nullptr;
   holder.release();  // now the thread's

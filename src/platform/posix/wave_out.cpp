@@ -14,8 +14,7 @@ SystemSinkKind SystemSink() {
   return {"alsa", [](std::string_view pcm) { return CreateAlsaSink(pcm.empty() ? "default" : pcm); }};
 }
 
-int WaveOut::Open(std::unique_ptr<WaveOut>* out, int device_id, const WaveFormat& format,
-                  ThreadId notify_thread) {
+int WaveOut::Open(std::unique_ptr<WaveOut>* out, int device_id, const WaveFormat& format, ThreadId notify_thread) {
   if (out == nullptr) return kWaveInvalidParam;
   out->reset();
   if (device_id > 0) return kWaveBadDeviceId;

@@ -1,6 +1,7 @@
 #include "platform/memory_status.h"
 
 #include <windows.h>
+// after windows.h, which it needs
 #include <psapi.h>
 
 #include <cstring>

@@ -38,8 +38,7 @@ struct SystemCallTable {
   int (*fsync)(int fd);
   int (*close)(int fd);
   // Registry writes, with HKEY as void*; they return the error number.
-  long (*reg_set_value)(void* key, const char* name, std::uint32_t type, const void* data,
-                        std::uint32_t size);
+  long (*reg_set_value)(void* key, const char* name, std::uint32_t type, const void* data, std::uint32_t size);
   long (*reg_delete_value)(void* key, const char* name);
 };
 

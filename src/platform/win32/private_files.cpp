@@ -77,7 +77,8 @@ PrivateFile CreatePrivateFile(const std::string& folder, const std::string& stem
       const DWORD error = ::GetLastError();
       // A folder of that name reports access denied rather than existing.
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
-          (error == ERROR_ACCESS_DENIED && ::GetFileAttributesW(win32::WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES)) {
+          (error == ERROR_ACCESS_DENIED &&
+           ::GetFileAttributesW(win32::WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES)) {
         continue;
       }
       result.problem = SystemError("cannot create log file", path, error);

@@ -73,8 +73,7 @@ std::string StoredName(HKEY parent, const std::string& name) {
 // (a user may read the machine hive and not write it; writes then say so).
 LSTATUS OpenChild(HKEY parent, const char* name, bool create, HKEY* child) {
   if (create) {
-    return ::RegCreateKeyExA(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, kReadWrite, nullptr, child,
-                             nullptr);
+    return ::RegCreateKeyExA(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, kReadWrite, nullptr, child, nullptr);
   }
   LSTATUS result = ::RegOpenKeyExA(parent, name, 0, kReadWrite, child);
   if (result == ERROR_ACCESS_DENIED) result = ::RegOpenKeyExA(parent, name, 0, KEY_READ, child);
@@ -139,8 +138,7 @@ SettingsKey::~SettingsKey() = default;
 
 const std::string& SettingsKey::Path() const { return impl_->path; }
 
-ErrorCode SettingsKey::QueryValue(const std::string& name, std::uint32_t* type, void* data,
-                                  std::uint32_t* size) const {
+ErrorCode SettingsKey::QueryValue(const std::string& name, std::uint32_t* type, void* data, std::uint32_t* size) const {
   if (data != nullptr && size == nullptr) return kErrorInvalidParameter;
   DWORD stored_type = 0;
   std::vector<std::uint8_t> value;
@@ -153,8 +151,7 @@ ErrorCode SettingsKey::QueryValue(const std::string& name, std::uint32_t* type, 
   return CopyValueData(value, data, size);
 }
 
-ErrorCode SettingsKey::SetValue(const std::string& name, std::uint32_t type, const void* data,
-                                std::uint32_t size) {
+ErrorCode SettingsKey::SetValue(const std::string& name, std::uint32_t type, const void* data, std::uint32_t size) {
   if (data == nullptr && size != 0) return kErrorInvalidParameter;
   if (type == kRegDword && size != sizeof(std::uint32_t)) return kErrorInvalidParameter;
   const auto* bytes = static_cast<const std::uint8_t*>(data);

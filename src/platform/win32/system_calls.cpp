@@ -13,9 +13,7 @@
 namespace platform {
 namespace {
 
-void* LoadLibraryByPath(const wchar_t* path) {
-  return ::LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
+void* LoadLibraryByPath(const wchar_t* path) { return ::LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH); }
 void* ProcAddress(void* library, const char* name) {
   return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
 }
@@ -40,8 +38,8 @@ long DeleteRegistryValue(void* key, const char* name) { return ::RegDeleteValueA
 
 SystemCallTable SystemTable() {
   return SystemCallTable{
-      LoadLibraryByPath, ProcAddress, FreeLibraryHandle, OpenFile,         WriteFile, SeekFile,
-      FlushFile,         CloseFile,   SetRegistryValue,  DeleteRegistryValue,
+      LoadLibraryByPath, ProcAddress, FreeLibraryHandle, OpenFile,         WriteFile,
+      SeekFile,          FlushFile,   CloseFile,         SetRegistryValue, DeleteRegistryValue,
   };
 }
 

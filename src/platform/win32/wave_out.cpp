@@ -5,6 +5,7 @@
 #include "platform/wave_out.h"
 
 #include <windows.h>
+// after windows.h, which it needs
 #include <mmsystem.h>
 
 #include <cstddef>
@@ -92,8 +93,7 @@ int OpenSystemDevice(std::unique_ptr<WaveOut>* out, const WaveFormat& format, Th
 // The system's device is no sink here.
 SystemSinkKind SystemSink() { return {"", nullptr}; }
 
-int WaveOut::Open(std::unique_ptr<WaveOut>* out, int device_id, const WaveFormat& format,
-                  ThreadId notify_thread) {
+int WaveOut::Open(std::unique_ptr<WaveOut>* out, int device_id, const WaveFormat& format, ThreadId notify_thread) {
   if (out == nullptr) return kWaveInvalidParam;
   out->reset();
   if (device_id > 0) return kWaveBadDeviceId;

@@ -28,10 +28,8 @@ TEST_F(LoaderFailures, KeepTheSystemsNumberAndText) {
     ErrorCode expected;
   };
   const Case cases[] = {
-      {ERROR_MOD_NOT_FOUND, kErrorModNotFound},
-      {ERROR_BAD_EXE_FORMAT, kErrorBadExeFormat},
-      {ERROR_ACCESS_DENIED, kErrorAccessDenied},
-      {ERROR_DLL_INIT_FAILED, ERROR_DLL_INIT_FAILED},
+      {ERROR_MOD_NOT_FOUND, kErrorModNotFound},  {ERROR_BAD_EXE_FORMAT, kErrorBadExeFormat},
+      {ERROR_ACCESS_DENIED, kErrorAccessDenied}, {ERROR_DLL_INIT_FAILED, ERROR_DLL_INIT_FAILED},
       {ERROR_SUCCESS, kErrorGenFailure},  // a failure the loader did not explain
   };
   SystemCalls().load_library = [](const wchar_t*) -> void* {

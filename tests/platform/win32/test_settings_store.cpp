@@ -123,8 +123,7 @@ TEST_F(SettingsStoreTest, ValuesRoundTripThroughTheRegistry) {
   };
   auto key = Create(Hive::kCurrentUser, lorvane_key_);
   for (const Case& c : cases) {
-    ASSERT_EQ(key->SetValue(c.name, c.type, c.data.data(), static_cast<std::uint32_t>(c.data.size())),
-              kErrorSuccess)
+    ASSERT_EQ(key->SetValue(c.name, c.type, c.data.data(), static_cast<std::uint32_t>(c.data.size())), kErrorSuccess)
         << c.name;
   }
   auto reopened = Open(Hive::kCurrentUser, lorvane_key_);

@@ -6,12 +6,17 @@
 //   end of the text is invalid.
 // - Nothing is substituted: bytes the page does not define, and code points
 //   it lacks, fail instead of becoming a default or a "best fit" character.
-//   Windows' tables also pass the C1 controls (U+0080 to U+009F) through the
-//   bytes that the pages leave undefined (0x81 of 1252); those are refused
-//   as well, but for 950's 0x80, which both tables define.
+//   Windows' tables also give the bytes that the pages leave undefined a C1
+//   control (0x81 of 1252 is U+0081) or a private-use character (the
+//   user-defined rows of 936, 949 and 950); those are refused as well, but
+//   for what glibc's tables define too: 950's 0x80 and rows 0xC6 to 0xC8
+//   (U+F6B1 to U+F848), and the user-defined rows of 932 (U+E000 to
+//   U+E757).
 // - A precomposed letter the page lacks is written as a letter it has and
 //   combining marks (Vietnamese in 1258: U+1EA0 is "A" and U+0323), as
-//   glibc's decomposing converters do.
+//   glibc's decomposing converters do, composing the base with a mark where
+//   the page has that letter (U+1EAC is "Â" and U+0323). A letter is never
+//   replaced by another without a mark.
 // - ISO-8859-14 (28604) is converted from a table of ours: Windows' tables
 //   are optional there (Wine has none), and the page is small.
 //
@@ -20,8 +25,6 @@
 #include "nxconv_page.h"
 
 #include <windows.h>
-
-#include <cstring>
 
 #include "nxconv_codepages.h"
 #include "nxconv_errors.h"
@@ -36,11 +39,18 @@ constexpr int kMostUnits = 2 * kNxconvMaxCharCodes;
 constexpr int kMostDecomposedUnits = 8;
 
 bool IsC1Control(uint32_t code) { return code >= 0x80 && code <= 0x9F; }
+bool IsPrivateUse(uint32_t code) { return code >= 0xE000 && code <= 0xF8FF; }
 
-// The C1 controls a page's table really defines (glibc's and Windows' both).
-bool PageDefinesControl(int codePage, uint32_t code) { return codePage == 950 && code == 0x80; }
+// The controls and private-use characters that glibc's tables define too.
+bool DefinedByBothTables(int codePage, uint32_t code) {
+  if (codePage == 950) return code == 0x80 || (code >= 0xF6B1 && code <= 0xF848);
+  if (codePage == 932) return code >= 0xE000 && code <= 0xE757;
+  return false;
+}
 
-bool RefusedCode(int codePage, uint32_t code) { return IsC1Control(code) && !PageDefinesControl(codePage, code); }
+bool RefusedCode(int codePage, uint32_t code) {
+  return (IsC1Control(code) || IsPrivateUse(code)) && !DefinedByBothTables(codePage, code);
+}
 
 int OpenDirection(int codePage, NxconvPageCodec* codec) {
   *codec = NxconvPageCodec{};
@@ -74,22 +84,41 @@ int EncodeUnits(int codePage, const wchar_t* units, int count, unsigned char* ou
   return written;
 }
 
-// A letter as a shorter letter of the page and combining marks: the base
-// of its canonical decomposition, composed with the one mark that yields a
-// letter the page has (if any), followed by the other marks.
+// The letter of the page that a base letter and one mark compose to, or the
+// base alone for `composedMark` 0; false when that is no single character.
+bool FirstOfSpelling(const wchar_t* decomposed, int composedMark, wchar_t* first) {
+  if (composedMark == 0) {
+    *first = decomposed[0];
+    return true;
+  }
+  const wchar_t pair[2] = {decomposed[0], decomposed[composedMark]};
+  wchar_t composed[kMostDecomposedUnits];
+  if (NormalizeString(NormalizationC, pair, 2, composed, kMostDecomposedUnits) != 1) return false;
+  *first = composed[0];
+  return true;
+}
+
+// A letter as a letter of the page and at least one combining mark: the
+// base of its canonical decomposition composed with one of its marks where
+// the page has that letter, else the base alone, then the other marks.
 int EncodeDecomposed(int codePage, const wchar_t* units, int count, unsigned char* out, int room) {
   wchar_t decomposed[kMostDecomposedUnits];
   const int length = NormalizeString(NormalizationD, units, count, decomposed, kMostDecomposedUnits);
   if (length < 2) return NXCONV_ERR_UNREPRESENTABLE;
-  for (int composedMark = 0; composedMark < length; ++composedMark) {
-    wchar_t first[kMostDecomposedUnits] = {decomposed[0]};
-    int firstLength = 1;
-    if (composedMark > 0) {
-      const wchar_t pair[2] = {decomposed[0], decomposed[composedMark]};
-      firstLength = NormalizeString(NormalizationC, pair, 2, first, kMostDecomposedUnits);
-      if (firstLength != 1) continue;
-    }
-    int written = EncodeUnits(codePage, first, 1, out, room);
+  // The spellings in glibc's order: the base composed with one of the marks,
+  // then the base alone (0). With a single mark, composing it would leave
+  // one letter and no mark, a substitute: only the base is tried then.
+  int order[kMostDecomposedUnits];
+  int spellings = 0;
+  if (length > 2) {
+    for (int mark = 1; mark < length; ++mark) order[spellings++] = mark;
+  }
+  order[spellings++] = 0;
+  for (int spelling = 0; spelling < spellings; ++spelling) {
+    const int composedMark = order[spelling];
+    wchar_t first = 0;
+    if (!FirstOfSpelling(decomposed, composedMark, &first)) continue;
+    int written = EncodeUnits(codePage, &first, 1, out, room);
     for (int mark = 1; mark < length && written > 0; ++mark) {
       if (mark == composedMark) continue;
       const int more = EncodeUnits(codePage, decomposed + mark, 1, out + written, room - written);
@@ -136,14 +165,6 @@ int nxconv_page_decode(NxconvPageCodec* decoder, const unsigned char* text, int 
   if (count <= 0 || !UnitsToCodes(units, count, codes, codeCount)) return NXCONV_ERR_INVALID_INPUT;
   for (int index = 0; index < *codeCount; ++index) {
     if (RefusedCode(codePage, codes[index])) return NXCONV_ERR_INVALID_INPUT;
-  }
-  // A byte pair the table leaves undefined may still come back as the
-  // page's default character; only a character that encodes back to the
-  // same bytes is one of the page's.
-  unsigned char again[kNxconvMaxCharBytes];
-  if (EncodeUnits(codePage, units, count, again, kNxconvMaxCharBytes) != length ||
-      std::memcmp(again, text, static_cast<size_t>(length)) != 0) {
-    return NXCONV_ERR_INVALID_INPUT;
   }
   return length;
 }

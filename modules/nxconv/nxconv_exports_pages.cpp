@@ -6,9 +6,9 @@
 #include "nxconv_codepages.h"
 #include "nxconv_errors.h"
 #include "nxconv_exports.h"
-#include "nxconv_page.h"
 #include "nxconv_iscii.h"
 #include "nxconv_log.h"
+#include "nxconv_page.h"
 
 namespace {
 

@@ -58,9 +58,7 @@ void nxconv_writer_open_units(NxconvWriter* writer, uint16_t* out, int capacity)
   writer->capacity = capacity;
 }
 
-void nxconv_writer_close(NxconvWriter* writer) {
-  nxconv_page_close(&writer->encoder);
-}
+void nxconv_writer_close(NxconvWriter* writer) { nxconv_page_close(&writer->encoder); }
 
 int nxconv_writer_put(NxconvWriter* writer, const NxconvChar* character) {
   for (int index = 0; index < character->codeCount; ++index) {

@@ -7,9 +7,9 @@
 #include <type_traits>
 
 #include "charset/charset.h"
-#include "nxapi/nxapi_platform.h"
 #include "charset_convert.h"
 #include "charset_page.h"
+#include "nxapi/nxapi_platform.h"
 
 #define CHARSET_EXPORT NXAPI_EXPORT
 #define CHARSET_NAME(stem) CHARSET_EXPORT_NAME(CHARSET_CODE_PAGE, stem)

@@ -13,21 +13,21 @@ int Frame(const char* text, void* buffer, int* size, int state, int thread, void
 
 }  // namespace
 
-ESPEAK_NX_EXPORT int ESPEAK_NX(TextToBufferEX)(int, const char* text, void* buffer, int* size, int state, int thread, int,
-                                            void* syncOld, void* syncNew, int pitch, int speed, int volume, int pause,
-                                            int dictIdx, int) {
+ESPEAK_NX_EXPORT int ESPEAK_NX(TextToBufferEX)(int, const char* text, void* buffer, int* size, int state, int thread,
+                                               int, void* syncOld, void* syncNew, int pitch, int speed, int volume,
+                                               int pause, int dictIdx, int) {
   return Frame(text, buffer, size, state, thread, syncOld, syncNew, {pitch, speed, volume, pause}, dictIdx);
 }
 
 ESPEAK_NX_EXPORT int ESPEAK_NX(TextToBufferEX_UserConfig)(int, const char* text, void* buffer, int* size, int state,
-                                                       int thread, int, void* syncOld, void* syncNew, int pitch,
-                                                       int speed, int volume, int pause, int dictIdx, int,
-                                                       int configIdx) {
+                                                          int thread, int, void* syncOld, void* syncNew, int pitch,
+                                                          int speed, int volume, int pause, int dictIdx, int,
+                                                          int configIdx) {
   return Frame(text, buffer, size, state, thread, syncOld, syncNew, {pitch, speed, volume, pause}, dictIdx, configIdx);
 }
 
 ESPEAK_NX_EXPORT int ESPEAK_NX(TextToBuffer)(int, const char* text, void* buffer, int* size, int state, int thread, int,
-                                          int pitch, int speed, int volume, int pause, int, int) {
+                                             int pitch, int speed, int volume, int pause, int, int) {
   return Frame(text, buffer, size, state, thread, nullptr, nullptr, {pitch, speed, volume, pause});
 }
 

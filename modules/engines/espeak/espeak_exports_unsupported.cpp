@@ -37,6 +37,6 @@ ESPEAK_NX_EXPORT int ESPEAK_NX(RESTARTTTS)(int) { return ESPEAK_ERR_UNSUPPORTED;
 ESPEAK_NX_EXPORT int ESPEAK_NX(PAUSETTS)(int) { return ESPEAK_ERR_UNSUPPORTED; }
 
 ESPEAK_NX_EXPORT int16_t ESPEAK_NX(LOADTTS_EMB)(void*, int, const char*, const char*, int, const void*, const char*,
-                                             int) {
+                                                int) {
   return ESPEAK_ERR_UNSUPPORTED;
 }

@@ -29,7 +29,7 @@ ESPEAK_NX_EXPORT int16_t ESPEAK_NX(LOADTTS)(int, int, const char* dbPath, const 
 ESPEAK_NX_EXPORT int16_t ESPEAK_NX(UNLOADTTS)(int) { return Unload(); }
 
 ESPEAK_NX_EXPORT int16_t ESPEAK_NX(LOADTTS_EXT)(void*, int, const char* dbPath, const char*, int, const void* dbImage,
-                                             const char*, int dbImageSize) {
+                                                const char*, int dbImageSize) {
   return LoadExtended(dbPath, dbImage, dbImageSize);
 }
 
@@ -39,7 +39,9 @@ ESPEAK_NX_EXPORT int ESPEAK_NX(VerifyTTS)(int, const char* dbPath) {
   return EspeakGuard<int>(ESPEAK_LOAD_ERR_VOICE, [dbPath] { return espeak_module_verify(dbPath); });
 }
 
-ESPEAK_NX_EXPORT int ESPEAK_NX(GetTTSInfo)(int id, char*, int* out, int size) { return espeak_info_answer(id, out, size); }
+ESPEAK_NX_EXPORT int ESPEAK_NX(GetTTSInfo)(int id, char*, int* out, int size) {
+  return espeak_info_answer(id, out, size);
+}
 
 ESPEAK_NX_EXPORT const char* ESPEAK_NX(GetDefVersion)(void) { return kEspeakVersionText; }
 
@@ -81,7 +83,7 @@ ESPEAK_NX_EXPORT int ESPEAK_NX(GetFirstLastPause)(int* first, int* last) {
 }
 
 ESPEAK_NX_EXPORT void ESPEAK_NX(SetMemoryFuncPtr)(NXAPI_MALLOC_FUNC allocate, NXAPI_FREE_FUNC release,
-                                               NXAPI_REALLOC_FUNC resize) {
+                                                  NXAPI_REALLOC_FUNC resize) {
   module_memory_set_hooks(allocate, release, resize);
 }
 

@@ -82,7 +82,7 @@ TONE_NX_EXPORT int TONE_NX(UNLOAD_UserConfig)(QW_HANDLE handle, int configIdx) {
 }
 
 TONE_NX_EXPORT int TONE_NX(LOAD_UserConfig_EXT)(QW_HANDLE handle, int configIdx, const char* path, const void* buffer,
-                                          int size) {
+                                                int size) {
   return UserSlots(handle, TONE_TABLE_CONFIGURATION, configIdx, path, buffer, size, true);
 }
 

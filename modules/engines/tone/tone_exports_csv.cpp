@@ -12,7 +12,9 @@ TONE_NX_EXPORT void TONE_NX(CsvParser_Exit)(void* parser) { tone_csv_destroy(par
 
 TONE_NX_EXPORT int TONE_NX(CsvParser_GetNfields)(void* parser) { return tone_csv_field_count(parser); }
 
-TONE_NX_EXPORT const char* TONE_NX(CsvParser_GetField)(void* parser, int index) { return tone_csv_field(parser, index); }
+TONE_NX_EXPORT const char* TONE_NX(CsvParser_GetField)(void* parser, int index) {
+  return tone_csv_field(parser, index);
+}
 
 TONE_NX_EXPORT int TONE_NX(CsvParser_MakeCsv)(const char** fields, int fieldCount, char* line, int lineSize) {
   return tone_csv_make(fields, fieldCount, line, lineSize);

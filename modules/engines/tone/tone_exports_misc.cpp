@@ -12,7 +12,7 @@ TONE_NX_EXPORT int TONE_NX(RESTARTTTS)(int) { return TONE_ERR_UNSUPPORTED; }
 TONE_NX_EXPORT int TONE_NX(PAUSETTS)(int) { return TONE_ERR_UNSUPPORTED; }
 
 TONE_NX_EXPORT void TONE_NX(SetMemoryFuncPtr)(NXAPI_MALLOC_FUNC allocate, NXAPI_FREE_FUNC release,
-                                           NXAPI_REALLOC_FUNC resize) {
+                                              NXAPI_REALLOC_FUNC resize) {
   module_memory_set_hooks(allocate, release, resize);
 }
 

@@ -27,22 +27,22 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 }  // namespace
 
 TONE_NX_EXPORT int TONE_NX(TextToPhoneme)(const char* text, char* buffer, int* length, int state, int, int, int, int,
-                                       int, int format) {
+                                          int, int format) {
   return tone_analysis_query(text, TONE_TEXT_PHONEME, format, buffer, length, state);
 }
 
 TONE_NX_EXPORT int16_t TONE_NX(TextToPhonemeFile)(const char* text, const char* path, int, int, int, int, int,
-                                               int format) {
+                                                  int format) {
   return static_cast<int16_t>(tone_analysis_write(text, path, TONE_TEXT_PHONEME, format));
 }
 
 TONE_NX_EXPORT int TONE_NX(TextToTranscription)(const char* text, char* buffer, int* length, int state, int, int, int,
-                                             int, int, int) {
+                                                int, int, int) {
   return tone_analysis_query(text, TONE_TEXT_PHONEME, 0, buffer, length, state);
 }
 
 TONE_NX_EXPORT int TONE_NX(TextToTranscriptionStream)(const char* text, char* buffer, int* length, int state,
-                                                   int thread, int, int, int, int, int, int) {
+                                                      int thread, int, int, int, int, int, int) {
   if (!IsValidThread(thread)) return TONE_ERR_ARGUMENT;
   return tone_analysis_query(text, TONE_TEXT_PHONEME, 0, buffer, length, state);
 }
@@ -59,8 +59,7 @@ TONE_NX_EXPORT int16_t TONE_NX(TextToPronFile2)(const char* textPath, const char
   return static_cast<int16_t>(tone_analysis_file(textPath, pronPath, TONE_TEXT_PHONEME_LINES, 0));
 }
 
-TONE_NX_EXPORT int16_t TONE_NX(TextToRuby)(const char* text, char* buffer, int* length, int state, int, int, int,
-                                        int) {
+TONE_NX_EXPORT int16_t TONE_NX(TextToRuby)(const char* text, char* buffer, int* length, int state, int, int, int, int) {
   return static_cast<int16_t>(tone_analysis_query(text, TONE_TEXT_RUBY, 0, buffer, length, state));
 }
 

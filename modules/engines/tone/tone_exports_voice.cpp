@@ -27,12 +27,12 @@ TONE_NX_EXPORT int16_t TONE_NX(LOADTTS)(int, int, const char* dbPath, const char
 TONE_NX_EXPORT int16_t TONE_NX(UNLOADTTS)(int) { return LoadResult(tone_voice_unload()); }
 
 TONE_NX_EXPORT int16_t TONE_NX(LOADTTS_EXT)(void*, int, const char* dbPath, const char*, int, const void* dbImage,
-                                         const char* dbImageName, int dbImageSize) {
+                                            const char* dbImageName, int dbImageSize) {
   return LoadExtended(dbPath, dbImage, dbImageName, dbImageSize);
 }
 
 TONE_NX_EXPORT int16_t TONE_NX(LOADTTS_EMB)(void*, int, const char* dbPath, const char*, int, const void* dbImage,
-                                         const char* dbImageName, int dbImageSize) {
+                                            const char* dbImageName, int dbImageSize) {
   return LoadExtended(dbPath, dbImage, dbImageName, dbImageSize);
 }
 

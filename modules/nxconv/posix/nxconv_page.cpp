@@ -53,8 +53,8 @@ void ResetState(iconv_t descriptor) { iconv(descriptor, nullptr, nullptr, nullpt
 // Some decoders (1255, 1258) hold a base letter back in case a combining
 // mark follows; flushing after every character releases it, so each code
 // point is attributed to the bytes it came from.
-bool ConvertAndFlush(iconv_t descriptor, const char* input, size_t inputBytes, char* output,
-                     size_t* outputLeft, size_t* irreversible) {
+bool ConvertAndFlush(iconv_t descriptor, const char* input, size_t inputBytes, char* output, size_t* outputLeft,
+                     size_t* irreversible) {
   char* in = const_cast<char*>(input);
   size_t inLeft = inputBytes;
   const size_t result = iconv(descriptor, &in, &inLeft, &output, outputLeft);
@@ -99,8 +99,8 @@ int nxconv_page_decode(NxconvPageCodec* codec, const unsigned char* text, int av
     size_t irreversible = 0;
     ResetState(decoder);
     errno = 0;
-    if (ConvertAndFlush(decoder, reinterpret_cast<const char*>(text), length,
-                        reinterpret_cast<char*>(produced), &outputLeft, &irreversible)) {
+    if (ConvertAndFlush(decoder, reinterpret_cast<const char*>(text), length, reinterpret_cast<char*>(produced),
+                        &outputLeft, &irreversible)) {
       const int count = static_cast<int>((sizeof produced - outputLeft) / 4);
       for (int index = 0; index < count; ++index) codes[index] = LoadUnicode(produced + 4 * index);
       *codeCount = count;
@@ -120,8 +120,7 @@ int nxconv_page_encode(NxconvPageCodec* codec, uint32_t code, unsigned char (&ou
   ResetState(encoder);
   // Without //TRANSLIT iconv refuses a missing character; a conversion it
   // counts as irreversible would be a silent substitute, refused as well.
-  if (!ConvertAndFlush(encoder, unicode, sizeof unicode, reinterpret_cast<char*>(out), &outputLeft,
-                       &irreversible) ||
+  if (!ConvertAndFlush(encoder, unicode, sizeof unicode, reinterpret_cast<char*>(out), &outputLeft, &irreversible) ||
       irreversible != 0) {
     return NXCONV_ERR_UNREPRESENTABLE;
   }

@@ -129,8 +129,7 @@ int EncodeDecomposed(int codePage, const wchar_t* units, int count, unsigned cha
   return NXCONV_ERR_UNREPRESENTABLE;
 }
 
-int DecodeOwnTable(const unsigned char* text, int available, uint32_t (&codes)[kNxconvMaxCharCodes],
-                   int* codeCount) {
+int DecodeOwnTable(const unsigned char* text, int available, uint32_t (&codes)[kNxconvMaxCharCodes], int* codeCount) {
   if (available < 1) return NXCONV_ERR_INVALID_INPUT;
   codes[0] = nxconv_iso8859_14_decode(text[0]);
   *codeCount = 1;

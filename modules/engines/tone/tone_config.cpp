@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "module_path.h"
 #include "tone_engine.h"
 
 namespace {
@@ -150,7 +151,7 @@ int tone_config_load(const char* dataRoot, ToneConfig* config) {
   }
   char path[kMaxPathBytes];
   const size_t rootLength = std::strlen(dataRoot);
-  const char* separator = dataRoot[rootLength - 1] == '/' ? "" : "/";
+  const char* separator = module_is_path_separator(dataRoot[rootLength - 1]) ? "" : "/";
   const int written = std::snprintf(path, sizeof path, "%s%stone.ini", dataRoot, separator);
   if (written < 0 || static_cast<size_t>(written) >= sizeof path) return TONE_LOAD_ERR_DATA_ROOT;
   std::error_code error;

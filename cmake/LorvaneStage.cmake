@@ -16,10 +16,13 @@ file(MAKE_DIRECTORY
 # A shared library that belongs in the plug-in directory: built into the
 # stage and copied into the test stage after every build. It finds its
 # neighbours (liblorvane_process.so) through the run path $ORIGIN, in either
-# stage and wherever a host copies the folder.
+# stage and wherever a host copies the folder. A Windows DLL of a SHARED
+# target is a run-time file, not a library file, hence both directories; its
+# import library stays in the build tree, out of the stage.
 function(lorvane_stage_plugin_library target)
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${LORVANE_PLUGIN_DIR}
+    RUNTIME_OUTPUT_DIRECTORY ${LORVANE_PLUGIN_DIR}
     BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN")
   add_custom_command(TARGET ${target} POST_BUILD

@@ -13,7 +13,9 @@
 #define NXAPI_STATIC_ASSERT(condition, message) _Static_assert(condition, message)
 #endif
 
-/* Exported entry points keep default visibility; everything else is hidden. */
+/* The one export attribute of every library of the system: a library's
+ * entry points are exported (dllexport on Windows, default visibility
+ * elsewhere) and everything else stays inside it. */
 #if defined(_WIN32)
 #define NXAPI_EXPORT NXAPI_EXTERN_C __declspec(dllexport)
 #else

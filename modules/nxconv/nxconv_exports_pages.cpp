@@ -1,4 +1,4 @@
-// Code page preparation and names. Pages served through iconv need no files:
+// Code page preparation and names. Pages the system converts need no files:
 // preparing one checks that both directions open on this system. The ISCII
 // pages need their charset library, which preparing loads from `path`.
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include "nxconv_codepages.h"
 #include "nxconv_errors.h"
 #include "nxconv_exports.h"
-#include "nxconv_iconv.h"
 #include "nxconv_iscii.h"
 #include "nxconv_log.h"
+#include "nxconv_page.h"
 
 namespace {
 
@@ -17,12 +17,12 @@ constexpr int kIsoNameSize = 32;  // the least the callers' buffers hold
 int CheckServed(int codePage) {
   if (nxconv_codepage_name(codePage) == nullptr) return NXCONV_ERR_CODEPAGE;
   if (nxconv_codepage_is_utf8(codePage)) return 0;
-  iconv_t decoder = nullptr;
-  iconv_t encoder = nullptr;
+  NxconvPageCodec decoder{};
+  NxconvPageCodec encoder{};
   int result = nxconv_page_open_decoder(codePage, &decoder);
   if (result == 0) result = nxconv_page_open_encoder(codePage, &encoder);
-  nxconv_page_close(decoder);
-  nxconv_page_close(encoder);
+  nxconv_page_close(&decoder);
+  nxconv_page_close(&encoder);
   return result;
 }
 

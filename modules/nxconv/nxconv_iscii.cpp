@@ -1,13 +1,13 @@
 #include "nxconv_iscii.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <mutex>
 #include <string>
 
 #include "nxconv_errors.h"
 #include "nxconv_log.h"
+#include "platform/dynamic_library.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr IsciiPage kIsciiPages[] = {
 constexpr int kPageCount = static_cast<int>(std::size(kIsciiPages));
 
 struct Slot {
-  void* handle = nullptr;
+  platform::LibraryHandle handle = nullptr;
   NxconvIsciiLibrary library{};
 };
 
@@ -35,7 +35,7 @@ class LibraryTable {
  public:
   ~LibraryTable() {
     for (Slot& slot : slots_) {
-      if (slot.handle != nullptr) dlclose(slot.handle);
+      if (slot.handle != nullptr) platform::CloseLibrary(slot.handle);
     }
   }
 
@@ -58,25 +58,25 @@ class LibraryTable {
 
  private:
   static std::string Join(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder.back() == '/') return folder + name;
-    return folder + "/" + name;
+    if (folder.empty() || folder.back() == platform::kPathSeparator) return folder + name;
+    return folder + platform::kPathSeparator + name;
   }
 
   template <typename Function>
-  static bool Bind(void* handle, int codePage, const char* stem, Function* slot) {
+  static bool Bind(platform::LibraryHandle handle, int codePage, const char* stem, Function* slot) {
     char name[64];
     std::snprintf(name, sizeof name, "cp%d_%s", codePage, stem);
-    *slot = reinterpret_cast<Function>(dlsym(handle, name));
+    *slot = reinterpret_cast<Function>(platform::GetSymbol(handle, name));
     if (*slot == nullptr) NXCONV_LOG_E("charset library of %d lacks %s", codePage, name);
     return *slot != nullptr;
   }
 
-  // Tries "<folder>/charset<page>.so", then the same in "<folder>/bin".
+  // Tries "<folder>/charset<page>.so" (.dll), then the same in "<folder>/bin".
   bool LoadFrom(int index, const std::string& folder) {
     const int codePage = kIsciiPages[index].codePage;
-    const std::string file = "charset" + std::to_string(codePage) + ".so";
+    const std::string file = "charset" + std::to_string(codePage) + platform::kLibrarySuffix;
     for (const std::string& path : {Join(folder, file), Join(Join(folder, "bin"), file)}) {
-      void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      platform::LibraryHandle handle = platform::OpenLibrary(path);
       if (handle == nullptr) continue;
       NxconvIsciiLibrary library{codePage, nullptr, nullptr, nullptr, nullptr};
       const bool bound = Bind(handle, codePage, "mcstoucs", &library.mcstoucs) &&
@@ -84,7 +84,7 @@ class LibraryTable {
                          Bind(handle, codePage, "ucstomcs4sync", &library.ucstomcs4sync) &&
                          Bind(handle, codePage, "utf8tomcs4sync", &library.utf8tomcs4sync);
       if (!bound) {
-        dlclose(handle);
+        platform::CloseLibrary(handle);
         continue;
       }
       slots_[index].handle = handle;

@@ -1,6 +1,6 @@
 // The ISCII code pages (57003 Bengali, 57004 Tamil, 57005 Telugu, 57008
 // Kannada), which iconv lacks: each is served by its charset library
-// (charset<page>.so), loaded on demand from the folder the SDK names when
+// (charset<page>.so or .dll), loaded on demand from the folder the SDK names when
 // it prepares the page, else from the converter's library path.
 //
 // Loaded libraries stay loaded until the converter itself is unloaded: a

@@ -33,8 +33,7 @@ int NextBytes(NxconvReader* reader, NxconvChar* character) {
     length = nxconv_utf8_decode(text, available, &character->codes[0]);
     character->codeCount = 1;
   } else {
-    length = nxconv_page_decode(reader->decoder, text, available, character->codes,
-                                &character->codeCount);
+    length = nxconv_page_decode(&reader->decoder, text, available, character->codes, &character->codeCount);
   }
   if (length < 0) return length;
   character->length = length;
@@ -60,10 +59,7 @@ void nxconv_reader_open_units(NxconvReader* reader, const uint16_t* units, int c
   reader->codePage = 0;
 }
 
-void nxconv_reader_close(NxconvReader* reader) {
-  nxconv_page_close(reader->decoder);
-  reader->decoder = nullptr;
-}
+void nxconv_reader_close(NxconvReader* reader) { nxconv_page_close(&reader->decoder); }
 
 int nxconv_reader_next(NxconvReader* reader, NxconvChar* character) {
   if (reader->position >= reader->end) return 0;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "nxconv_iconv.h"
+#include "nxconv_page.h"
 
 struct NxconvChar {
   uint32_t codes[kNxconvMaxCharCodes];
@@ -20,8 +20,8 @@ struct NxconvReader {
   const uint16_t* units;       // UTF-16 sources
   int end;                     // elements before the count or the first NUL
   int position;                // next element to read
-  int codePage;                // byte sources: 65001 or a page served by iconv
-  iconv_t decoder;             // open for iconv pages only
+  int codePage;                // byte sources: 65001 or a page the system converts
+  NxconvPageCodec decoder;     // open for the system's pages only
 };
 
 // 0, or NXCONV_ERR_CODEPAGE for a page that is not served.

@@ -34,7 +34,7 @@ int PutBytes(NxconvWriter* writer, uint32_t code, int sourceOffset) {
     count = nxconv_utf8_length(code);
     if (count > 0) nxconv_utf8_encode(code, encoded);
   } else {
-    count = nxconv_page_encode(writer->encoder, code, encoded);
+    count = nxconv_page_encode(&writer->encoder, code, encoded);
   }
   if (count < 0) return count;
   return AppendBytes(writer, encoded, count, sourceOffset);
@@ -58,10 +58,7 @@ void nxconv_writer_open_units(NxconvWriter* writer, uint16_t* out, int capacity)
   writer->capacity = capacity;
 }
 
-void nxconv_writer_close(NxconvWriter* writer) {
-  nxconv_page_close(writer->encoder);
-  writer->encoder = nullptr;
-}
+void nxconv_writer_close(NxconvWriter* writer) { nxconv_page_close(&writer->encoder); }
 
 int nxconv_writer_put(NxconvWriter* writer, const NxconvChar* character) {
   for (int index = 0; index < character->codeCount; ++index) {

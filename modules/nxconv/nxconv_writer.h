@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "nxconv_iconv.h"
+#include "nxconv_page.h"
 #include "nxconv_reader.h"
 
 struct NxconvWriter {
@@ -18,8 +18,8 @@ struct NxconvWriter {
   int* map;              // byte outputs, optional
   int capacity;          // elements, terminator excluded
   int length;            // elements written so far
-  int codePage;          // byte outputs: 65001 or a page served by iconv
-  iconv_t encoder;       // open for iconv pages only
+  int codePage;          // byte outputs: 65001 or a page the system converts
+  NxconvPageCodec encoder;  // open for the system's pages only
 };
 
 // 0, or NXCONV_ERR_CODEPAGE for a page that is not served.

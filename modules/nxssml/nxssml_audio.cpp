@@ -27,7 +27,7 @@ std::string UniqueName(const fs::path& source) {
 std::FILE* CreateNew(const fs::path& folder, const fs::path& source, fs::path* created) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     *created = folder / UniqueName(source);
-    if (std::FILE* file = std::fopen(created->c_str(), "wbx")) return file;
+    if (std::FILE* file = std::fopen(created->string().c_str(), "wbx")) return file;
   }
   return nullptr;
 }
@@ -44,7 +44,7 @@ std::string CopyToTemporary(const std::string& source) {
   fs::path created;
   std::FILE* out = CreateNew(folder, source, &created);
   if (out == nullptr) {
-    NXSSML_LOG_E("cannot create a copy of %s in %s", source.c_str(), folder.c_str());
+    NXSSML_LOG_E("cannot create a copy of %s in %s", source.c_str(), folder.string().c_str());
     return {};
   }
   char chunk[16384];

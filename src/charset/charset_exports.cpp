@@ -9,8 +9,9 @@
 #include "charset/charset.h"
 #include "charset_convert.h"
 #include "charset_page.h"
+#include "nxapi/nxapi_platform.h"
 
-#define CHARSET_EXPORT extern "C" __attribute__((visibility("default")))
+#define CHARSET_EXPORT NXAPI_EXPORT
 #define CHARSET_NAME(stem) CHARSET_EXPORT_NAME(CHARSET_CODE_PAGE, stem)
 
 // Each declared with its typedef, so a definition of another shape fails

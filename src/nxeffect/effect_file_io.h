@@ -1,10 +1,9 @@
 // What raw and WAV file processing share: the input read in whole pieces,
 // an output file that is deleted again unless the job succeeds, a handle
 // held for the length of a job, and the piece-by-piece processing itself.
-// Failures leave the cause in errno.
+// Failures leave the cause in errno. The files are the system's own
+// (effect_file_posix.cpp, effect_file_win32.cpp), always in binary mode.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +22,7 @@ class InputFile {
 
   bool IsOpen() const { return fd_ >= 0; }
   // Reads up to `length` bytes, fewer only at the end of the file; -1 on failure.
-  ssize_t Read(void* bytes, std::size_t length);
+  int64_t Read(void* bytes, std::size_t length);
   // Reads exactly `length` bytes; a short file fails with errno 22.
   bool ReadExact(void* bytes, std::size_t length);
   // The bytes between the read position and the end of the file; -1 on failure.
@@ -33,6 +32,7 @@ class InputFile {
 
  private:
   int fd_;
+  std::string path_;
 };
 
 class OutputFile {
@@ -57,8 +57,10 @@ class OutputFile {
   int fd_;
   std::string path_;
   bool regular_ = false;  // only a regular file of ours is ever deleted
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  // Which file we created, where the system can tell (device and file
+  // number); a file that has replaced ours at the path is never deleted.
+  uint64_t device_ = 0;
+  uint64_t inode_ = 0;
 };
 
 // One library user with one open handle, for the length of a file job.

@@ -7,6 +7,7 @@
 
 #include "options.h"
 #include "plugin.h"
+#include "process_io.h"
 #include "speak.h"
 #include "voice_list.h"
 
@@ -50,7 +51,7 @@ int SpeakText(const say::PluginFunctions& plugin, const say::Options& options,
 int Run(const say::Options& options) {
   // The plug-in's log would otherwise share the terminal with the marks;
   // it still goes to its file. A user's own setting wins.
-  setenv("LORVANE_LOG_CONSOLE", "0", 0);
+  say::SetEnvironmentDefault("LORVANE_LOG_CONSOLE", "0");
   say::Plugin library(options.plugin_path);
   const say::PluginFunctions& plugin = library.fn();
   say::InstallIndexCallback(plugin);

@@ -71,7 +71,9 @@ Plugin::Plugin(const std::string& path) {
 
 Plugin::~Plugin() { platform::CloseLibrary(library_); }
 
-std::string DefaultPluginPath() { return (StageDir() / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so").string(); }
+// The plug-in's file name on this system (libKSN_Lorvane.so, KSN_Lorvane.dll)
+// comes from the build.
+std::string DefaultPluginPath() { return (StageDir() / "KSN_Lorvane" / "bin" / LORVANE_PLUGIN_FILE_NAME).string(); }
 
 std::string DefaultVoicesDir() { return StageDir().string(); }
 

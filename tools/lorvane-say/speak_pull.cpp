@@ -2,15 +2,13 @@
 // by block as it is synthesized, and each block is written at once, so a
 // player reading the pipe starts before the text is done. Standard output
 // carries nothing but the audio; messages and marks go to standard error.
-#include <unistd.h>
-
-#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/nx_engine.h"
+#include "process_io.h"
 #include "speak.h"
 #include "voice_handle.h"
 
@@ -48,26 +46,13 @@ void WavHeader(unsigned char (&header)[kWavHeaderBytes], int rate, std::uint32_t
   PutLe(header + 40, data_bytes, 4);
 }
 
-// Writes all of `bytes` to standard output; false once the reader is gone.
-bool WriteOut(const void* bytes, std::size_t count) {
-  const char* at = static_cast<const char*>(bytes);
-  while (count > 0) {
-    const ssize_t written = ::write(STDOUT_FILENO, at, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    at += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 // Standard output redirected to a file gets the real sizes once the speech
 // is complete; a pipe keeps the stream header.
 void FinishWavFile(int rate, std::uint64_t data_bytes) {
-  if (data_bytes > kUnknownLength - 36 || ::lseek(STDOUT_FILENO, 0, SEEK_SET) != 0) return;
+  if (data_bytes > kUnknownLength - 36 || !RewindAudioOutput()) return;
   unsigned char header[kWavHeaderBytes];
   WavHeader(header, rate, static_cast<std::uint32_t>(data_bytes));
-  WriteOut(header, sizeof header);
+  WriteAudioOutput(header, sizeof header);
 }
 
 // The rate the audio leaves at: the one asked for, else the voice's own.
@@ -104,7 +89,7 @@ int PullToOutput(const PluginFunctions& plugin, const Options& options, VOICE_IN
       *end = PullEnd::kFinished;
       return n;
     }
-    const bool delivered = WriteOut(block, static_cast<std::size_t>(n));
+    const bool delivered = WriteAudioOutput(block, static_cast<std::size_t>(n));
     plugin.FreeBuffer(block);
     if (!delivered) {
       *end = PullEnd::kReaderGone;
@@ -135,16 +120,16 @@ int SpeakToStandardOutput(const PluginFunctions& plugin, const Options& options,
     }
   }
   const int rate = OutputRate(plugin, options, engine);
+  // A reader that leaves early (| head) ends the speech, not the program.
+  PrepareAudioOutput();
   if (!options.raw) {
     unsigned char header[kWavHeaderBytes];
     WavHeader(header, rate, kUnknownLength);
-    if (!WriteOut(header, sizeof header)) return kExitOk;
+    if (!WriteAudioOutput(header, sizeof header)) return kExitOk;
   }
   if (int code = plugin.BufferOpen(handle, options.text.c_str(), -1, kTextTypeUtf8Ssml, kFrameBlocks); code != 0) {
     return FailStep(plugin, handle, "opening the speech", code);
   }
-  // A reader that leaves early (| head) ends the speech, not the program.
-  std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGINT, OnInterrupt);
   PullEnd end = PullEnd::kFinished;
   std::uint64_t written = 0;

@@ -17,6 +17,9 @@
 
 #include "lrt_attributes.h"
 #define ESPEAK_EXPORT LRT_EXPORT
+// Entry points under their neutral names, which the module build exports
+// under their suffixed ones.
+#define ESPEAK_NX_EXPORT LRT_RENAMED_EXPORT
 
 // The neutral name of a stem: ESPEAK_NX(LOADTTS) is espeak_nx_LOADTTS,
 // exported as NX_LOADTTS_ENG by the English module. The build's name table
@@ -25,9 +28,11 @@
 
 #define ESPEAK_NAME_NX_ENTRY_LANG_SUFFIX(stem) ESPEAK_NX(stem)
 #define ESPEAK_NAME_NX_ENTRY_NO_SUFFIX(stem) NX_##stem
+#define ESPEAK_EXPORT_NX_ENTRY_LANG_SUFFIX ESPEAK_NX_EXPORT
+#define ESPEAK_EXPORT_NX_ENTRY_NO_SUFFIX ESPEAK_EXPORT
 
 #define ESPEAK_DECLARE_ENTRY(stem, form, need, suffix) \
-  ESPEAK_EXPORT std::remove_pointer_t<NX_##stem##_##form> ESPEAK_NAME_##suffix(stem);
+  ESPEAK_EXPORT_##suffix std::remove_pointer_t<NX_##stem##_##form> ESPEAK_NAME_##suffix(stem);
 NX_ENGINE_ENTRY_POINTS(ESPEAK_DECLARE_ENTRY)
 #undef ESPEAK_DECLARE_ENTRY
 

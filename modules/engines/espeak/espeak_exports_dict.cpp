@@ -13,40 +13,40 @@ int16_t DictCall(Body&& body) {
 
 }  // namespace
 
-ESPEAK_EXPORT int16_t ESPEAK_NX(LOAD_UserDict)(int dictIdx, const char* path) {
+ESPEAK_NX_EXPORT int16_t ESPEAK_NX(LOAD_UserDict)(int dictIdx, const char* path) {
   return DictCall([&] { return espeak_userdict_load(ESPEAK_TABLE_DICTIONARY, dictIdx, path, nullptr, 0); });
 }
 
-ESPEAK_EXPORT int16_t ESPEAK_NX(LOAD_UserDict_EXT)(int dictIdx, const char* path, const void* buffer, int size) {
+ESPEAK_NX_EXPORT int16_t ESPEAK_NX(LOAD_UserDict_EXT)(int dictIdx, const char* path, const void* buffer, int size) {
   return DictCall([&] { return espeak_userdict_load(ESPEAK_TABLE_DICTIONARY, dictIdx, path, buffer, size); });
 }
 
-ESPEAK_EXPORT int16_t ESPEAK_NX(UNLOAD_UserDict)(int dictIdx) {
+ESPEAK_NX_EXPORT int16_t ESPEAK_NX(UNLOAD_UserDict)(int dictIdx) {
   return DictCall([&] { return espeak_userdict_unload(ESPEAK_TABLE_DICTIONARY, dictIdx); });
 }
 
-ESPEAK_EXPORT int16_t ESPEAK_NX(UNLOAD_UserDict_EXT)(int dictIdx) {
+ESPEAK_NX_EXPORT int16_t ESPEAK_NX(UNLOAD_UserDict_EXT)(int dictIdx) {
   return DictCall([&] { return espeak_userdict_unload(ESPEAK_TABLE_DICTIONARY, dictIdx); });
 }
 
-ESPEAK_EXPORT int16_t ESPEAK_NX(LOAD_UserConfig)(int configIdx, const char* path) {
+ESPEAK_NX_EXPORT int16_t ESPEAK_NX(LOAD_UserConfig)(int configIdx, const char* path) {
   return DictCall([&] { return espeak_userdict_load(ESPEAK_TABLE_CONFIGURATION, configIdx, path, nullptr, 0); });
 }
 
-ESPEAK_EXPORT int16_t ESPEAK_NX(LOAD_UserConfig_EXT)(int configIdx, const char* path, const void* buffer, int size) {
+ESPEAK_NX_EXPORT int16_t ESPEAK_NX(LOAD_UserConfig_EXT)(int configIdx, const char* path, const void* buffer, int size) {
   return DictCall([&] { return espeak_userdict_load(ESPEAK_TABLE_CONFIGURATION, configIdx, path, buffer, size); });
 }
 
-ESPEAK_EXPORT int16_t ESPEAK_NX(UNLOAD_UserConfig)(int configIdx) {
+ESPEAK_NX_EXPORT int16_t ESPEAK_NX(UNLOAD_UserConfig)(int configIdx) {
   return DictCall([&] { return espeak_userdict_unload(ESPEAK_TABLE_CONFIGURATION, configIdx); });
 }
 
-ESPEAK_EXPORT int16_t ESPEAK_NX(UNLOAD_UserConfig_EXT)(int configIdx) {
+ESPEAK_NX_EXPORT int16_t ESPEAK_NX(UNLOAD_UserConfig_EXT)(int configIdx) {
   return DictCall([&] { return espeak_userdict_unload(ESPEAK_TABLE_CONFIGURATION, configIdx); });
 }
 
 // Id 0: the slots of each table. Other limits belong to other engines'
 // dictionary formats.
-ESPEAK_EXPORT int ESPEAK_NX(GetUserDictLimit)(int limitId) {
+ESPEAK_NX_EXPORT int ESPEAK_NX(GetUserDictLimit)(int limitId) {
   return limitId == kLimitSlots ? ESPEAK_USER_SLOTS : ESPEAK_ERR_UNSUPPORTED;
 }

@@ -55,8 +55,8 @@ int WriteText(const char* text, const char* path, const EspeakProsody& requested
 
 }  // namespace
 
-ESPEAK_EXPORT int ESPEAK_NX(TextToFile)(const char* text, const char* path, int, int pitch, int speed, int volume,
-                                        int pause, int, int) {
+ESPEAK_NX_EXPORT int ESPEAK_NX(TextToFile)(const char* text, const char* path, int, int pitch, int speed, int volume,
+                                           int pause, int, int) {
   return EspeakGuard<int>(ESPEAK_ERR_FILE,
                           [&] { return WriteText(text, path, EspeakProsody{pitch, speed, volume, pause}); });
 }

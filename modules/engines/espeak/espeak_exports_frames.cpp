@@ -13,28 +13,28 @@ int Frame(const char* text, void* buffer, int* size, int state, int thread, void
 
 }  // namespace
 
-ESPEAK_EXPORT int ESPEAK_NX(TextToBufferEX)(int, const char* text, void* buffer, int* size, int state, int thread, int,
-                                            void* syncOld, void* syncNew, int pitch, int speed, int volume, int pause,
-                                            int dictIdx, int) {
+ESPEAK_NX_EXPORT int ESPEAK_NX(TextToBufferEX)(int, const char* text, void* buffer, int* size, int state, int thread,
+                                               int, void* syncOld, void* syncNew, int pitch, int speed, int volume,
+                                               int pause, int dictIdx, int) {
   return Frame(text, buffer, size, state, thread, syncOld, syncNew, {pitch, speed, volume, pause}, dictIdx);
 }
 
-ESPEAK_EXPORT int ESPEAK_NX(TextToBufferEX_UserConfig)(int, const char* text, void* buffer, int* size, int state,
-                                                       int thread, int, void* syncOld, void* syncNew, int pitch,
-                                                       int speed, int volume, int pause, int dictIdx, int,
-                                                       int configIdx) {
+ESPEAK_NX_EXPORT int ESPEAK_NX(TextToBufferEX_UserConfig)(int, const char* text, void* buffer, int* size, int state,
+                                                          int thread, int, void* syncOld, void* syncNew, int pitch,
+                                                          int speed, int volume, int pause, int dictIdx, int,
+                                                          int configIdx) {
   return Frame(text, buffer, size, state, thread, syncOld, syncNew, {pitch, speed, volume, pause}, dictIdx, configIdx);
 }
 
-ESPEAK_EXPORT int ESPEAK_NX(TextToBuffer)(int, const char* text, void* buffer, int* size, int state, int thread, int,
-                                          int pitch, int speed, int volume, int pause, int, int) {
+ESPEAK_NX_EXPORT int ESPEAK_NX(TextToBuffer)(int, const char* text, void* buffer, int* size, int state, int thread, int,
+                                             int pitch, int speed, int volume, int pause, int, int) {
   return Frame(text, buffer, size, state, thread, nullptr, nullptr, {pitch, speed, volume, pause});
 }
 
-ESPEAK_EXPORT void* ESPEAK_NX(AllocSyncInfo_New)(void) { return espeak_sync_allocate(); }
+ESPEAK_NX_EXPORT void* ESPEAK_NX(AllocSyncInfo_New)(void) { return espeak_sync_allocate(); }
 
-ESPEAK_EXPORT void ESPEAK_NX(FreeSyncInfo_New)(void* syncInfo) { espeak_sync_release(syncInfo); }
+ESPEAK_NX_EXPORT void ESPEAK_NX(FreeSyncInfo_New)(void* syncInfo) { espeak_sync_release(syncInfo); }
 
-ESPEAK_EXPORT void ESPEAK_NX(InitSyncInfo_New)(void* syncInfo) {
+ESPEAK_NX_EXPORT void ESPEAK_NX(InitSyncInfo_New)(void* syncInfo) {
   espeak_sync_clear(static_cast<NX_SYNC_INFO_NEW*>(syncInfo));
 }

@@ -24,34 +24,36 @@ int16_t LoadExtended(const char* dbPath, const void* dbImage, int dbImageSize) {
 
 }  // namespace
 
-ESPEAK_EXPORT int16_t ESPEAK_NX(LOADTTS)(int, int, const char* dbPath, const char*) { return Load(dbPath); }
+ESPEAK_NX_EXPORT int16_t ESPEAK_NX(LOADTTS)(int, int, const char* dbPath, const char*) { return Load(dbPath); }
 
-ESPEAK_EXPORT int16_t ESPEAK_NX(UNLOADTTS)(int) { return Unload(); }
+ESPEAK_NX_EXPORT int16_t ESPEAK_NX(UNLOADTTS)(int) { return Unload(); }
 
-ESPEAK_EXPORT int16_t ESPEAK_NX(LOADTTS_EXT)(void*, int, const char* dbPath, const char*, int, const void* dbImage,
-                                             const char*, int dbImageSize) {
+ESPEAK_NX_EXPORT int16_t ESPEAK_NX(LOADTTS_EXT)(void*, int, const char* dbPath, const char*, int, const void* dbImage,
+                                                const char*, int dbImageSize) {
   return LoadExtended(dbPath, dbImage, dbImageSize);
 }
 
-ESPEAK_EXPORT int16_t ESPEAK_NX(UNLOADTTS_EXT)(int) { return Unload(); }
+ESPEAK_NX_EXPORT int16_t ESPEAK_NX(UNLOADTTS_EXT)(int) { return Unload(); }
 
-ESPEAK_EXPORT int ESPEAK_NX(VerifyTTS)(int, const char* dbPath) {
+ESPEAK_NX_EXPORT int ESPEAK_NX(VerifyTTS)(int, const char* dbPath) {
   return EspeakGuard<int>(ESPEAK_LOAD_ERR_VOICE, [dbPath] { return espeak_module_verify(dbPath); });
 }
 
-ESPEAK_EXPORT int ESPEAK_NX(GetTTSInfo)(int id, char*, int* out, int size) { return espeak_info_answer(id, out, size); }
+ESPEAK_NX_EXPORT int ESPEAK_NX(GetTTSInfo)(int id, char*, int* out, int size) {
+  return espeak_info_answer(id, out, size);
+}
 
-ESPEAK_EXPORT const char* ESPEAK_NX(GetDefVersion)(void) { return kEspeakVersionText; }
+ESPEAK_NX_EXPORT const char* ESPEAK_NX(GetDefVersion)(void) { return kEspeakVersionText; }
 
-ESPEAK_EXPORT const char* ESPEAK_NX(GetSpeakerName)(int) {
+ESPEAK_NX_EXPORT const char* ESPEAK_NX(GetSpeakerName)(int) {
   return EspeakGuard<const char*>("", [] { return espeak_module_speaker_name(); });
 }
 
-ESPEAK_EXPORT int ESPEAK_NX(SetPitchSpeedVolumePause)(int pitch, int speed, int volume, int pause, int) {
+ESPEAK_NX_EXPORT int ESPEAK_NX(SetPitchSpeedVolumePause)(int pitch, int speed, int volume, int pause, int) {
   return espeak_module_set_prosody(EspeakProsody{pitch, speed, volume, pause});
 }
 
-ESPEAK_EXPORT int ESPEAK_NX(GetPitchSpeedVolumePause)(int* pitch, int* speed, int* volume, int* pause, int) {
+ESPEAK_NX_EXPORT int ESPEAK_NX(GetPitchSpeedVolumePause)(int* pitch, int* speed, int* volume, int* pause, int) {
   const EspeakProsody stored = espeak_module_settings().prosody;
   if (pitch != nullptr) *pitch = stored.pitch;
   if (speed != nullptr) *speed = stored.speed;
@@ -60,19 +62,19 @@ ESPEAK_EXPORT int ESPEAK_NX(GetPitchSpeedVolumePause)(int* pitch, int* speed, in
   return 1;
 }
 
-ESPEAK_EXPORT int ESPEAK_NX(SetCommaPause)(int pause, int) { return espeak_module_set_comma_pause(pause); }
+ESPEAK_NX_EXPORT int ESPEAK_NX(SetCommaPause)(int pause, int) { return espeak_module_set_comma_pause(pause); }
 
-ESPEAK_EXPORT int16_t ESPEAK_NX(GetCommaPause)(int* pause, int) {
+ESPEAK_NX_EXPORT int16_t ESPEAK_NX(GetCommaPause)(int* pause, int) {
   if (pause == nullptr) return ESPEAK_ERR_ARGUMENT;
   *pause = espeak_module_settings().comma_pause;
   return 1;
 }
 
-ESPEAK_EXPORT int ESPEAK_NX(SetFirstLastPause)(int first, int last) {
+ESPEAK_NX_EXPORT int ESPEAK_NX(SetFirstLastPause)(int first, int last) {
   return espeak_module_set_first_last(first, last);
 }
 
-ESPEAK_EXPORT int ESPEAK_NX(GetFirstLastPause)(int* first, int* last) {
+ESPEAK_NX_EXPORT int ESPEAK_NX(GetFirstLastPause)(int* first, int* last) {
   if (first == nullptr && last == nullptr) return ESPEAK_ERR_ARGUMENT;
   const EspeakSettings settings = espeak_module_settings();
   if (first != nullptr) *first = settings.first_pause;
@@ -80,24 +82,24 @@ ESPEAK_EXPORT int ESPEAK_NX(GetFirstLastPause)(int* first, int* last) {
   return 1;
 }
 
-ESPEAK_EXPORT void ESPEAK_NX(SetMemoryFuncPtr)(NXAPI_MALLOC_FUNC allocate, NXAPI_FREE_FUNC release,
-                                               NXAPI_REALLOC_FUNC resize) {
+ESPEAK_NX_EXPORT void ESPEAK_NX(SetMemoryFuncPtr)(NXAPI_MALLOC_FUNC allocate, NXAPI_FREE_FUNC release,
+                                                  NXAPI_REALLOC_FUNC resize) {
   module_memory_set_hooks(allocate, release, resize);
 }
 
 // Nothing is held after a load but the voice's name.
-ESPEAK_EXPORT void ESPEAK_NX(DestroyWindow)(void) {}
+ESPEAK_NX_EXPORT void ESPEAK_NX(DestroyWindow)(void) {}
 
 // The highlight type and the parenthesis count change nothing espeak-ng
 // reads; the SDK sets the first before every text, so they are checked and
 // accepted.
-ESPEAK_EXPORT int ESPEAK_NX(SetTextTypeForHighlight)(int highlight) {
+ESPEAK_NX_EXPORT int ESPEAK_NX(SetTextTypeForHighlight)(int highlight) {
   return highlight == 0 || highlight == 1 ? 0 : ESPEAK_ERR_ARGUMENT;
 }
 
-ESPEAK_EXPORT int ESPEAK_NX(SetParenthesisCharNumber)(int charNumber) {
+ESPEAK_NX_EXPORT int ESPEAK_NX(SetParenthesisCharNumber)(int charNumber) {
   return charNumber >= 0 ? 0 : ESPEAK_ERR_ARGUMENT;
 }
 
 // espeak-ng has no emphasis factor to set.
-ESPEAK_EXPORT int ESPEAK_NX(SetEmphasisFactor)(int, int) { return ESPEAK_ERR_UNSUPPORTED; }
+ESPEAK_NX_EXPORT int ESPEAK_NX(SetEmphasisFactor)(int, int) { return ESPEAK_ERR_UNSUPPORTED; }

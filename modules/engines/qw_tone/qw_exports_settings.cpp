@@ -73,19 +73,19 @@ TONE_EXPORT int qwwrapper_UNLOAD_UserDict_EXT(QW_HANDLE handle, int dictIdx) {
   return UserSlots(handle, TONE_TABLE_DICTIONARY, dictIdx, nullptr, nullptr, 0, false);
 }
 
-TONE_EXPORT int TONE_NX(LOAD_UserConfig)(QW_HANDLE handle, int configIdx, const char* path) {
+TONE_NX_EXPORT int TONE_NX(LOAD_UserConfig)(QW_HANDLE handle, int configIdx, const char* path) {
   return UserSlots(handle, TONE_TABLE_CONFIGURATION, configIdx, path, nullptr, 0, true);
 }
 
-TONE_EXPORT int TONE_NX(UNLOAD_UserConfig)(QW_HANDLE handle, int configIdx) {
+TONE_NX_EXPORT int TONE_NX(UNLOAD_UserConfig)(QW_HANDLE handle, int configIdx) {
   return UserSlots(handle, TONE_TABLE_CONFIGURATION, configIdx, nullptr, nullptr, 0, false);
 }
 
-TONE_EXPORT int TONE_NX(LOAD_UserConfig_EXT)(QW_HANDLE handle, int configIdx, const char* path, const void* buffer,
-                                          int size) {
+TONE_NX_EXPORT int TONE_NX(LOAD_UserConfig_EXT)(QW_HANDLE handle, int configIdx, const char* path, const void* buffer,
+                                                int size) {
   return UserSlots(handle, TONE_TABLE_CONFIGURATION, configIdx, path, buffer, size, true);
 }
 
-TONE_EXPORT int TONE_NX(UNLOAD_UserConfig_EXT)(QW_HANDLE handle, int configIdx) {
+TONE_NX_EXPORT int TONE_NX(UNLOAD_UserConfig_EXT)(QW_HANDLE handle, int configIdx) {
   return UserSlots(handle, TONE_TABLE_CONFIGURATION, configIdx, nullptr, nullptr, 0, false);
 }

@@ -1,13 +1,13 @@
 #include "tone_config.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
+#include "module_path.h"
 #include "tone_engine.h"
 
 namespace {
@@ -90,9 +90,11 @@ bool ParseLine(const char* begin, const char* end, ToneConfig* config) {
   return ApplySetting(key, keyEnd, value, end, config);
 }
 
+// std::filesystem rather than stat: the Windows runtime's stat refuses a
+// folder named with a trailing separator, as the SDK names data roots.
 bool IsDirectory(const char* path) {
-  struct stat info;
-  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
 }
 
 // Reads a whole small file; false when it cannot be read or is too large.
@@ -149,14 +151,15 @@ int tone_config_load(const char* dataRoot, ToneConfig* config) {
   }
   char path[kMaxPathBytes];
   const size_t rootLength = std::strlen(dataRoot);
-  const char* separator = dataRoot[rootLength - 1] == '/' ? "" : "/";
+  const char* separator = module_is_path_separator(dataRoot[rootLength - 1]) ? "" : "/";
   const int written = std::snprintf(path, sizeof path, "%s%stone.ini", dataRoot, separator);
   if (written < 0 || static_cast<size_t>(written) >= sizeof path) return TONE_LOAD_ERR_DATA_ROOT;
-  struct stat info;
-  if (stat(path, &info) != 0) return TONE_LOAD_OK;  // no tone.ini: the defaults
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) return TONE_LOAD_OK;  // no tone.ini: the defaults
   char* content = nullptr;
   long length = 0;
-  if (!S_ISREG(info.st_mode) || !ReadSmallFile(path, &content, &length)) return TONE_LOAD_ERR_INI;
+  if (!std::filesystem::is_regular_file(status) || !ReadSmallFile(path, &content, &length)) return TONE_LOAD_ERR_INI;
   const int result = tone_config_parse(content, length, config);
   std::free(content);
   return result;

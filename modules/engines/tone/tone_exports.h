@@ -18,6 +18,9 @@
 
 #include "lrt_attributes.h"
 #define TONE_EXPORT LRT_EXPORT
+// Entry points under their neutral names, which the module build exports
+// under their suffixed ones.
+#define TONE_NX_EXPORT LRT_RENAMED_EXPORT
 
 // The neutral name of a stem: TONE_NX(LOADTTS) is tone_nx_LOADTTS, exported
 // as NX_LOADTTS_ENG by the English module. The build's name table takes
@@ -26,6 +29,8 @@
 
 #define TONE_NAME_NX_ENTRY_LANG_SUFFIX(stem) TONE_NX(stem)
 #define TONE_NAME_NX_ENTRY_NO_SUFFIX(stem) NX_##stem
+#define TONE_EXPORT_NX_ENTRY_LANG_SUFFIX TONE_NX_EXPORT
+#define TONE_EXPORT_NX_ENTRY_NO_SUFFIX TONE_EXPORT
 
 // The qw wrapper calls its user configuration stems with a handle first.
 #if defined(TONE_QW_FAMILY)
@@ -42,7 +47,7 @@
 #define TONE_ENTRY_TYPE(stem, form) TONE_SECOND_OF(TONE_QW_TYPE_##stem, NX_##stem##_##form)
 
 #define TONE_DECLARE_ENTRY(stem, form, need, suffix) \
-  TONE_EXPORT std::remove_pointer_t<TONE_ENTRY_TYPE(stem, form)> TONE_NAME_##suffix(stem);
+  TONE_EXPORT_##suffix std::remove_pointer_t<TONE_ENTRY_TYPE(stem, form)> TONE_NAME_##suffix(stem);
 NX_ENGINE_ENTRY_POINTS(TONE_DECLARE_ENTRY)
 #undef TONE_DECLARE_ENTRY
 

@@ -34,59 +34,59 @@ bool IsPhoneticByte(char c) {
 
 }  // namespace
 
-TONE_EXPORT int16_t TONE_NX(LOAD_UserDict)(int dictIdx, const char* path) {
+TONE_NX_EXPORT int16_t TONE_NX(LOAD_UserDict)(int dictIdx, const char* path) {
   return DictResult(tone_userdict_load(TONE_TABLE_DICTIONARY, dictIdx, path, nullptr, 0));
 }
 
-TONE_EXPORT int16_t TONE_NX(UNLOAD_UserDict)(int dictIdx) {
+TONE_NX_EXPORT int16_t TONE_NX(UNLOAD_UserDict)(int dictIdx) {
   return DictResult(tone_userdict_unload(TONE_TABLE_DICTIONARY, dictIdx));
 }
 
-TONE_EXPORT int16_t TONE_NX(LOAD_UserDict_EXT)(int dictIdx, const char* path, const void* buffer, int size) {
+TONE_NX_EXPORT int16_t TONE_NX(LOAD_UserDict_EXT)(int dictIdx, const char* path, const void* buffer, int size) {
   return DictResult(tone_userdict_load(TONE_TABLE_DICTIONARY, dictIdx, path, buffer, size));
 }
 
-TONE_EXPORT int16_t TONE_NX(UNLOAD_UserDict_EXT)(int dictIdx) {
+TONE_NX_EXPORT int16_t TONE_NX(UNLOAD_UserDict_EXT)(int dictIdx) {
   return DictResult(tone_userdict_unload(TONE_TABLE_DICTIONARY, dictIdx));
 }
 
 // The qw wrapper defines its own configuration stems, which take a handle.
 #if !defined(TONE_QW_FAMILY)
-TONE_EXPORT int16_t TONE_NX(LOAD_UserConfig)(int configIdx, const char* path) {
+TONE_NX_EXPORT int16_t TONE_NX(LOAD_UserConfig)(int configIdx, const char* path) {
   return DictResult(tone_userdict_load(TONE_TABLE_CONFIGURATION, configIdx, path, nullptr, 0));
 }
 
-TONE_EXPORT int16_t TONE_NX(UNLOAD_UserConfig)(int configIdx) {
+TONE_NX_EXPORT int16_t TONE_NX(UNLOAD_UserConfig)(int configIdx) {
   return DictResult(tone_userdict_unload(TONE_TABLE_CONFIGURATION, configIdx));
 }
 
-TONE_EXPORT int16_t TONE_NX(LOAD_UserConfig_EXT)(int configIdx, const char* path, const void* buffer, int size) {
+TONE_NX_EXPORT int16_t TONE_NX(LOAD_UserConfig_EXT)(int configIdx, const char* path, const void* buffer, int size) {
   return DictResult(tone_userdict_load(TONE_TABLE_CONFIGURATION, configIdx, path, buffer, size));
 }
 
-TONE_EXPORT int16_t TONE_NX(UNLOAD_UserConfig_EXT)(int configIdx) {
+TONE_NX_EXPORT int16_t TONE_NX(UNLOAD_UserConfig_EXT)(int configIdx) {
   return DictResult(tone_userdict_unload(TONE_TABLE_CONFIGURATION, configIdx));
 }
 #endif
 
-TONE_EXPORT int TONE_NX(GetUserDictLimit)(int limitId) {
+TONE_NX_EXPORT int TONE_NX(GetUserDictLimit)(int limitId) {
   if (limitId == kLimitSlots) return TONE_USER_SLOTS;
   if (limitId == kLimitSource) return TONE_USERDICT_MAX_SOURCE;
   if (limitId == kLimitTarget) return TONE_USERDICT_MAX_TARGET;
   return TONE_ERR_UNSUPPORTED;
 }
 
-TONE_EXPORT int TONE_NX(CheckUserDict_SourceLen)(const char* source) {
+TONE_NX_EXPORT int TONE_NX(CheckUserDict_SourceLen)(const char* source) {
   return CheckLength(source, TONE_USERDICT_MAX_SOURCE);
 }
 
-TONE_EXPORT int TONE_NX(CheckUserDict_TargetNorm)(const char* target) {
+TONE_NX_EXPORT int TONE_NX(CheckUserDict_TargetNorm)(const char* target) {
   const int length = CheckLength(target, TONE_USERDICT_MAX_TARGET);
   if (length != 1) return length;
   return std::strpbrk(target, "<>") == nullptr ? 1 : 0;
 }
 
-TONE_EXPORT int TONE_NX(CheckUserDict_TargetPhon)(const char* target) {
+TONE_NX_EXPORT int TONE_NX(CheckUserDict_TargetPhon)(const char* target) {
   const int length = CheckLength(target, TONE_USERDICT_MAX_TARGET);
   if (length != 1) return length;
   for (const char* c = target; *c != '\0'; ++c) {
@@ -96,7 +96,7 @@ TONE_EXPORT int TONE_NX(CheckUserDict_TargetPhon)(const char* target) {
 }
 
 // The default dictionary file, in the loaded voice's data root.
-TONE_EXPORT const char* TONE_NX(GetDefUserDictAbsoluteName)(void) {
+TONE_NX_EXPORT const char* TONE_NX(GetDefUserDictAbsoluteName)(void) {
   char root[1024];
   tone_voice_copy_data_root(root, sizeof root);
   if (root[0] == '\0') return "";
@@ -105,4 +105,4 @@ TONE_EXPORT const char* TONE_NX(GetDefUserDictAbsoluteName)(void) {
   return path;
 }
 
-TONE_EXPORT const char* TONE_NX(GetDefUserDictRelativeName)(void) { return kUserDictFile; }
+TONE_NX_EXPORT const char* TONE_NX(GetDefUserDictRelativeName)(void) { return kUserDictFile; }

@@ -6,30 +6,30 @@
 #include "tone_exports.h"
 #include "module_memory.h"
 
-TONE_EXPORT int TONE_NX(PLAYTTS)(const char*, int) { return TONE_ERR_UNSUPPORTED; }
-TONE_EXPORT int TONE_NX(STOPTTS)(int) { return TONE_ERR_UNSUPPORTED; }
-TONE_EXPORT int TONE_NX(RESTARTTTS)(int) { return TONE_ERR_UNSUPPORTED; }
-TONE_EXPORT int TONE_NX(PAUSETTS)(int) { return TONE_ERR_UNSUPPORTED; }
+TONE_NX_EXPORT int TONE_NX(PLAYTTS)(const char*, int) { return TONE_ERR_UNSUPPORTED; }
+TONE_NX_EXPORT int TONE_NX(STOPTTS)(int) { return TONE_ERR_UNSUPPORTED; }
+TONE_NX_EXPORT int TONE_NX(RESTARTTTS)(int) { return TONE_ERR_UNSUPPORTED; }
+TONE_NX_EXPORT int TONE_NX(PAUSETTS)(int) { return TONE_ERR_UNSUPPORTED; }
 
-TONE_EXPORT void TONE_NX(SetMemoryFuncPtr)(NXAPI_MALLOC_FUNC allocate, NXAPI_FREE_FUNC release,
-                                           NXAPI_REALLOC_FUNC resize) {
+TONE_NX_EXPORT void TONE_NX(SetMemoryFuncPtr)(NXAPI_MALLOC_FUNC allocate, NXAPI_FREE_FUNC release,
+                                              NXAPI_REALLOC_FUNC resize) {
   module_memory_set_hooks(allocate, release, resize);
 }
 
 // Nothing is held after a load: tone.ini is read and closed by it.
-TONE_EXPORT void TONE_NX(DestroyWindow)(void) {}
+TONE_NX_EXPORT void TONE_NX(DestroyWindow)(void) {}
 
-TONE_EXPORT int TONE_NX(SetTextTypeForHighlight)(int highlight) {
+TONE_NX_EXPORT int TONE_NX(SetTextTypeForHighlight)(int highlight) {
   if (highlight != 0 && highlight != 1) return TONE_ERR_ARGUMENT;
   return 0;
 }
 
-TONE_EXPORT int TONE_NX(SetParenthesisCharNumber)(int charNumber) {
+TONE_NX_EXPORT int TONE_NX(SetParenthesisCharNumber)(int charNumber) {
   if (charNumber < 0) return TONE_ERR_ARGUMENT;
   return 0;
 }
 
-TONE_EXPORT int TONE_NX(SetEmphasisFactor)(int factor, int) {
+TONE_NX_EXPORT int TONE_NX(SetEmphasisFactor)(int factor, int) {
   if (factor < 0) return TONE_ERR_ARGUMENT;
   return 0;
 }

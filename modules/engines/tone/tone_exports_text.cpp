@@ -26,45 +26,44 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 }  // namespace
 
-TONE_EXPORT int TONE_NX(TextToPhoneme)(const char* text, char* buffer, int* length, int state, int, int, int, int,
-                                       int, int format) {
+TONE_NX_EXPORT int TONE_NX(TextToPhoneme)(const char* text, char* buffer, int* length, int state, int, int, int, int,
+                                          int, int format) {
   return tone_analysis_query(text, TONE_TEXT_PHONEME, format, buffer, length, state);
 }
 
-TONE_EXPORT int16_t TONE_NX(TextToPhonemeFile)(const char* text, const char* path, int, int, int, int, int,
-                                               int format) {
+TONE_NX_EXPORT int16_t TONE_NX(TextToPhonemeFile)(const char* text, const char* path, int, int, int, int, int,
+                                                  int format) {
   return static_cast<int16_t>(tone_analysis_write(text, path, TONE_TEXT_PHONEME, format));
 }
 
-TONE_EXPORT int TONE_NX(TextToTranscription)(const char* text, char* buffer, int* length, int state, int, int, int,
-                                             int, int, int) {
+TONE_NX_EXPORT int TONE_NX(TextToTranscription)(const char* text, char* buffer, int* length, int state, int, int, int,
+                                                int, int, int) {
   return tone_analysis_query(text, TONE_TEXT_PHONEME, 0, buffer, length, state);
 }
 
-TONE_EXPORT int TONE_NX(TextToTranscriptionStream)(const char* text, char* buffer, int* length, int state,
-                                                   int thread, int, int, int, int, int, int) {
+TONE_NX_EXPORT int TONE_NX(TextToTranscriptionStream)(const char* text, char* buffer, int* length, int state,
+                                                      int thread, int, int, int, int, int, int) {
   if (!IsValidThread(thread)) return TONE_ERR_ARGUMENT;
   return tone_analysis_query(text, TONE_TEXT_PHONEME, 0, buffer, length, state);
 }
 
-TONE_EXPORT int16_t TONE_NX(TextToPron)(const char* text, char* buffer, int* length, int state, int, int, int) {
+TONE_NX_EXPORT int16_t TONE_NX(TextToPron)(const char* text, char* buffer, int* length, int state, int, int, int) {
   return static_cast<int16_t>(tone_analysis_query(text, TONE_TEXT_PRON, 0, buffer, length, state));
 }
 
-TONE_EXPORT int16_t TONE_NX(TextToPronFile)(const char* textPath, const char* pronPath) {
+TONE_NX_EXPORT int16_t TONE_NX(TextToPronFile)(const char* textPath, const char* pronPath) {
   return static_cast<int16_t>(tone_analysis_file(textPath, pronPath, TONE_TEXT_PRON, 0));
 }
 
-TONE_EXPORT int16_t TONE_NX(TextToPronFile2)(const char* textPath, const char* pronPath) {
+TONE_NX_EXPORT int16_t TONE_NX(TextToPronFile2)(const char* textPath, const char* pronPath) {
   return static_cast<int16_t>(tone_analysis_file(textPath, pronPath, TONE_TEXT_PHONEME_LINES, 0));
 }
 
-TONE_EXPORT int16_t TONE_NX(TextToRuby)(const char* text, char* buffer, int* length, int state, int, int, int,
-                                        int) {
+TONE_NX_EXPORT int16_t TONE_NX(TextToRuby)(const char* text, char* buffer, int* length, int state, int, int, int, int) {
   return static_cast<int16_t>(tone_analysis_query(text, TONE_TEXT_RUBY, 0, buffer, length, state));
 }
 
-TONE_EXPORT int16_t TONE_NX(TextToMultiPronList)(const char* text, char* buffer, int bufferSize, int) {
+TONE_NX_EXPORT int16_t TONE_NX(TextToMultiPronList)(const char* text, char* buffer, int bufferSize, int) {
   if (buffer == nullptr || bufferSize < 1) return TONE_ERR_ARGUMENT;
   int length = bufferSize - 1;  // room for the terminating zero
   const int result = tone_analysis_query(text, TONE_TEXT_PHONEME_LINES, 0, buffer, &length, 1);
@@ -72,11 +71,11 @@ TONE_EXPORT int16_t TONE_NX(TextToMultiPronList)(const char* text, char* buffer,
   return static_cast<int16_t>(result);
 }
 
-TONE_EXPORT int TONE_NX(TextToPreprocessInfoFile)(const char* text, const char* path, int, int) {
+TONE_NX_EXPORT int TONE_NX(TextToPreprocessInfoFile)(const char* text, const char* path, int, int) {
   return tone_analysis_write(text, path, TONE_TEXT_WORDS, 0);
 }
 
-TONE_EXPORT int16_t TONE_NX(Pron2Kata)(const char* pron, char* kata) {
+TONE_NX_EXPORT int16_t TONE_NX(Pron2Kata)(const char* pron, char* kata) {
   size_t length = 0;
   const int checked = BoundedInput(pron, &length);
   if (checked != 0 || kata == nullptr) return static_cast<int16_t>(checked != 0 ? checked : TONE_ERR_ARGUMENT);
@@ -87,7 +86,7 @@ TONE_EXPORT int16_t TONE_NX(Pron2Kata)(const char* pron, char* kata) {
 
 // kata "WORD reading": word gets the first blank-separated part, pron the
 // rest lower-cased.
-TONE_EXPORT int16_t TONE_NX(Kata2WordPron)(const char* kata, char* word, char* pron) {
+TONE_NX_EXPORT int16_t TONE_NX(Kata2WordPron)(const char* kata, char* word, char* pron) {
   size_t length = 0;
   const int checked = BoundedInput(kata, &length);
   if (checked != 0 || word == nullptr || pron == nullptr) {
@@ -104,7 +103,7 @@ TONE_EXPORT int16_t TONE_NX(Kata2WordPron)(const char* kata, char* word, char* p
   return 1;
 }
 
-TONE_EXPORT int16_t TONE_NX(TrsUserEntry)(const char* entry, char* transcription) {
+TONE_NX_EXPORT int16_t TONE_NX(TrsUserEntry)(const char* entry, char* transcription) {
   size_t length = 0;
   const int checked = BoundedInput(entry, &length);
   if (checked != 0 || transcription == nullptr) {
@@ -119,6 +118,6 @@ TONE_EXPORT int16_t TONE_NX(TrsUserEntry)(const char* entry, char* transcription
 // The tone engine has no pinyin.
 TONE_EXPORT int NX_GetPinyinActiveInfo(const char*, char*) { return TONE_ERR_UNSUPPORTED; }
 
-TONE_EXPORT void* TONE_NX(AllocRubyWord)(int count) { return tone_ruby_allocate(count); }
+TONE_NX_EXPORT void* TONE_NX(AllocRubyWord)(int count) { return tone_ruby_allocate(count); }
 
-TONE_EXPORT void TONE_NX(FreeRubyWord)(void* rubyWord) { tone_ruby_release(rubyWord); }
+TONE_NX_EXPORT void TONE_NX(FreeRubyWord)(void* rubyWord) { tone_ruby_release(rubyWord); }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "module_path.h"
 #include "tone_engine.h"
 
 namespace {
@@ -32,11 +33,11 @@ ToneThreadSlot g_threads[TONE_THREAD_SLOTS + 1];
 // The last path element of dataRoot's parent folder.
 void VoiceNameOf(const char* dataRoot, char* name, size_t size) {
   size_t end = std::strlen(dataRoot);
-  while (end > 0 && dataRoot[end - 1] == '/') --end;        // trailing separators
-  while (end > 0 && dataRoot[end - 1] != '/') --end;        // the data root's own name
-  while (end > 0 && dataRoot[end - 1] == '/') --end;        // separators before it
+  while (end > 0 && module_is_path_separator(dataRoot[end - 1])) --end;        // trailing separators
+  while (end > 0 && !module_is_path_separator(dataRoot[end - 1])) --end;       // the data root's own name
+  while (end > 0 && module_is_path_separator(dataRoot[end - 1])) --end;        // separators before it
   size_t start = end;
-  while (start > 0 && dataRoot[start - 1] != '/') --start;  // the parent's name
+  while (start > 0 && !module_is_path_separator(dataRoot[start - 1])) --start;  // the parent's name
   const size_t length = end - start < size - 1 ? end - start : size - 1;
   std::memcpy(name, dataRoot + start, length);
   name[length] = '\0';

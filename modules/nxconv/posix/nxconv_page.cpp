@@ -1,4 +1,7 @@
-#include "nxconv_iconv.h"
+// nxconv_page.h on glibc iconv.
+#include "nxconv_page.h"
+
+#include <iconv.h>
 
 #include <cerrno>
 #include <mutex>
@@ -23,11 +26,19 @@ std::mutex g_descriptorLifeLock;
 
 std::mutex& DescriptorLifeLock() { return g_descriptorLifeLock; }
 
-int OpenDescriptor(const char* to, const char* from, iconv_t* descriptor) {
-  std::lock_guard hold(DescriptorLifeLock());
-  *descriptor = iconv_open(to, from);
-  return *descriptor == kNoDescriptor ? NXCONV_ERR_CODEPAGE : 0;
+int OpenDescriptor(int codePage, const char* to, const char* from, NxconvPageCodec* codec) {
+  *codec = NxconvPageCodec{};
+  iconv_t descriptor = kNoDescriptor;
+  {
+    std::lock_guard hold(DescriptorLifeLock());
+    descriptor = iconv_open(to, from);
+  }
+  if (descriptor == kNoDescriptor) return NXCONV_ERR_CODEPAGE;
+  *codec = NxconvPageCodec{codePage, descriptor, true};
+  return 0;
 }
+
+iconv_t DescriptorOf(const NxconvPageCodec* codec) { return static_cast<iconv_t>(codec->state); }
 
 void StoreUnicode(uint32_t code, char (&bytes)[4]) {
   for (int index = 0; index < 4; ++index) bytes[index] = static_cast<char>((code >> (8 * index)) & 0xFF);
@@ -42,8 +53,8 @@ void ResetState(iconv_t descriptor) { iconv(descriptor, nullptr, nullptr, nullpt
 // Some decoders (1255, 1258) hold a base letter back in case a combining
 // mark follows; flushing after every character releases it, so each code
 // point is attributed to the bytes it came from.
-bool ConvertAndFlush(iconv_t descriptor, const char* input, size_t inputBytes, char* output,
-                     size_t* outputLeft, size_t* irreversible) {
+bool ConvertAndFlush(iconv_t descriptor, const char* input, size_t inputBytes, char* output, size_t* outputLeft,
+                     size_t* irreversible) {
   char* in = const_cast<char*>(input);
   size_t inLeft = inputBytes;
   const size_t result = iconv(descriptor, &in, &inLeft, &output, outputLeft);
@@ -54,28 +65,32 @@ bool ConvertAndFlush(iconv_t descriptor, const char* input, size_t inputBytes, c
 
 }  // namespace
 
-int nxconv_page_open_decoder(int codePage, iconv_t* decoder) {
-  *decoder = kNoDescriptor;
+int nxconv_page_open_decoder(int codePage, NxconvPageCodec* decoder) {
+  *decoder = NxconvPageCodec{};
   const char* name = nxconv_codepage_name(codePage);
   if (name == nullptr) return NXCONV_ERR_CODEPAGE;
-  return OpenDescriptor(kUnicodeName, name, decoder);
+  return OpenDescriptor(codePage, kUnicodeName, name, decoder);
 }
 
-int nxconv_page_open_encoder(int codePage, iconv_t* encoder) {
-  *encoder = kNoDescriptor;
+int nxconv_page_open_encoder(int codePage, NxconvPageCodec* encoder) {
+  *encoder = NxconvPageCodec{};
   const char* name = nxconv_codepage_name(codePage);
   if (name == nullptr) return NXCONV_ERR_CODEPAGE;
-  return OpenDescriptor(name, kUnicodeName, encoder);
+  return OpenDescriptor(codePage, name, kUnicodeName, encoder);
 }
 
-void nxconv_page_close(iconv_t descriptor) {
-  if (descriptor == nullptr || descriptor == kNoDescriptor) return;
-  std::lock_guard hold(DescriptorLifeLock());
-  iconv_close(descriptor);
+void nxconv_page_close(NxconvPageCodec* codec) {
+  if (!codec->open) return;
+  {
+    std::lock_guard hold(DescriptorLifeLock());
+    iconv_close(DescriptorOf(codec));
+  }
+  *codec = NxconvPageCodec{};
 }
 
-int nxconv_page_decode(iconv_t decoder, const unsigned char* text, int available,
+int nxconv_page_decode(NxconvPageCodec* codec, const unsigned char* text, int available,
                        uint32_t (&codes)[kNxconvMaxCharCodes], int* codeCount) {
+  iconv_t decoder = DescriptorOf(codec);
   // Grow the slice one byte at a time until iconv accepts it as a whole
   // character; "incomplete" means a longer slice may still be one.
   for (int length = 1; length <= available && length <= 4; ++length) {
@@ -84,8 +99,8 @@ int nxconv_page_decode(iconv_t decoder, const unsigned char* text, int available
     size_t irreversible = 0;
     ResetState(decoder);
     errno = 0;
-    if (ConvertAndFlush(decoder, reinterpret_cast<const char*>(text), length,
-                        reinterpret_cast<char*>(produced), &outputLeft, &irreversible)) {
+    if (ConvertAndFlush(decoder, reinterpret_cast<const char*>(text), length, reinterpret_cast<char*>(produced),
+                        &outputLeft, &irreversible)) {
       const int count = static_cast<int>((sizeof produced - outputLeft) / 4);
       for (int index = 0; index < count; ++index) codes[index] = LoadUnicode(produced + 4 * index);
       *codeCount = count;
@@ -96,7 +111,8 @@ int nxconv_page_decode(iconv_t decoder, const unsigned char* text, int available
   return NXCONV_ERR_INVALID_INPUT;
 }
 
-int nxconv_page_encode(iconv_t encoder, uint32_t code, unsigned char (&out)[kNxconvMaxCharBytes]) {
+int nxconv_page_encode(NxconvPageCodec* codec, uint32_t code, unsigned char (&out)[kNxconvMaxCharBytes]) {
+  iconv_t encoder = DescriptorOf(codec);
   char unicode[4];
   StoreUnicode(code, unicode);
   size_t outputLeft = sizeof out;
@@ -104,8 +120,7 @@ int nxconv_page_encode(iconv_t encoder, uint32_t code, unsigned char (&out)[kNxc
   ResetState(encoder);
   // Without //TRANSLIT iconv refuses a missing character; a conversion it
   // counts as irreversible would be a silent substitute, refused as well.
-  if (!ConvertAndFlush(encoder, unicode, sizeof unicode, reinterpret_cast<char*>(out), &outputLeft,
-                       &irreversible) ||
+  if (!ConvertAndFlush(encoder, unicode, sizeof unicode, reinterpret_cast<char*>(out), &outputLeft, &irreversible) ||
       irreversible != 0) {
     return NXCONV_ERR_UNREPRESENTABLE;
   }

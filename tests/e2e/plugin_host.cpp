@@ -11,11 +11,13 @@
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
 #include "lorvane_test_paths.h"
+#include "../support/library_files.h"
 #include "platform/dynamic_library.h"
 
 namespace lorvane::e2e {
 
 namespace fs = std::filesystem;
+using lorvane::test::PluginFile;
 
 namespace {
 
@@ -58,7 +60,7 @@ Plugin* LoadOnce() {
   test::SetProcessEnv("LORVANE_REGISTRY_DIR", (plugin->root / "registry").string());
   test::SetProcessEnv("LORVANE_AUDIO_DEVICE", "wav:" + plugin->device_wav.string());
   test::SetProcessEnv("LORVANE_LOG_CONSOLE", "0");
-  void* library = platform::OpenLibrary((plugin->plugin_dir / "libKSN_Lorvane.so").string());
+  void* library = platform::OpenLibrary((plugin->plugin_dir / PluginFile()).string());
   if (library == nullptr) throw std::runtime_error("cannot load the plug-in: " + platform::LastLibraryErrorText());
   plugin->fn = test::ResolvePluginExports(library);
   g_loaded = plugin;

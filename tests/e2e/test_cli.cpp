@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "library_files.h"
 #include "lorvane_test_paths.h"
 #include "platform/settings_store.h"
 #include "scoped_env.h"
@@ -21,6 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lorvane::test::LibraryFile;
+using lorvane::test::PluginFile;
 using lorvane::test::ReadWholeFile;
 using lorvane::test::ShellQuote;
 
@@ -87,7 +90,7 @@ class CliTest : public testing::Test {
   void SetUp() override {
     stage_ = LORVANE_TEST_STAGE_DIR;
     ASSERT_TRUE(fs::is_directory(stage_)) << stage_;
-    plugin_ = stage_ / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
+    plugin_ = stage_ / "KSN_Lorvane" / "bin" / PluginFile();
     fs::create_directories(dir_.path() / "tmp");
     fs::create_directories(dir_.path() / "work");
   }
@@ -337,7 +340,7 @@ TEST_F(CliTest, EveryReadmeExampleSucceeds) {
   const std::vector<std::string> examples = ReadmeSayExamples();
   ASSERT_FALSE(examples.empty()) << "no ./lorvane.sh say example found in " << SourceFolder() / "README.md";
   const fs::path stage = LORVANE_STAGE_DIR;
-  const fs::path stage_plugin = stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
+  const fs::path stage_plugin = stage / "KSN_Lorvane" / "bin" / PluginFile();
   for (const std::string& example : examples) {
     SCOPED_TRACE(example);
     const ProcessResult run =
@@ -362,9 +365,9 @@ TEST_F(CliTest, DeviceThatCannotOpenSuggestsTheAlternatives) {
 TEST_F(CliTest, RequestRefusedByTheSdkStillEnds) {
   const fs::path stage = dir_.path() / "stage";
   fs::copy(stage_, stage, fs::copy_options::recursive);
-  fs::remove(stage / "KSN_Lorvane" / "bin" / "libnxplay.so");
+  fs::remove(stage / "KSN_Lorvane" / "bin" / LibraryFile("libnxplay"));
   const ProcessResult run =
-      Execute(LORVANE_SAY_PATH, "--plugin " + ShellQuote((stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so").string()) +
+      Execute(LORVANE_SAY_PATH, "--plugin " + ShellQuote((stage / "KSN_Lorvane" / "bin" / PluginFile()).string()) +
                                     " --voices " + ShellQuote(stage.string()) + " hello");
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "done\n");

@@ -27,6 +27,7 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
+#include "library_files.h"
 #include "lorvane_exports.h"
 #include "lorvane_test_paths.h"
 #include "platform/dynamic_library.h"
@@ -37,6 +38,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lorvane::test::PluginFile;
 using lorvane::test::ReadWholeFile;
 using lorvane::test::ShellQuote;
 using lorvane::test::TempDir;
@@ -67,7 +69,7 @@ int CountOf(const std::string& text, const std::string& part) {
 }
 
 std::string PluginPath() {
-  return (fs::path(LORVANE_TEST_STAGE_DIR) / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so").string();
+  return (fs::path(LORVANE_TEST_STAGE_DIR) / "KSN_Lorvane" / "bin" / PluginFile()).string();
 }
 
 struct HostRun {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "library_files.h"
 #include "lorvane_test_paths.h"
 #include "temp_dir.h"
 #include "text_files.h"
@@ -13,6 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lorvane::test::PluginFile;
 using lorvane::test::ReadWholeFile;
 using lorvane::test::ShellQuote;
 
@@ -29,7 +31,7 @@ class SayPhonemes : public testing::Test {
   SayRun Say(const fs::path& stage, const std::string& args) const {
     const fs::path out = dir_.path() / "stdout.txt";
     const fs::path err = dir_.path() / "stderr.txt";
-    const fs::path plugin = stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
+    const fs::path plugin = stage / "KSN_Lorvane" / "bin" / PluginFile();
     const std::string command = "export TMPDIR=" + ShellQuote(dir_.path().string()) +
                                 " LORVANE_LOG_DIR=" + ShellQuote((dir_.path() / "logs").string()) +
                                 " LORVANE_REGISTRY_DIR=" + ShellQuote((dir_.path() / "registry").string()) +

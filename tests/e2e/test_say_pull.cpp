@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "library_files.h"
 #include "lorvane_test_paths.h"
 #include "temp_dir.h"
 #include "text_files.h"
@@ -16,6 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lorvane::test::PluginFile;
 using lorvane::test::ReadWholeFile;
 using lorvane::test::ShellQuote;
 
@@ -41,7 +43,7 @@ class SayPull : public testing::Test {
   SayRun Say(const fs::path& stage, const std::string& args, const std::string& tail = "") const {
     const fs::path out = dir_.path() / "stdout.bin";
     const fs::path err = dir_.path() / "stderr.txt";
-    const fs::path plugin = stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
+    const fs::path plugin = stage / "KSN_Lorvane" / "bin" / PluginFile();
     const std::string command = "export TMPDIR=" + ShellQuote(dir_.path().string()) +
                                 " LORVANE_LOG_DIR=" + ShellQuote((dir_.path() / "logs").string()) +
                                 " LORVANE_REGISTRY_DIR=" + ShellQuote((dir_.path() / "registry").string()) +

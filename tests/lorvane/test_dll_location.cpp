@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/library_files.h"
 #include "../support/temp_dir.h"
 #include "lorvane_test_paths.h"
 #include "platform/dynamic_library.h"
@@ -14,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lorvane::test::LibraryFile;
 using lorvane::test::TempDir;
 
 using ProbeFunction = int (*)(char*, int);
@@ -34,7 +36,7 @@ TEST(DllLocation, IsTheAbsoluteFolderOfTheLibraryLoadedByARelativePath) {
   TempDir addons;
   const fs::path plugin_dir = addons.path() / "KSN_Lorvane" / "bin";
   fs::create_directories(plugin_dir);
-  fs::copy_file(PROBE_LIBRARY_PATH, plugin_dir / "libprobe.so");
+  fs::copy_file(PROBE_LIBRARY_PATH, plugin_dir / LibraryFile("libprobe"));
 
   std::string location;
   {

@@ -14,6 +14,7 @@
 
 #include <sndfile.h>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "../support/wav_files.h"
 #include "audio/nxapi_frame_buffer.h"
@@ -54,8 +55,8 @@ int OpenChannels() {
 class BufferPull : public SdkTest {
  protected:
   void SetUp() override {
-    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
-    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / "libnxsave.so");
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
+    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / LibraryFile("libnxsave"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine_));
     ASSERT_TRUE(NewToneHandle(engine_, &handle_));
@@ -306,7 +307,7 @@ TEST_F(BufferPull, OpenWithoutTheModulesItNeedsIsRefused) {
   // Only the converter, which every handle needs: no parser, no writer.
   const fs::path bare = scratch_.path() / "bare";
   fs::create_directories(bare);
-  fs::copy_file(LORVANE_NXCONV_LIB, bare / "libnxconv.so");
+  fs::copy_file(LORVANE_NXCONV_LIB, bare / LibraryFile("libnxconv"));
   ASSERT_GE(NXAPI_Init(bare.c_str()), 0);
   ENGINE_INFO* engine = nullptr;
   ASSERT_TRUE(InstallToneVoice(bare, &engine));

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_files.h"
 #include "../support/scoped_env.h"
 #include "../support/tone_voice_fixture.h"
 #include "../support/wav_files.h"
@@ -130,7 +131,7 @@ class EffectRequests : public SdkTest {
 
   void SetUp() override {
     InstallDeviceModules();
-    fs::copy_file(LORVANE_NXSSML_LIB, work_.path() / "libnxssml.so");
+    fs::copy_file(LORVANE_NXSSML_LIB, work_.path() / LibraryFile("libnxssml"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     g_log = &effects_;
     NXEFFECT_DLL& effect = g_NXAPIDll.nxeffect;

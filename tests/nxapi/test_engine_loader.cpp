@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library_files.h"
 #include "handle/voice_info.h"
 #include "loader/nxengine.h"
 #include "loader/nxengine_call.h"
@@ -51,7 +52,7 @@ class EngineLoader : public SdkTest {
                        const std::string& ini = "") {
     const fs::path root = scratch_.path() / name;
     fs::create_directories(root / "bin");
-    fs::copy_file(library, root / "bin" / ("nx_" + lang + ".so"));
+    fs::copy_file(library, root / "bin" / LibraryFile("nx_" + lang));
     if (!ini.empty()) scratch_.Write(name + "/tone.ini", ini);
     return root.string();
   }
@@ -380,7 +381,7 @@ TEST_F(EngineLoader, ExitUnloadsVoicesLoadedOnDemand) {
 }
 
 TEST_F(EngineLoader, QwVoicesSpeakThroughTheWrapper) {
-  fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / "libqwttswrapper.so");
+  fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / LibraryFile("libqwttswrapper"));
   const fs::path root = scratch_.path() / "qw";
   fs::create_directories(root);
   ENGINE_INFO* voice = NXAPI_AddNewEngineInfo("qwtone", "f22", 100, root.c_str(), "eng", "F", 1252,
@@ -402,7 +403,7 @@ TEST_F(EngineLoader, QwVoicesSpeakThroughTheWrapper) {
 // Every qw voice runs on the one wrapper library; it stays set up (its log
 // included) while any qw slot is left and is put down with the last.
 TEST_F(EngineLoader, QwWrapperStaysSetUpUntilItsLastVoiceGoes) {
-  fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / "libqwttswrapper.so");
+  fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / LibraryFile("libqwttswrapper"));
   const fs::path root = scratch_.path() / "qw";
   fs::create_directories(root);
   for (const char* speaker : {"qwann", "qwtom"}) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "handle/voice_info.h"
 #include "linking/nxapi_dll.h"
@@ -27,7 +28,7 @@ constexpr int kToneFrameBytes = 4410;
 class GpcTest : public SdkTest {
  protected:
   void SetUp() override {
-    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine_));
     ASSERT_TRUE(NewToneHandle(engine_, &handle_));

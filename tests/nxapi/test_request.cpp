@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "handle/nxapi_events.h"
 #include "request/nxapi_request.h"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 class Request : public SdkTest {
  protected:
   void SetUp() override {
-    InstallFake("fake_nxconv", "libnxconv.so");
+    InstallFake("fake_nxconv", LibraryFile("libnxconv"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     handle_ = NXAPI_CreateHandle();
     ASSERT_NE(handle_, nullptr);

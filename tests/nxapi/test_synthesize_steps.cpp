@@ -11,6 +11,7 @@
 
 #include <sndfile.h>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "audio/nxapi_frame_buffer.h"
 #include "lorvane_test_paths.h"
@@ -51,8 +52,8 @@ void Capture(VOICE_INFO*, int id, EVENT_PARAM* param) {
 class SynthesizeSteps : public SdkTest {
  protected:
   void SetUp() override {
-    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
-    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / "libnxsave.so");
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
+    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / LibraryFile("libnxsave"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine_));
     ASSERT_TRUE(NewToneHandle(engine_, &handle_));
@@ -163,7 +164,7 @@ TEST_F(SynthesizeSteps, OutputRateConversionChangesTheLengthByTheRatio) {
 TEST_F(SynthesizeSteps, EngineFailureEndsTheRequestWithItsCode) {
   const fs::path root = scratch_.path() / "failing";
   fs::create_directories(root / "bin");
-  fs::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / "nx_eng.so");
+  fs::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / LibraryFile("nx_eng"));
   scratch_.Write("failing/tone.ini", "frame_result=-3\nframe_at=1\n");
   ENGINE_INFO* failing =
       NXAPI_AddNewEngineInfo("failing", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us", "px", 0);

@@ -13,6 +13,7 @@
 
 #include <sndfile.h>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "../support/wav_files.h"
 #include "handle/voice_info.h"
@@ -37,8 +38,8 @@ std::string Words(int count) {
 class TextToFile : public SdkTest {
  protected:
   void SetUp() override {
-    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
-    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / "libnxsave.so");
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
+    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / LibraryFile("libnxsave"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     engine_ = AddTone("tone", "");
     ASSERT_NE(engine_, nullptr);
@@ -233,7 +234,7 @@ TEST_F(TextToFile, RefusesWhatItCannotDoAndWritesNothing) {
 TEST_F(TextToFile, WithoutTheFileWriterItIsRefused) {
   NXAPI_ReleaseHandle(handle_);
   NXAPI_Exit();
-  fs::remove(work_.path() / "libnxsave.so");
+  fs::remove(work_.path() / LibraryFile("libnxsave"));
   ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
   ASSERT_FALSE(g_NXAPIDll.nxsave.bLinked);
   engine_ = AddTone("tone2", "");

@@ -8,11 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "library_files.h"
 #include "platform/dynamic_library.h"
 
 namespace lorvane::stress {
 
 namespace fs = std::filesystem;
+using lorvane::test::PluginFile;
 
 namespace {
 
@@ -67,7 +69,7 @@ LoadedPlugin LoadPlugin(const PluginSetup& setup) {
   SetEnv("LORVANE_AUDIO_DEVICE", setup.device);
   SetEnv("LORVANE_LOG_CONSOLE", "0");
 
-  const fs::path library_path = setup.stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
+  const fs::path library_path = setup.stage / "KSN_Lorvane" / "bin" / PluginFile();
   void* library = platform::OpenLibrary(library_path.string());
   if (library == nullptr) {
     throw std::runtime_error("cannot load " + library_path.string() + ": " + platform::LastLibraryErrorText());

@@ -1,11 +1,11 @@
 // Sets an environment variable for one scope and puts the old value back.
 #pragma once
 
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <system_error>
+
+#include "test_system.h"
 
 namespace lorvane::test {
 
@@ -14,18 +14,12 @@ namespace lorvane::test {
 // the plug-in or the player once per process and keep it until exit, and it
 // reads its settings (device, log folder, registry) whenever a request
 // starts, so every test must see them and none may restore them.
-inline void SetProcessEnv(const char* name, const std::string& value) {
-  if (setenv(name, value.c_str(), 1) != 0) {
-    throw std::system_error(errno, std::generic_category(), std::string("setenv ") + name);
-  }
-}
+inline void SetProcessEnv(const char* name, const std::string& value) { SetEnvVar(name, value); }
 
 // The same, except that a value the process was started with wins: a
 // benchmark run may be pointed at a device or settings folder of its own.
 inline void SetProcessEnvDefault(const char* name, const std::string& value) {
-  if (setenv(name, value.c_str(), 0) != 0) {
-    throw std::system_error(errno, std::generic_category(), std::string("setenv ") + name);
-  }
+  if (std::getenv(name) == nullptr) SetEnvVar(name, value);
 }
 
 class ScopedEnv {
@@ -42,9 +36,9 @@ class ScopedEnv {
 
   void Set(const std::optional<std::string>& value) const {
     if (value) {
-      setenv(name_.c_str(), value->c_str(), 1);
+      SetEnvVar(name_.c_str(), *value);
     } else {
-      unsetenv(name_.c_str());
+      UnsetEnvVar(name_.c_str());
     }
   }
   ScopedEnv(const ScopedEnv&) = delete;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "library_files.h"
 #include "lorvane_test_paths.h"
 #include "nxapi/nxapi.h"
 
@@ -19,7 +20,7 @@ namespace lorvane::test {
 inline std::filesystem::path InstallToneEngine(const std::filesystem::path& folder, const std::string& speaker) {
   const std::filesystem::path root = folder / speaker;
   std::filesystem::create_directories(root / "bin");
-  std::filesystem::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / "nx_eng.so");
+  std::filesystem::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / LibraryFile("nx_eng"));
   return root;
 }
 

@@ -3,6 +3,11 @@
 #
 #   ./lorvane.sh setup        install every package the build needs (idempotent)
 #   ./lorvane.sh build        configure, build and stage into build/stage
+#   ./lorvane.sh setup|build|test --windows
+#                             the same for the 64-bit Windows DLLs: MinGW-w64,
+#                             Wine and the dependencies (built once into
+#                             ~/.cache/lorvane/windows-deps), staged into
+#                             build-win/stage, tested under Wine
 #   ./lorvane.sh test         setup, build, run the suite, then run it again
 #                             under AddressSanitizer + UndefinedBehaviorSanitizer,
 #                             built the second time with clang, then run the
@@ -59,10 +64,11 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-cmd_setup() {
+# Installs those of the named packages that are missing.
+install_packages() {
   local missing=()
   local pkg
-  for pkg in "${PACKAGES[@]}"; do
+  for pkg in "$@"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
       missing+=("$pkg")
   done
@@ -79,6 +85,10 @@ cmd_setup() {
     return 1
   fi
   rm -f "$apt_log"
+}
+
+cmd_setup() {
+  install_packages "${PACKAGES[@]}"
 }
 
 configure_and_build() {
@@ -339,13 +349,16 @@ cmd_install_speechd() {
   "$ROOT/tools/sd_lorvane/install-speechd.sh" "$BUILD_DIR/bin/sd_lorvane" "$STAGE_DIR/speechd/lorvane.conf"
 }
 
+# shellcheck source=tools/windows/commands.sh
+. "$ROOT/tools/windows/commands.sh"
+
 main() {
   local command=${1:-}
   [ $# -gt 0 ] && shift
   case "$command" in
-    setup) cmd_setup ;;
-    build) cmd_build ;;
-    test) cmd_test ;;
+    setup) if [ "${1:-}" = --windows ]; then cmd_setup_windows; else cmd_setup; fi ;;
+    build) if [ "${1:-}" = --windows ]; then cmd_build_windows; else cmd_build; fi ;;
+    test) if [ "${1:-}" = --windows ]; then cmd_test_windows; else cmd_test; fi ;;
     say) cmd_say "$@" ;;
     tsan) cmd_tsan "$@" ;;
     bench) cmd_bench ;;
@@ -353,7 +366,7 @@ main() {
     fuzz) cmd_fuzz "$@" ;;
     install-speechd) cmd_install_speechd ;;
     *)
-      sed -n '2,27p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+      sed -n '2,32p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
       [ -z "$command" ] || return 1
       ;;
   esac

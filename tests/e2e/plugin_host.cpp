@@ -55,7 +55,7 @@ Plugin* LoadOnce() {
   plugin->device_wav = plugin->root / "device.wav";
   CopyStage(test_stage, plugin->stage);
   fs::create_directories(plugin->root / "tmp");
-  test::SetProcessEnv("TMPDIR", (plugin->root / "tmp").string());
+  test::SetProcessTempFolder((plugin->root / "tmp").string());
   test::SetProcessEnv("LORVANE_LOG_DIR", plugin->log_dir.string());
   test::SetProcessEnv("LORVANE_REGISTRY_DIR", (plugin->root / "registry").string());
   test::SetProcessEnv("LORVANE_AUDIO_DEVICE", "wav:" + plugin->device_wav.string());

@@ -15,8 +15,10 @@
 #include "library_files.h"
 #include "lorvane_test_paths.h"
 #include "platform/settings_store.h"
+#include "program_run.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
+#include "test_system.h"
 #include "text_files.h"
 
 namespace {
@@ -27,11 +29,7 @@ using lorvane::test::PluginFile;
 using lorvane::test::ReadWholeFile;
 using lorvane::test::ShellQuote;
 
-struct ProcessResult {
-  int exit_code;
-  std::string out;
-  std::string err;
-};
+using ProcessResult = lorvane::test::ProgramRun;
 
 long WavSamples(const fs::path& path) {
   std::error_code error;
@@ -98,18 +96,14 @@ class CliTest : public testing::Test {
   // Runs `program args` with the plug-in's log, settings and device pointed
   // into this test's folder; a hang fails after 60 s instead of blocking.
   ProcessResult Execute(const std::string& program, const std::string& args, const std::string& device = "null") const {
-    const fs::path out = dir_.path() / "stdout.txt";
-    const fs::path err = dir_.path() / "stderr.txt";
-    // The arguments end with a line break, so that a trailing shell comment
-    // in them cannot swallow the redirections.
-    const std::string command =
-        "cd " + ShellQuote((dir_.path() / "work").string()) + " && export TMPDIR=" + ShellQuote((dir_.path() / "tmp").string()) +
-        " LORVANE_LOG_DIR=" + ShellQuote((dir_.path() / "logs").string()) +
-        " LORVANE_REGISTRY_DIR=" + ShellQuote((dir_.path() / "registry").string()) +
-        " LORVANE_AUDIO_DEVICE=" + ShellQuote(device) + " LORVANE_LOG_CONSOLE=0 && { timeout 60 " + ShellQuote(program) + " " +
-        args + "\n} >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(out), ReadWholeFile(err)};
+    lorvane::test::ProgramCall call{program, args, lorvane::test::TempFolderEnv(dir_.path() / "tmp")};
+    call.env.insert(call.env.end(), {{"LORVANE_LOG_DIR", (dir_.path() / "logs").string()},
+                                     {"LORVANE_REGISTRY_DIR", (dir_.path() / "registry").string()},
+                                     {"LORVANE_AUDIO_DEVICE", device},
+                                     {"LORVANE_LOG_CONSOLE", "0"}});
+    call.working_dir = dir_.path() / "work";
+    call.scratch = dir_.path();
+    return lorvane::test::RunProgram(call);
   }
 
   ProcessResult Say(const std::string& args, const std::string& device = "null") const {
@@ -240,7 +234,7 @@ TEST_F(CliTest, VoicesThePluginRejectsAreNeitherListedNorAccepted) {
   std::ofstream(voices / "KSN_Lorvane_broken" / "voice_info.json")
       << R"({"name": "broken", "language": "English US", "speaker_id": "seven"})";
   for (const char* folder : {"KSN_Lorvane_tone", "KSN_Lorvane_tone-de"}) {
-    fs::create_directory_symlink(stage_ / folder, voices / folder);
+    lorvane::test::MirrorFolder(stage_ / folder, voices / folder);
   }
 
   const ProcessResult listed = SayWithVoices(voices, "--list-voices");
@@ -336,7 +330,9 @@ TEST_F(CliTest, ADictionaryChangesHowTheVoiceSaysAWord) {
   EXPECT_NE(refused.err.find("-153"), std::string::npos) << refused.err;
 }
 
+// They speak with the espeak voices.
 TEST_F(CliTest, EveryReadmeExampleSucceeds) {
+  if (!LORVANE_ESPEAK_VOICES) GTEST_SKIP() << "this build has no espeak voices";
   const std::vector<std::string> examples = ReadmeSayExamples();
   ASSERT_FALSE(examples.empty()) << "no ./lorvane.sh say example found in " << SourceFolder() / "README.md";
   const fs::path stage = LORVANE_STAGE_DIR;

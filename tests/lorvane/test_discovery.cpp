@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../support/test_system.h"
 #include "../support/temp_dir.h"
 #include "resource_managing/lexicon_manager.h"
 #include "resource_managing/voice_manager.h"
@@ -110,7 +111,7 @@ TEST(VoiceDiscovery, MissingDirectoryGivesNoVoices) {
 
 TEST(VoiceDiscovery, DefaultFolderIsTwoLevelsAboveTheLibrary) {
   // Linked into this test program, the library's folder is the program's.
-  const fs::path program = fs::read_symlink("/proc/self/exe");
+  const fs::path program = lorvane::test::ExecutablePath();
   EXPECT_EQ(resource::GetDllLocation(), program.parent_path().string());
   EXPECT_EQ(resource::voice_loader::GetVoicesInstalledLocation(),
             program.parent_path().parent_path().parent_path().string());

@@ -2,8 +2,6 @@
 // path even when the host loaded the library by a relative one.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
@@ -41,7 +39,7 @@ TEST(DllLocation, IsTheAbsoluteFolderOfTheLibraryLoadedByARelativePath) {
   std::string location;
   {
     ScopedCurrentFolder current(addons.path() / "KSN_Lorvane");
-    platform::LibraryHandle library = platform::OpenLibrary("./bin/libprobe.so");
+    platform::LibraryHandle library = platform::OpenLibrary((fs::path(".") / "bin" / LibraryFile("libprobe")).string());
     ASSERT_NE(library, nullptr) << platform::LastLibraryErrorText();
     auto probe = reinterpret_cast<ProbeFunction>(platform::GetSymbol(library, "ProbeDllLocation"));
     ASSERT_NE(probe, nullptr);

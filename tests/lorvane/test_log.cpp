@@ -2,10 +2,6 @@
 // file and the plug-in's own logger that LoggingSetup installs.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +25,7 @@
 #include "platform/private_files.h"
 #include "platform/settings_store.h"
 #include "spdlog_capture.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -433,56 +430,28 @@ TEST_F(LoggingSetupTest, LogCallsFromLibraryDestructorsAtExitAreDroppedSafely) {
   EXPECT_EQ(content.find("logged from the destructor"), std::string::npos);
 }
 
-// Makes a pseudo-terminal the process's standard output for one scope.
-class TerminalAsStandardOutput {
- public:
-  TerminalAsStandardOutput() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    const int terminal = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    if (terminal < 0) return;
-    saved_stdout_ = dup(STDOUT_FILENO);
-    dup2(terminal, STDOUT_FILENO);
-    close(terminal);
-  }
-  ~TerminalAsStandardOutput() {
-    if (saved_stdout_ >= 0) {
-      dup2(saved_stdout_, STDOUT_FILENO);
-      close(saved_stdout_);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  bool ok() const { return saved_stdout_ >= 0; }
-
- private:
-  int master_ = -1;
-  int saved_stdout_ = -1;
-};
-
+// The console sink is added when standard output is a terminal, unless
+// LORVANE_LOG_CONSOLE=0 switches it off; any other value changes nothing.
 TEST(HostConsole, IsAStandardOutputTerminalUnlessSwitchedOff) {
   ScopedEnv console("LORVANE_LOG_CONSOLE");
-  console.Set(std::nullopt);
-  {
-    TerminalAsStandardOutput terminal;
-    ASSERT_TRUE(terminal.ok());
-    EXPECT_TRUE(HostHasConsole());
-    console.Set("1");
-    EXPECT_TRUE(HostHasConsole());
-    console.Set("0");
-    EXPECT_FALSE(HostHasConsole());
+  TempDir scratch;
+  for (const lorvane::test::StandardOutputKind& kind : lorvane::test::StandardOutputKinds()) {
+    SCOPED_TRACE(kind.name);
+    bool unset = !kind.is_terminal, one = !kind.is_terminal, zero = true;
+    {
+      const auto swapped = kind.swap(scratch.path());
+      ASSERT_TRUE(swapped->ok());
+      console.Set(std::nullopt);
+      unset = HostHasConsole();
+      console.Set("1");
+      one = HostHasConsole();
+      console.Set("0");
+      zero = HostHasConsole();
+    }
+    EXPECT_EQ(unset, kind.is_terminal);
+    EXPECT_EQ(one, kind.is_terminal);
+    EXPECT_FALSE(zero);
   }
-  // Standard output into a file is no console.
-  TempDir temp;
-  const int file = open((temp.str() + "/out").c_str(), O_CREAT | O_WRONLY, 0600);
-  ASSERT_GE(file, 0);
-  const int saved = dup(STDOUT_FILENO);
-  dup2(file, STDOUT_FILENO);
-  console.Set(std::nullopt);
-  const bool file_is_console = HostHasConsole();
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  close(file);
-  EXPECT_FALSE(file_is_console);
 }
 
 }  // namespace

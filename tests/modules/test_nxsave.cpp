@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +49,7 @@ Samples Sine(int count, double amplitude, double cyclesPerSample) {
   Samples samples(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     samples[static_cast<size_t>(i)] =
-        static_cast<int16_t>(std::lround(amplitude * std::sin(2.0 * M_PI * cyclesPerSample * i)));
+        static_cast<int16_t>(std::lround(amplitude * std::sin(2.0 * std::numbers::pi * cyclesPerSample * i)));
   }
   return samples;
 }

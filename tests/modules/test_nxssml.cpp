@@ -339,7 +339,7 @@ TEST_F(NxssmlModule, AudioIsHandedOverAsATemporaryCopyAndTheCallersFileStays) {
   TempDir scratch;
   const fs::path temp = scratch.path() / "tmp";
   fs::create_directories(temp);
-  ScopedEnv tmpdir("TMPDIR", temp.c_str());
+  ScopedTempFolderEnv tmpdir(temp.string());
   const fs::path original = scratch.path() / "clip.wav";
   std::ofstream(original, std::ios::binary) << "RIFF-not-really-but-bytes";
   const std::string text = "<speak>before <audio src=\"" + original.string() + "\">fallback</audio> after" +

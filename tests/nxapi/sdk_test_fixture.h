@@ -55,7 +55,7 @@ class SdkTest : public ::testing::Test {
     const std::filesystem::path raw = scratch_.path() / "reference.pcm";
     std::filesystem::remove(raw);
     EXPECT_EQ(NXAPI_SetEngineHandle(file_handle, engine), 0);
-    EXPECT_EQ(NXAPI_SetOutputFile(file_handle, raw.c_str(), 0), 0);
+    EXPECT_EQ(NXAPI_SetOutputFile(file_handle, raw.string().c_str(), 0), 0);
     EXPECT_EQ(NXAPI_TextToFile(file_handle, text.c_str(), -1, text_type), 0);
     NXAPI_ReleaseHandle(file_handle);
     const std::string bytes = ReadWholeFile(raw);

@@ -49,7 +49,7 @@ class EffectLibrary : public SdkTest {
   std::vector<char> ToFile(VOICE_INFO* handle, int preset, const std::string& name) const {
     const fs::path file = scratch_.path() / name;
     EXPECT_EQ(NXAPI_SetEffect(handle, preset), 0);
-    EXPECT_EQ(NXAPI_SetOutputFile(handle, file.c_str(), kRawFormat), 0);
+    EXPECT_EQ(NXAPI_SetOutputFile(handle, file.string().c_str(), kRawFormat), 0);
     EXPECT_EQ(NXAPI_TextToFile(handle, kText, -1, 0), 0);
     return ReadBytes(file);
   }

@@ -168,7 +168,7 @@ class EffectRequests : public SdkTest {
       EXPECT_EQ(NXAPI_SetOutputAudio(handle_, NXAPI_AUDIO_FORMAT{1, 16, kRate, -1}), 0);
       return SpeakAsync(text, type, [this] { return WavBytes(played_); });
     }
-    EXPECT_EQ(NXAPI_SetOutputFile(handle_, file.c_str(), kRawFormat), 0);
+    EXPECT_EQ(NXAPI_SetOutputFile(handle_, file.string().c_str(), kRawFormat), 0);
     if (output == "file, whole request") {
       EXPECT_EQ(NXAPI_Speak(handle_, text.c_str(), -1, type), 0);
     } else {

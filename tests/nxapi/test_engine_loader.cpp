@@ -260,7 +260,7 @@ TEST_F(EngineLoader, HostReachesTheToneEngineByName) {
 }
 
 TEST_F(EngineLoader, LibraryWithoutTheLoadEntryPointIsNeverBound) {
-  const std::string root = DataRoot("broken", (std::string(FAKE_MODULE_DIR) + "/fake_nxplay.so").c_str(), "eng");
+  const std::string root = DataRoot("broken", (fs::path(FAKE_MODULE_DIR) / LibraryFile("fake_nxplay")).string().c_str(), "eng");
   EXPECT_EQ(NXAPI_AddNewEngineInfo("broken", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us",
                                    "px", kRate),
             nullptr);
@@ -384,7 +384,7 @@ TEST_F(EngineLoader, QwVoicesSpeakThroughTheWrapper) {
   fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / LibraryFile("libqwttswrapper"));
   const fs::path root = scratch_.path() / "qw";
   fs::create_directories(root);
-  ENGINE_INFO* voice = NXAPI_AddNewEngineInfo("qwtone", "f22", 100, root.c_str(), "eng", "F", 1252,
+  ENGINE_INFO* voice = NXAPI_AddNewEngineInfo("qwtone", "f22", 100, root.string().c_str(), "eng", "F", 1252,
                                               "en-us", "qw", kRate);
   ASSERT_NE(voice, nullptr);
   EXPECT_EQ(voice->nCodePage, 30000);
@@ -407,7 +407,7 @@ TEST_F(EngineLoader, QwWrapperStaysSetUpUntilItsLastVoiceGoes) {
   const fs::path root = scratch_.path() / "qw";
   fs::create_directories(root);
   for (const char* speaker : {"qwann", "qwtom"}) {
-    ASSERT_NE(NXAPI_AddNewEngineInfo(speaker, "f22", 100, root.c_str(), "eng", "F", 1252, "en-us",
+    ASSERT_NE(NXAPI_AddNewEngineInfo(speaker, "f22", 100, root.string().c_str(), "eng", "F", 1252, "en-us",
                                      "qw", kRate),
               nullptr)
         << speaker;

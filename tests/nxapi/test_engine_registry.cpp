@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -180,7 +179,7 @@ class EngineRegistry : public SdkTest {
   // Initializes from one engine list file.
   void InitFromFile(const std::string& content) const {
     const fs::path file = scratch_.Write("nxpath.ini", content);
-    NXAPI_SetIniFile(file.c_str());
+    NXAPI_SetIniFile(file.string().c_str());
     NXAPI_InitWithINI4Windows(WorkDir().c_str());
   }
 
@@ -439,12 +438,12 @@ TEST_F(EngineRegistry, ListFilesOfAFolderAndMissingFiles) {
   scratch_.Write("config/nxpath.ini", "packname tom_m16_setup_engine\nPath_100:" + root + "\n");
   nxapi_reset_lang_codes();
   g_Process.bUseIniFile = 1;
-  std::strcpy(g_Process.szIniPath, folder.c_str());  // no trailing separator
+  std::strcpy(g_Process.szIniPath, folder.string().c_str());  // no trailing separator
   std::strcpy(g_Process.szIniFile, "");
   EXPECT_EQ(BuildEngineList(), 1) << "qwpath.ini is missing: no error";
   EXPECT_EQ(Listed(), std::vector<std::string>{"tom/m16"});
   ReleaseEngineList();
-  EXPECT_EQ(engine_list_from_ini((folder / "missing.ini").c_str(), "px"), 0);
+  EXPECT_EQ(engine_list_from_ini((folder / "missing.ini").string().c_str(), "px"), 0);
 }
 
 // ------------------------------------------------------------------ adding
@@ -478,7 +477,7 @@ TEST_F(EngineRegistry, AddedVoicesAreFoldedBoundAndDuplicatesRefused) {
   const fs::path engines = roots_.path() / "engines";
   fs::create_directories(engines);
   fs::copy_file(LORVANE_TONE_ENG_LIB, engines / LibraryFile("nx_eng"));
-  ENGINE_INFO* ann = NXAPI_AddNewEngineInfoEx("ann", "l22", 101, root.c_str(), engines.c_str(),
+  ENGINE_INFO* ann = NXAPI_AddNewEngineInfoEx("ann", "l22", 101, root.c_str(), engines.string().c_str(),
                                               "eng", "f", 949, "en-US", "px", 0);
   ASSERT_NE(ann, nullptr);
   EXPECT_EQ(std::string(ann->pszLibPath), (engines / LibraryFile("nx_eng")).string());

@@ -239,7 +239,7 @@ TEST_F(GpcTest, EveryRefusalHasItsCode) {
   const std::vector<void*> nullObjects = {
       NXAPI_AllocGPC(nullptr, 1, 1, nullptr),
       NXAPI_CloneGPC(handle_, &count1),
-      NXAPI_LoadGPCFromFile(handle_, (scratch_.path() / "missing.gpc").c_str()),
+      NXAPI_LoadGPCFromFile(handle_, (scratch_.path() / "missing.gpc").string().c_str()),
       NXAPI_AllocGPC(handle_, -1, 1, nullptr),
   };
   for (void* each : nullObjects) EXPECT_EQ(each, nullptr);

@@ -48,7 +48,7 @@ void Listen(VOICE_INFO*, int id, EVENT_PARAM* param) {
 
 class SsmlRequests : public SdkTest {
  protected:
-  SsmlRequests() : tmpdir_env_("TMPDIR", (scratch_.path() / "tmp").c_str()) {}
+  SsmlRequests() : tmpdir_env_((scratch_.path() / "tmp").string()) {}
 
   void SetUp() override {
     fs::create_directories(scratch_.path() / "tmp");
@@ -73,7 +73,7 @@ class SsmlRequests : public SdkTest {
     const fs::path root = scratch_.path() / name;
     fs::create_directories(root / "bin");
     fs::copy_file(library, root / "bin" / LibraryFile(std::string("nx_") + lang));
-    ENGINE_INFO* engine = NXAPI_AddNewEngineInfo(name, "f22", id, root.c_str(), lang, "F", 1252, iso, "px", 0);
+    ENGINE_INFO* engine = NXAPI_AddNewEngineInfo(name, "f22", id, root.string().c_str(), lang, "F", 1252, iso, "px", 0);
     EXPECT_NE(engine, nullptr);
     return engine;
   }
@@ -111,7 +111,7 @@ class SsmlRequests : public SdkTest {
     return words;
   }
 
-  ScopedEnv tmpdir_env_;
+  ScopedTempFolderEnv tmpdir_env_;
   Listener listener_;
   ENGINE_INFO* tone_ = nullptr;
   ENGINE_INFO* tone_de_ = nullptr;

@@ -105,7 +105,7 @@ TEST_F(SyncEvents, MarksWordsAndSentencesArriveInOrderAndPointIntoTheText) {
 }
 
 TEST_F(SyncEvents, FileOutputHearsNoSyncEventsEvenWithTheirBitsSet) {
-  ASSERT_EQ(NXAPI_SetOutputFile(handle_, (scratch_.path() / "out.wav").c_str(), 5), 0);
+  ASSERT_EQ(NXAPI_SetOutputFile(handle_, (scratch_.path() / "out.wav").string().c_str(), 5), 0);
   ASSERT_EQ(NXAPI_SetEvent(handle_, Listen, 0xFFFF), 0);
   ASSERT_EQ(NXAPI_Synthesize(handle_, "One <nxml_mark name=\"m\"/>two.", -1, 0, 0), 0);
   for (const Heard& heard : listener_.events) {

@@ -22,6 +22,14 @@ inline void SetProcessEnvDefault(const char* name, const std::string& value) {
   if (std::getenv(name) == nullptr) SetEnvVar(name, value);
 }
 
+// The variables a system reads its temporary folder from: TMPDIR here, TMP
+// and TEMP on Windows. Tests set them together.
+inline constexpr const char* kTempFolderVariables[] = {"TMPDIR", "TMP", "TEMP"};
+
+inline void SetProcessTempFolder(const std::string& folder) {
+  for (const char* name : kTempFolderVariables) SetEnvVar(name, folder);
+}
+
 class ScopedEnv {
  public:
   // Remembers the variable's value; Set changes it for the scope.
@@ -47,6 +55,20 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> old_;
+};
+
+// The temporary folder pointed at `folder` for one scope.
+class ScopedTempFolderEnv {
+ public:
+  explicit ScopedTempFolderEnv(const std::string& folder)
+      : tmpdir_(kTempFolderVariables[0], folder.c_str()),
+        tmp_(kTempFolderVariables[1], folder.c_str()),
+        temp_(kTempFolderVariables[2], folder.c_str()) {}
+
+ private:
+  ScopedEnv tmpdir_;
+  ScopedEnv tmp_;
+  ScopedEnv temp_;
 };
 
 }  // namespace lorvane::test

@@ -1,6 +1,6 @@
 // The few system services tests need beyond the platform layer: environment
-// variables, fresh folders, the running program and its process. One source
-// file per system implements them (test_system_posix.cpp, _win32.cpp).
+// variables, fresh folders, the running program and its process, each
+// system's in its own folder (posix/test_system.cpp, win32/test_system.cpp).
 #pragma once
 
 #include <filesystem>
@@ -30,5 +30,15 @@ unsigned long CurrentProcessId();
 // True when the library at `path` is mapped in this process, without loading
 // it or counting one more reference.
 bool LibraryIsLoaded(const std::filesystem::path& path);
+
+// True when this process holds the file at `path` open: one of its
+// descriptors names it here; on Windows the file cannot be opened for
+// exclusive use, which for a file in a test's own folder only this process
+// can cause.
+bool FileIsOpen(const std::filesystem::path& path);
+
+// Makes `link` show the folder `target`: a symbolic link here, a copy on
+// Windows, where making links takes a privilege a test run may lack.
+void MirrorFolder(const std::filesystem::path& target, const std::filesystem::path& link);
 
 }  // namespace lorvane::test

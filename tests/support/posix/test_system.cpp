@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "test_system.h"
+#include "../test_system.h"
 
 namespace lorvane::test {
 
@@ -39,6 +39,19 @@ bool LibraryIsLoaded(const std::filesystem::path& path) {
   if (library == nullptr) return false;
   dlclose(library);  // RTLD_NOLOAD still counted one reference
   return true;
+}
+
+bool FileIsOpen(const std::filesystem::path& path) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(entry.path(), unreadable) == path) return true;
+  }
+  return false;
+}
+
+void MirrorFolder(const std::filesystem::path& target, const std::filesystem::path& link) {
+  std::filesystem::create_directory_symlink(target, link);
 }
 
 }  // namespace lorvane::test

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "test_system.h"
+#include "../test_system.h"
 
 namespace lorvane::test {
 
@@ -58,5 +58,18 @@ std::filesystem::path ExecutablePath() {
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 
 bool LibraryIsLoaded(const std::filesystem::path& path) { return GetModuleHandleW(path.c_str()) != nullptr; }
+
+bool FileIsOpen(const std::filesystem::path& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+void MirrorFolder(const std::filesystem::path& target, const std::filesystem::path& link) {
+  std::filesystem::copy(target, link, std::filesystem::copy_options::recursive);
+}
 
 }  // namespace lorvane::test

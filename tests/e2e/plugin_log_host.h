@@ -67,10 +67,11 @@ class LogLocationTest : public testing::Test {
 
   // Runs e2e_exit_host in `mode` with `env` added to its environment.
   test::ProgramRun RunHost(const Env& env, const std::string& mode = "exit") const {
-    test::ProgramCall call{LORVANE_EXIT_HOST, test::ShellQuote(PluginPath()) + " " + mode,
-                           {{"XDG_STATE_HOME", std::nullopt}, {"LORVANE_LOG_DIR", std::nullopt}}};
-    const Env temp = test::TempFolderEnv(tmp());
-    call.env.insert(call.env.end(), temp.begin(), temp.end());
+    test::ProgramCall call;
+    call.program = LORVANE_EXIT_HOST;
+    call.args = test::ShellQuote(PluginPath()) + " " + mode;
+    call.env = test::TempFolderEnv(tmp());
+    call.env.insert(call.env.end(), {{"XDG_STATE_HOME", std::nullopt}, {"LORVANE_LOG_DIR", std::nullopt}});
     call.env.insert(call.env.end(), {{"HOME", home().string()},
                                      {"LORVANE_REGISTRY_DIR", (scratch_.path() / "registry").string()},
                                      {"LORVANE_AUDIO_DEVICE", "null"},

@@ -96,7 +96,10 @@ class CliTest : public testing::Test {
   // Runs `program args` with the plug-in's log, settings and device pointed
   // into this test's folder; a hang fails after 60 s instead of blocking.
   ProcessResult Execute(const std::string& program, const std::string& args, const std::string& device = "null") const {
-    lorvane::test::ProgramCall call{program, args, lorvane::test::TempFolderEnv(dir_.path() / "tmp")};
+    lorvane::test::ProgramCall call;
+    call.program = program;
+    call.args = args;
+    call.env = lorvane::test::TempFolderEnv(dir_.path() / "tmp");
     call.env.insert(call.env.end(), {{"LORVANE_LOG_DIR", (dir_.path() / "logs").string()},
                                      {"LORVANE_REGISTRY_DIR", (dir_.path() / "registry").string()},
                                      {"LORVANE_AUDIO_DEVICE", device},

@@ -27,10 +27,10 @@ class SayPhonemes : public testing::Test {
   // run that spoke instead of printing would still end.
   SayRun Say(const fs::path& stage, const std::string& args) const {
     const fs::path plugin = stage / "KSN_Lorvane" / "bin" / PluginFile();
-    lorvane::test::ProgramCall call{LORVANE_SAY_PATH,
-                                    "--plugin " + ShellQuote(plugin.string()) + " --voices " +
-                                        ShellQuote(stage.string()) + " " + args,
-                                    lorvane::test::TempFolderEnv(dir_.path())};
+    lorvane::test::ProgramCall call;
+    call.program = LORVANE_SAY_PATH;
+    call.args = "--plugin " + ShellQuote(plugin.string()) + " --voices " + ShellQuote(stage.string()) + " " + args;
+    call.env = lorvane::test::TempFolderEnv(dir_.path());
     call.env.insert(call.env.end(), {{"LORVANE_LOG_DIR", (dir_.path() / "logs").string()},
                                      {"LORVANE_REGISTRY_DIR", (dir_.path() / "registry").string()},
                                      {"LORVANE_AUDIO_DEVICE", "null"},

@@ -39,10 +39,10 @@ class SayPull : public testing::Test {
   // into a pipe or a file; standard output and error are captured.
   SayRun Say(const fs::path& stage, const std::string& args, bool out_through_pipe = false) const {
     const fs::path plugin = stage / "KSN_Lorvane" / "bin" / PluginFile();
-    lorvane::test::ProgramCall call{LORVANE_SAY_PATH,
-                                    "--plugin " + ShellQuote(plugin.string()) + " --voices " +
-                                        ShellQuote(stage.string()) + " " + args,
-                                    lorvane::test::TempFolderEnv(dir_.path())};
+    lorvane::test::ProgramCall call;
+    call.program = LORVANE_SAY_PATH;
+    call.args = "--plugin " + ShellQuote(plugin.string()) + " --voices " + ShellQuote(stage.string()) + " " + args;
+    call.env = lorvane::test::TempFolderEnv(dir_.path());
     call.env.insert(call.env.end(), {{"LORVANE_LOG_DIR", (dir_.path() / "logs").string()},
                                      {"LORVANE_REGISTRY_DIR", (dir_.path() / "registry").string()},
                                      {"LORVANE_LOG_CONSOLE", "0"}});
@@ -83,9 +83,9 @@ TEST_F(SayPull, AWavStreamOfWhatFileOutputWritesWithMarksOnStandardError) {
   const SayRun to_file = SayTone("--quiet --out - " + std::string(kTwoMarks));
   ASSERT_EQ(to_file.exit_code, 0) << to_file.err;
   EXPECT_EQ(to_file.err, "");
-  const fs::path saved = dir_.path() / "stdout.bin";
+  const fs::path saved = dir_.path() / lorvane::test::kProgramOutputFile;
   SF_INFO info{};
-  SNDFILE* file = sf_open(saved.c_str(), SFM_READ, &info);
+  SNDFILE* file = sf_open(saved.string().c_str(), SFM_READ, &info);
   ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
   sf_close(file);
   EXPECT_EQ(std::size_t(info.frames), samples.size() / 2);

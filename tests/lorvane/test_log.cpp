@@ -164,7 +164,7 @@ std::string Shape(std::string text) {
 TEST(LogSettingsStore, ThatCannotBeWrittenLeavesTheDefaultLevel) {
   TempDir scratch;
   // A file where the store's folder should be: no key can be created.
-  ScopedEnv registry_env("LORVANE_REGISTRY_DIR", scratch.Write("registry", "").c_str());
+  ScopedEnv registry_env("LORVANE_REGISTRY_DIR", scratch.Write("registry", "").string().c_str());
   SpdlogCapture capture;
   EXPECT_FALSE(AddRegistryEntries());
   EXPECT_TRUE(capture.Contains("Failed to create/open registry key: "));
@@ -193,13 +193,14 @@ TEST(LogFile, IsCreatedInTheLogFolderAndNamedAfterTheUtcTime) {
   EXPECT_EQ(std::filesystem::path(log_file.path).parent_path(), folder.path());
   const std::string name = std::filesystem::path(log_file.path).filename().string();
   ASSERT_EQ(Shape(name), "KSN_Lorvane_9999-99-99T99-99-99.log") << name;
-  std::tm utc{};
-  ASSERT_EQ(std::sscanf(name.c_str(), "KSN_Lorvane_%4d-%2d-%2dT%2d-%2d-%2d.log", &utc.tm_year, &utc.tm_mon,
-                        &utc.tm_mday, &utc.tm_hour, &utc.tm_min, &utc.tm_sec),
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  ASSERT_EQ(std::sscanf(name.c_str(), "KSN_Lorvane_%4d-%2d-%2dT%2d-%2d-%2d.log", &year, &month, &day, &hour, &minute,
+                        &second),
             6);
-  utc.tm_year -= 1900;
-  utc.tm_mon -= 1;
-  const std::time_t named = timegm(&utc);
+  namespace chrono = std::chrono;
+  const chrono::sys_seconds stamp = chrono::sys_days{chrono::year{year} / month / day} + chrono::hours{hour} +
+                                    chrono::minutes{minute} + chrono::seconds{second};
+  const std::time_t named = chrono::system_clock::to_time_t(stamp);
   EXPECT_GE(named, before);
   EXPECT_LE(named, after);
 }

@@ -100,14 +100,15 @@ TEST_F(Initialization, ConfigurationSettersResetTheSourceAndInitWithIniUsesIt) {
 
 TEST_F(Initialization, TemporaryFolderGetsOneSeparatorAndLongOnesAreRefused) {
   NXAPI_SetTemporaryFolder("/var/tmp/lorvane");
-  EXPECT_STREQ(g_Process.szTempFolder, "/var/tmp/lorvane/");
-  NXAPI_SetTemporaryFolder("/var/tmp/other/");
-  EXPECT_STREQ(g_Process.szTempFolder, "/var/tmp/other/");
+  EXPECT_EQ(std::string(g_Process.szTempFolder), JoinPath({"/var/tmp/lorvane", ""}));
+  const std::string other = JoinPath({"/var/tmp/other", ""});
+  NXAPI_SetTemporaryFolder(other.c_str());
+  EXPECT_EQ(std::string(g_Process.szTempFolder), other);
   NXAPI_SetTemporaryFolder("");
-  EXPECT_STREQ(g_Process.szTempFolder, "/var/tmp/other/");
+  EXPECT_EQ(std::string(g_Process.szTempFolder), other);
   const std::string too_long(255, 't');  // no room left for the separator
   NXAPI_SetTemporaryFolder(too_long.c_str());
-  EXPECT_STREQ(g_Process.szTempFolder, "/var/tmp/other/");
+  EXPECT_EQ(std::string(g_Process.szTempFolder), other);
 }
 
 TEST_F(Initialization, LanguageEntriesAfterTheSectionChangeTheTableAndBadOnesAreSkipped) {

@@ -204,7 +204,7 @@ TEST(DynamicLoadingLayer, ErrorTextsFollowTheLastLoaderError) {
     EXPECT_STREQ(windlfcn::dlerror(), text) << code;
   }
   platform::SetLastLibraryError(platform::kErrorSharingViolation);
-  EXPECT_EQ(windlfcn::dlopen("/nonexistent/libnothing.so"), nullptr);
+  EXPECT_EQ(windlfcn::dlopen(JoinPath({"/nonexistent", LibraryFile("libnothing")}).c_str()), nullptr);
   EXPECT_STREQ(windlfcn::dlerror(), "Sharing violation") << "a missing file must not touch the error";
   EXPECT_EQ(windlfcn::dlclose(nullptr), 1);
 }

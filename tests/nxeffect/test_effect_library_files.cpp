@@ -24,7 +24,7 @@ TEST_F(EffectFiles, RawFileInEveryEncodingComesOutUnchangedWithPresetZero) {
   for (const Case& c : {Case{VEAPI_ENCODING_PCM16, pcm}, Case{VEAPI_ENCODING_ALAW, codes},
                         Case{VEAPI_ENCODING_MULAW, codes}, Case{VEAPI_ENCODING_PCM8, codes}}) {
     SCOPED_TRACE(c.encoding);
-    ASSERT_EQ(VEAPI_FILE(In(c.content).string().c_str(), Out().c_str(), 0, 8000.0f, c.encoding), 0) << "errno " << errno;
+    ASSERT_EQ(VEAPI_FILE(In(c.content).string().c_str(), Out().string().c_str(), 0, 8000.0f, c.encoding), 0) << "errno " << errno;
     EXPECT_EQ(errno, 0);
     EXPECT_EQ(ReadFile(Out()), c.content);
   }
@@ -34,7 +34,7 @@ TEST_F(EffectFiles, RawFileInEveryEncodingComesOutUnchangedWithPresetZero) {
 // on as if the file were one buffer.
 TEST_F(EffectFiles, RawFilePiecesShareOneHandlesState) {
   const std::vector<int16_t> signal = TestSignal(4000);
-  ASSERT_EQ(VEAPI_FILE(In(BytesOf(signal)).string().c_str(), Out().c_str(), 3, 16000.0f, 0), 0) << "errno " << errno;
+  ASSERT_EQ(VEAPI_FILE(In(BytesOf(signal)).string().c_str(), Out().string().c_str(), 3, 16000.0f, 0), 0) << "errno " << errno;
 
   LibraryUser user;
   ScopedHandle handle(3, 16000.0f, 0);
@@ -68,7 +68,7 @@ TEST_F(EffectFiles, FailedJobsReportTheirCauseAndLeaveNoOutput) {
     std::filesystem::remove(folder_.path() / "in.bin");
     const std::filesystem::path input = c.input.empty() ? folder_.path() / "in.bin" : In(c.input);
     errno = 0;
-    EXPECT_EQ(VEAPI_FILE(input.string().c_str(), Out().c_str(), c.preset, c.rate, c.encoding), -1);
+    EXPECT_EQ(VEAPI_FILE(input.string().c_str(), Out().string().c_str(), c.preset, c.rate, c.encoding), -1);
     EXPECT_EQ(errno, c.error);
     EXPECT_FALSE(std::filesystem::exists(Out()));
   }
@@ -79,12 +79,12 @@ TEST_F(EffectFiles, FailedJobsReportTheirCauseAndLeaveNoOutput) {
 TEST_F(EffectFiles, OutputOverItsOwnInputIsRefusedAndTheInputKept) {
   const std::string pcm = BytesOf(TestSignal(2000));
   const std::filesystem::path input = In(pcm);
-  EXPECT_EQ(VEAPI_FILE(input.string().c_str(), input.c_str(), 0, 8000.0f, 0), -1);
+  EXPECT_EQ(VEAPI_FILE(input.string().c_str(), input.string().c_str(), 0, 8000.0f, 0), -1);
   EXPECT_EQ(errno, 22);
   WavFile wav;
   wav.data = pcm;
   const std::filesystem::path wavInput = folder_.Write("in.wav", wav.Build());
-  EXPECT_EQ(VEAPI_WAVEFILE(wavInput.string().c_str(), wavInput.c_str(), 0), -1);
+  EXPECT_EQ(VEAPI_WAVEFILE(wavInput.string().c_str(), wavInput.string().c_str(), 0), -1);
   EXPECT_EQ(errno, 22);
   EXPECT_EQ(ReadFile(input), pcm);
   EXPECT_EQ(ReadFile(wavInput), wav.Build());
@@ -108,7 +108,7 @@ TEST_F(EffectFiles, WavFilesOfBothWidthsAreReadAndWrittenBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string input = c.wav.Build();
-    ASSERT_EQ(VEAPI_WAVEFILE(folder_.Write("in.wav", input).string().c_str(), Out().c_str(), 0), 0) << "errno " << errno;
+    ASSERT_EQ(VEAPI_WAVEFILE(folder_.Write("in.wav", input).string().c_str(), Out().string().c_str(), 0), 0) << "errno " << errno;
     const std::string output = ReadFile(Out());
     ASSERT_EQ(output.size(), c.headerSize + c.wav.data.size());
     EXPECT_EQ(output.substr(c.headerSize), c.wav.data);
@@ -148,7 +148,7 @@ TEST_F(EffectFiles, MalformedWavHeadersAreRefusedWithNoOutput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     errno = 0;
-    EXPECT_EQ(VEAPI_WAVEFILE(folder_.Write("in.wav", c.file).string().c_str(), Out().c_str(), 0), -1);
+    EXPECT_EQ(VEAPI_WAVEFILE(folder_.Write("in.wav", c.file).string().c_str(), Out().string().c_str(), 0), -1);
     EXPECT_EQ(errno, 22);
     EXPECT_FALSE(std::filesystem::exists(Out()));
   }

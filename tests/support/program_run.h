@@ -13,6 +13,8 @@
 
 namespace lorvane::test {
 
+inline constexpr char kProgramOutputFile[] = "program-stdout";
+
 struct ProgramCall {
   std::filesystem::path program;
   // The arguments as a POSIX shell reads one line: words split at blanks,
@@ -24,7 +26,8 @@ struct ProgramCall {
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
   // The program's current folder; empty: this process's.
   std::filesystem::path working_dir;
-  // Standard output into a pipe read to its end, instead of into a file.
+  // Standard output into a pipe read to its end, instead of into the file
+  // kProgramOutputFile of `scratch`, which stays there after the run.
   bool out_through_pipe = false;
   // A folder for the captured output.
   std::filesystem::path scratch;

@@ -37,7 +37,9 @@ TEST_F(LogLocationTest, LogGoesIntoTheChosenFolderElseTheTemporaryFolder) {
     ASSERT_EQ(files.size(), 1u) << c.folder;
     EXPECT_NE(ReadWholeFile(files[0]).find("] [info] Lorvane::Initialize *** lorvane.cpp:"), std::string::npos);
     EXPECT_FALSE(fs::exists(scratch_.path() / "state"));
-    if (c.folder == chosen) EXPECT_FALSE(fs::exists(tmp() / "lorvane")) << "one log, in the chosen folder";
+    if (c.folder == chosen) {
+      EXPECT_FALSE(fs::exists(tmp() / "lorvane")) << "one log, in the chosen folder";
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "../program_run.h"
 #include "../text_files.h"
@@ -11,14 +12,21 @@ namespace lorvane::test {
 // break, so that a trailing comment cannot swallow what follows it; timeout
 // ends a hung program with 124, which no test expects.
 ProgramRun RunProgram(const ProgramCall& call) {
-  const std::filesystem::path out = call.scratch / "program-stdout";
+  const std::filesystem::path out = call.scratch / kProgramOutputFile;
   const std::filesystem::path err = call.scratch / "program-stderr";
   const std::filesystem::path status = call.scratch / "program-status";
   std::string command;
   if (!call.working_dir.empty()) command += "cd " + ShellQuote(call.working_dir.string()) + " && ";
+  // env takes its -u options before any assignment; a later change of a
+  // variable replaces an earlier one.
+  std::map<std::string, std::optional<std::string>> changes;
+  for (const auto& [name, value] : call.env) changes[name] = value;
   command += "{ { env";
-  for (const auto& [name, value] : call.env) {
-    command += value ? " " + name + "=" + ShellQuote(*value) : " -u " + name;
+  for (const auto& [name, value] : changes) {
+    if (!value) command += " -u " + name;
+  }
+  for (const auto& [name, value] : changes) {
+    if (value) command += " " + name + "=" + ShellQuote(*value);
   }
   command += " timeout 60 " + ShellQuote(call.program.string()) + " " + call.args + "\n} 2>" +
              ShellQuote(err.string()) + "; echo $? >" + ShellQuote(status.string()) + "; }";

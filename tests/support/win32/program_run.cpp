@@ -133,7 +133,7 @@ ProgramRun RunProgram(const ProgramCall& call) {
   std::wstring command_line = QuoteForCommandLine(call.program.wstring());
   for (const std::string& word : SplitWords(call.args)) command_line += L" " + QuoteForCommandLine(Wide(word));
 
-  const std::filesystem::path out_file = call.scratch / "program-stdout";
+  const std::filesystem::path out_file = call.scratch / kProgramOutputFile;
   const std::filesystem::path err_file = call.scratch / "program-stderr";
   Handle input = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
   Handle error = InheritableFile(err_file, GENERIC_WRITE, CREATE_ALWAYS);

@@ -79,7 +79,10 @@ TEST(VoiceDiscovery, FindsPrefixedFoldersInNameOrderAndSkipsBrokenOnes) {
   voices.Write("KSN_Lorvane_notobject/voice_info.json", R"(["name"])");
   voices.Write("KSN_Lorvane_huge/voice_info.json", R"({"name": "huge", "speaker_id": 1e30})");
   voices.Write("KSN_Lorvane_wide/voice_info.json", R"({"name": "wide", "code_page": 4294967296})");
-  fs::create_directory_symlink("KSN_Lorvane_loop", voices.path() / "KSN_Lorvane_loop");  // cannot be examined
+  // A link to itself cannot be examined. Wine makes no links; without it the
+  // listing must come out the same.
+  std::error_code no_links;
+  fs::create_directory_symlink("KSN_Lorvane_loop", voices.path() / "KSN_Lorvane_loop", no_links);
 
   SpdlogCapture log;
   const auto found = GetAllVoices(voices.str());

@@ -33,7 +33,8 @@ struct Library {
 };
 
 inline std::string LibraryPath(int page) {
-  return (std::filesystem::path(LORVANE_CHARSET_DIR) / lorvane::test::LibraryFile("charset" + std::to_string(page))).string();
+  return (std::filesystem::path(LORVANE_CHARSET_DIR) / lorvane::test::LibraryFile("charset" + std::to_string(page)))
+      .string();
 }
 
 template <typename Function>

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/library_files.h"
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
 #include "lorvane_test_paths.h"
-#include "../support/library_files.h"
 #include "platform/dynamic_library.h"
 
 namespace lorvane::e2e {

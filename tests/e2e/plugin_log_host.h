@@ -36,9 +36,7 @@ inline std::vector<fs::path> LogFilesIn(const fs::path& folder) {
 }
 
 // The log file's name for a load at `when`, without ".log".
-inline std::string LogStemAt(std::time_t when) {
-  return fmt::format("KSN_Lorvane_{:%FT%H-%M-%S}", fmt::gmtime(when));
-}
+inline std::string LogStemAt(std::time_t when) { return fmt::format("KSN_Lorvane_{:%FT%H-%M-%S}", fmt::gmtime(when)); }
 
 inline int CountOf(const std::string& text, const std::string& part) {
   int count = 0;

@@ -21,8 +21,8 @@
 
 #include "lorvane_exports.h"
 #include "lorvane_test_paths.h"
-#include "plugin_log_host.h"
 #include "platform/dynamic_library.h"
+#include "plugin_log_host.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 #include "test_system.h"

@@ -99,8 +99,7 @@ TEST_F(SayPull, RawIsTheBareSamplesAndSampleRateConverts) {
 
   for (int rate : {8000, 44100}) {
     SCOPED_TRACE(rate);
-    const SayRun converted =
-        SayTone("--quiet --sample-rate " + std::to_string(rate) + " --out - " + kTwoMarks, true);
+    const SayRun converted = SayTone("--quiet --sample-rate " + std::to_string(rate) + " --out - " + kTwoMarks, true);
     ASSERT_EQ(converted.exit_code, 0) << converted.err;
     EXPECT_EQ(Le32(converted.out, 24), std::uint32_t(rate));
     const double expected = static_cast<double>(samples.size()) * rate / 22050;
@@ -129,8 +128,8 @@ TEST_F(SayPull, BlocksLeaveAsTheyAreSynthesized) {
 // The espeak voice end to end: real speech streams as a valid WAV.
 TEST_F(SayPull, EspeakStreamsRealSpeech) {
   if (!LORVANE_ESPEAK_VOICES) GTEST_SKIP() << "this build has no espeak voices";
-  const SayRun run = Say(LORVANE_STAGE_DIR,
-                         "--voice espeak-en --quiet --out - 'The quick brown fox jumps over the lazy dog.'", true);
+  const SayRun run =
+      Say(LORVANE_STAGE_DIR, "--voice espeak-en --quiet --out - 'The quick brown fox jumps over the lazy dog.'", true);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   ASSERT_GT(run.out.size(), kHeader + 22050u) << "more than half a second of speech";
   EXPECT_EQ(run.out.substr(0, 4), "RIFF");

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../support/test_system.h"
 #include "../support/temp_dir.h"
+#include "../support/test_system.h"
 #include "resource_managing/lexicon_manager.h"
 #include "resource_managing/voice_manager.h"
 #include "spdlog_capture.h"

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 #include "../support/scoped_env.h"
@@ -224,7 +225,8 @@ class DeferredSinkTest : public ::testing::Test {
     ASSERT_TRUE(file.file) << file.problem;
     path_ = file.path;
     sink_ = std::make_shared<lorvane_log::DeferredFileSink>(std::move(file.file));
-    sink_->set_pattern("%l %v");
+    // "\n" on every system (spdlog ends lines with "\r\n" on Windows).
+    sink_->set_formatter(std::make_unique<spdlog::pattern_formatter>("%l %v", spdlog::pattern_time_type::local, "\n"));
     logger_ = std::make_shared<spdlog::logger>("sink_test", sink_);
     logger_->set_level(spdlog::level::trace);
   }

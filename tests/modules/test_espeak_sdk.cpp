@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "library_files.h"
 #include "espeak_engine.h"
+#include "library_files.h"
 #include "lorvane_test_paths.h"
 #include "request/nxapi_request.h"
 #include "sdk_test_fixture.h"

@@ -113,7 +113,8 @@ TEST_F(GpcFileTest, EveryFaultIsRefusedWithItsStatus) {
   }
   std::vector<uint8_t> payload;
   EXPECT_EQ(gpc_file_read((dir_.path() / "missing.gpc").string().c_str(), kToneEnglish, &payload), GPC_FILE_ERR_OPEN);
-  EXPECT_EQ(gpc_file_write((dir_.path() / "no" / "folder.gpc").string().c_str(), kToneEnglish, payload_), GPC_FILE_ERR_WRITE);
+  EXPECT_EQ(gpc_file_write((dir_.path() / "no" / "folder.gpc").string().c_str(), kToneEnglish, payload_),
+            GPC_FILE_ERR_WRITE);
 }
 
 TEST_F(GpcFileTest, AFileCutAnywhereIsRefused) {

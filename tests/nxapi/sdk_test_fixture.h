@@ -64,8 +64,7 @@ class SdkTest : public ::testing::Test {
 
   // Copies a fake module from the build into the working directory as `name`.
   void InstallFake(const std::string& fake, const std::string& name) const {
-    std::filesystem::copy_file(std::filesystem::path(FAKE_MODULE_DIR) / LibraryFile(fake),
-                               work_.path() / name);
+    std::filesystem::copy_file(std::filesystem::path(FAKE_MODULE_DIR) / LibraryFile(fake), work_.path() / name);
   }
 
   TempDir scratch_;

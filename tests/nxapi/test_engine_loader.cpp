@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "library_files.h"
 #include "handle/voice_info.h"
+#include "library_files.h"
 #include "loader/nxengine.h"
 #include "loader/nxengine_call.h"
 #include "loader/nxengine_channel.h"
@@ -260,7 +260,8 @@ TEST_F(EngineLoader, HostReachesTheToneEngineByName) {
 }
 
 TEST_F(EngineLoader, LibraryWithoutTheLoadEntryPointIsNeverBound) {
-  const std::string root = DataRoot("broken", (fs::path(FAKE_MODULE_DIR) / LibraryFile("fake_nxplay")).string().c_str(), "eng");
+  const std::string root =
+      DataRoot("broken", (fs::path(FAKE_MODULE_DIR) / LibraryFile("fake_nxplay")).string().c_str(), "eng");
   EXPECT_EQ(NXAPI_AddNewEngineInfo("broken", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us",
                                    "px", kRate),
             nullptr);
@@ -384,8 +385,8 @@ TEST_F(EngineLoader, QwVoicesSpeakThroughTheWrapper) {
   fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / LibraryFile("libqwttswrapper"));
   const fs::path root = scratch_.path() / "qw";
   fs::create_directories(root);
-  ENGINE_INFO* voice = NXAPI_AddNewEngineInfo("qwtone", "f22", 100, root.string().c_str(), "eng", "F", 1252,
-                                              "en-us", "qw", kRate);
+  ENGINE_INFO* voice =
+      NXAPI_AddNewEngineInfo("qwtone", "f22", 100, root.string().c_str(), "eng", "F", 1252, "en-us", "qw", kRate);
   ASSERT_NE(voice, nullptr);
   EXPECT_EQ(voice->nCodePage, 30000);
   EXPECT_EQ(NXEngine_GetSyncMaxWordNum(voice->nEngineID, nullptr, nullptr), 6000);
@@ -407,9 +408,9 @@ TEST_F(EngineLoader, QwWrapperStaysSetUpUntilItsLastVoiceGoes) {
   const fs::path root = scratch_.path() / "qw";
   fs::create_directories(root);
   for (const char* speaker : {"qwann", "qwtom"}) {
-    ASSERT_NE(NXAPI_AddNewEngineInfo(speaker, "f22", 100, root.string().c_str(), "eng", "F", 1252, "en-us",
-                                     "qw", kRate),
-              nullptr)
+    ASSERT_NE(
+        NXAPI_AddNewEngineInfo(speaker, "f22", 100, root.string().c_str(), "eng", "F", 1252, "en-us", "qw", kRate),
+        nullptr)
         << speaker;
   }
   ENGINE_INFO* tom = NXAPI_GetEngine("qwtom", "f22");

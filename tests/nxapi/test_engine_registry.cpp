@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -15,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "library_files.h"
 #include "base/nxapi_error.h"
+#include "library_files.h"
 #include "loader/nxengine.h"
 #include "lorvane_test_paths.h"
 #include "nxapi/nxapi_engine.h"
@@ -130,7 +129,8 @@ TEST(EngineFacts, LibraryPathForms) {
   EXPECT_EQ(TakePath(nxengine_lib_path_from_data_root("/voices/tom/", 1101)),
             JoinPath({"/voices/tom/", "bin", LibraryFile("nx_ger")}));
   EXPECT_EQ(TakePath(nxengine_lib_path_from_lib_dir("/engines", 100)), JoinPath({"/engines", LibraryFile("nx_eng")}));
-  EXPECT_EQ(TakePath(nxengine_lib_path_from_lib_dir("/engines/", 1199)), JoinPath({"/engines/", LibraryFile("nx_ger")}));
+  EXPECT_EQ(TakePath(nxengine_lib_path_from_lib_dir("/engines/", 1199)),
+            JoinPath({"/engines/", LibraryFile("nx_ger")}));
   EXPECT_EQ(TakePath(nxengine_lib_path_from_data_root("/voices/tom", 10000)), "(null)");
   EXPECT_EQ(TakePath(nxengine_lib_path_from_lib_dir("/engines", -1)), "(null)");
   const std::string long_root = "/" + std::string(250, 'r');
@@ -140,7 +140,8 @@ TEST(EngineFacts, LibraryPathForms) {
   EXPECT_EQ(TakePath(nxengine_qw_wrapper_path()), JoinPath({"/opt/work/", LibraryFile("libqwttswrapper")}));
   std::strcpy(g_Process.szWorkPath, ".");
   EXPECT_EQ(TakePath(nxengine_lib_path_for("qw", "/voices/tom", 100)), JoinPath({".", LibraryFile("libqwttswrapper")}));
-  EXPECT_EQ(TakePath(nxengine_lib_path_for("px", "/voices/tom", 100)), JoinPath({"/voices/tom", "bin", LibraryFile("nx_eng")}));
+  EXPECT_EQ(TakePath(nxengine_lib_path_for("px", "/voices/tom", 100)),
+            JoinPath({"/voices/tom", "bin", LibraryFile("nx_eng")}));
   g_Process.szWorkPath[0] = '\0';
 }
 
@@ -155,8 +156,7 @@ class EngineRegistry : public SdkTest {
                         const std::string& library = LORVANE_TONE_ENG_LIB) const {
     const fs::path root = roots_.path() / name;
     fs::create_directories(root / "bin");
-    fs::copy_file(library, root / "bin" / LibraryFile("nx_" + lang),
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(library, root / "bin" / LibraryFile("nx_" + lang), fs::copy_options::overwrite_existing);
     return root.string();
   }
 
@@ -477,8 +477,8 @@ TEST_F(EngineRegistry, AddedVoicesAreFoldedBoundAndDuplicatesRefused) {
   const fs::path engines = roots_.path() / "engines";
   fs::create_directories(engines);
   fs::copy_file(LORVANE_TONE_ENG_LIB, engines / LibraryFile("nx_eng"));
-  ENGINE_INFO* ann = NXAPI_AddNewEngineInfoEx("ann", "l22", 101, root.c_str(), engines.string().c_str(),
-                                              "eng", "f", 949, "en-US", "px", 0);
+  ENGINE_INFO* ann = NXAPI_AddNewEngineInfoEx("ann", "l22", 101, root.c_str(), engines.string().c_str(), "eng", "f",
+                                              949, "en-US", "px", 0);
   ASSERT_NE(ann, nullptr);
   EXPECT_EQ(std::string(ann->pszLibPath), (engines / LibraryFile("nx_eng")).string());
   EXPECT_EQ(ann->nSamplingRate, 22050) << "rate 0: the type's";
@@ -858,7 +858,7 @@ TEST_F(EngineRegistry, LinkedModulesLearnEveryVoiceAndItsCodePage) {
   ASSERT_NE(Add({.speaker = "ann", .id = 101, .codePage = 1252}, ann), nullptr);
   ASSERT_NE(Add({.speaker = "bob", .id = 102, .codePage = 949}, ann), nullptr);
   EXPECT_EQ(g_calls.codePages, (std::vector<std::string>{"init 1250 " + JoinPath({tom, "bin", ""}),
-                                                          "init 949 " + JoinPath({ann, "bin", ""})}))
+                                                         "init 949 " + JoinPath({ann, "bin", ""})}))
       << "ann's 1252 has no library in her bin folder";
   EXPECT_EQ(g_calls.speakers,
             (std::vector<std::string>{"100 m16 eng -1 tom", "101 m16 eng -1 ann",

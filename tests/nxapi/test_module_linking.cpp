@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "library_files.h"
 #include "fake_modules/fake_module_report.h"
+#include "library_files.h"
 #include "linking/nxapi_dll.h"
 #include "linking/windlfcn.h"
 #include "nxapi_process.h"
@@ -131,8 +131,8 @@ TEST_F(ModuleLinking, SecondCandidateNameLinksAfterOneWarning) {
   InstallFake("fake_nxplay", LibraryFile("nxplay"));
   EXPECT_EQ(NXAPI_Init(WorkDir().c_str()) & NX_MISSING_NXPLAY, 0);
   EXPECT_TRUE(g_NXAPIDll.nxplay.bLinked);
-  const auto warnings = log_.Matching(InWork(LibraryFile("libnxplay")) + " is not found, try another lib...",
-                                      NXAPI_LOG_WARN);
+  const auto warnings =
+      log_.Matching(InWork(LibraryFile("libnxplay")) + " is not found, try another lib...", NXAPI_LOG_WARN);
   EXPECT_EQ(warnings.size(), 1u);
   EXPECT_TRUE(log_.Matching("dlopen error : " + InWork(LibraryFile("nxplay"))).empty());
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "library_files.h"
 #include "handle/voice_info.h"
+#include "library_files.h"
 #include "lorvane_test_paths.h"
 #include "sdk_test_fixture.h"
 
@@ -103,7 +103,8 @@ class TextAnalysisTest : public SdkTest {
     if (library != nullptr) fs::copy_file(library, root / "bin" / LibraryFile(std::string("nx_") + lang));
     if (!ini.empty()) std::ofstream(root / "tone.ini") << ini;
     const int rate = std::string(vendor) == "qw" ? 22050 : 0;
-    ENGINE_INFO* engine = NXAPI_AddNewEngineInfo(name, "f22", id, root.string().c_str(), lang, "F", 1252, iso, vendor, rate);
+    ENGINE_INFO* engine =
+        NXAPI_AddNewEngineInfo(name, "f22", id, root.string().c_str(), lang, "F", 1252, iso, vendor, rate);
     EXPECT_NE(engine, nullptr) << name;
     return engine;
   }

@@ -24,7 +24,8 @@ TEST_F(EffectFiles, RawFileInEveryEncodingComesOutUnchangedWithPresetZero) {
   for (const Case& c : {Case{VEAPI_ENCODING_PCM16, pcm}, Case{VEAPI_ENCODING_ALAW, codes},
                         Case{VEAPI_ENCODING_MULAW, codes}, Case{VEAPI_ENCODING_PCM8, codes}}) {
     SCOPED_TRACE(c.encoding);
-    ASSERT_EQ(VEAPI_FILE(In(c.content).string().c_str(), Out().string().c_str(), 0, 8000.0f, c.encoding), 0) << "errno " << errno;
+    ASSERT_EQ(VEAPI_FILE(In(c.content).string().c_str(), Out().string().c_str(), 0, 8000.0f, c.encoding), 0)
+        << "errno " << errno;
     EXPECT_EQ(errno, 0);
     EXPECT_EQ(ReadFile(Out()), c.content);
   }
@@ -34,7 +35,8 @@ TEST_F(EffectFiles, RawFileInEveryEncodingComesOutUnchangedWithPresetZero) {
 // on as if the file were one buffer.
 TEST_F(EffectFiles, RawFilePiecesShareOneHandlesState) {
   const std::vector<int16_t> signal = TestSignal(4000);
-  ASSERT_EQ(VEAPI_FILE(In(BytesOf(signal)).string().c_str(), Out().string().c_str(), 3, 16000.0f, 0), 0) << "errno " << errno;
+  ASSERT_EQ(VEAPI_FILE(In(BytesOf(signal)).string().c_str(), Out().string().c_str(), 3, 16000.0f, 0), 0)
+      << "errno " << errno;
 
   LibraryUser user;
   ScopedHandle handle(3, 16000.0f, 0);
@@ -90,7 +92,6 @@ TEST_F(EffectFiles, OutputOverItsOwnInputIsRefusedAndTheInputKept) {
   EXPECT_EQ(ReadFile(wavInput), wav.Build());
 }
 
-
 TEST_F(EffectFiles, WavFilesOfBothWidthsAreReadAndWrittenBack) {
   std::string eightBit;
   for (int i = 0; i < 2500; ++i) eightBit += static_cast<char>(i % 256);
@@ -108,7 +109,8 @@ TEST_F(EffectFiles, WavFilesOfBothWidthsAreReadAndWrittenBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string input = c.wav.Build();
-    ASSERT_EQ(VEAPI_WAVEFILE(folder_.Write("in.wav", input).string().c_str(), Out().string().c_str(), 0), 0) << "errno " << errno;
+    ASSERT_EQ(VEAPI_WAVEFILE(folder_.Write("in.wav", input).string().c_str(), Out().string().c_str(), 0), 0)
+        << "errno " << errno;
     const std::string output = ReadFile(Out());
     ASSERT_EQ(output.size(), c.headerSize + c.wav.data.size());
     EXPECT_EQ(output.substr(c.headerSize), c.wav.data);

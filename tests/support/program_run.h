@@ -42,7 +42,8 @@ struct ProgramRun {
 ProgramRun RunProgram(const ProgramCall& call);
 
 // The variables that point a program's temporary folder at `folder`.
-inline std::vector<std::pair<std::string, std::optional<std::string>>> TempFolderEnv(const std::filesystem::path& folder) {
+inline std::vector<std::pair<std::string, std::optional<std::string>>> TempFolderEnv(
+    const std::filesystem::path& folder) {
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
   for (const char* name : kTempFolderVariables) env.emplace_back(name, folder.string());
   return env;

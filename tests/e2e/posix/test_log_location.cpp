@@ -40,9 +40,13 @@ TEST_F(LogLocationTest, LogGoesIntoAPrivateFolderOfTheUser) {
   const Case cases[] = {
       {"xdg state home", {{"XDG_STATE_HOME", state.string()}}, state / "lorvane", state},
       {"home fallback", {}, home() / ".local" / "state" / "lorvane", home() / ".local"},
-      {"relative xdg state home is ignored", {{"XDG_STATE_HOME", "relative/state"}},
-       home() / ".local" / "state" / "lorvane", home() / ".local"},
-      {"LORVANE_LOG_DIR wins", {{"LORVANE_LOG_DIR", chosen.string()}, {"XDG_STATE_HOME", state.string()}}, chosen,
+      {"relative xdg state home is ignored",
+       {{"XDG_STATE_HOME", "relative/state"}},
+       home() / ".local" / "state" / "lorvane",
+       home() / ".local"},
+      {"LORVANE_LOG_DIR wins",
+       {{"LORVANE_LOG_DIR", chosen.string()}, {"XDG_STATE_HOME", state.string()}},
+       chosen,
        scratch_.path() / "chosen"},
   };
   for (const Case& c : cases) {

@@ -23,7 +23,8 @@ TEST_F(LogLocationTest, LogGoesIntoTheChosenFolderElseTheTemporaryFolder) {
   const fs::path chosen = scratch_.path() / "chosen" / "logs";
   const Case cases[] = {
       {"temporary folder", {}, tmp() / "lorvane"},
-      {"XDG_STATE_HOME means nothing here", {{"XDG_STATE_HOME", (scratch_.path() / "state").string()}},
+      {"XDG_STATE_HOME means nothing here",
+       {{"XDG_STATE_HOME", (scratch_.path() / "state").string()}},
        tmp() / "lorvane"},
       {"LORVANE_LOG_DIR wins", {{"LORVANE_LOG_DIR", chosen.string()}}, chosen},
   };

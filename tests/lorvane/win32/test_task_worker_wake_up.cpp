@@ -46,8 +46,8 @@ bool SystemKeepsBoostSetting() {
 // A handle on the calling thread that stays good after the call returns.
 HANDLE CurrentThreadHandle() {
   HANDLE thread = nullptr;
-  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread,
-                  THREAD_QUERY_INFORMATION, FALSE, 0);
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, THREAD_QUERY_INFORMATION,
+                  FALSE, 0);
   return thread;
 }
 

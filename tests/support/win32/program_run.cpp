@@ -38,7 +38,8 @@ std::vector<std::string> SplitWords(const std::string& line) {
     } else if (c == '"') {
       in_word = true;
       for (++i; i < line.size() && line[i] != '"'; ++i) {
-        const bool escape = line[i] == '\\' && i + 1 < line.size() && std::string("\"\\$`").find(line[i + 1]) != std::string::npos;
+        const bool escape =
+            line[i] == '\\' && i + 1 < line.size() && std::string("\"\\$`").find(line[i + 1]) != std::string::npos;
         word += line[escape ? ++i : i];
       }
     } else if (c == '\\' && i + 1 < line.size()) {

@@ -60,7 +60,8 @@ unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 bool LibraryIsLoaded(const std::filesystem::path& path) { return GetModuleHandleW(path.c_str()) != nullptr; }
 
 bool FileIsOpen(const std::filesystem::path& path) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     CloseHandle(file);
     return false;

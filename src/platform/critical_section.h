@@ -2,22 +2,23 @@
 // as event callbacks do when they call back into the library that raised them.
 #pragma once
 
-#include <mutex>
+#include "platform/native.h"
 
 namespace platform {
 
 class CriticalSection {
  public:
-  CriticalSection() = default;
+  CriticalSection() { native::InitCriticalSection(section_); }
+  ~CriticalSection() { native::DestroyCriticalSection(section_); }
   CriticalSection(const CriticalSection&) = delete;
   CriticalSection& operator=(const CriticalSection&) = delete;
 
-  void Enter() { mutex_.lock(); }
-  bool TryEnter() { return mutex_.try_lock(); }
-  void Leave() { mutex_.unlock(); }
+  void Enter() { native::EnterCriticalSection(section_); }
+  bool TryEnter() { return native::TryEnterCriticalSection(section_); }
+  void Leave() { native::LeaveCriticalSection(section_); }
 
  private:
-  std::recursive_mutex mutex_;
+  native::CriticalSection section_;
 };
 
 class CriticalSectionGuard {

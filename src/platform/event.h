@@ -1,9 +1,9 @@
 // Auto-reset events and the results of waiting for them.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+
+#include "platform/native.h"
 
 namespace platform {
 
@@ -21,6 +21,7 @@ enum class WaitResult : std::uint32_t {
 class Event {
  public:
   explicit Event(bool initially_set = false);
+  ~Event();
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
 
@@ -31,9 +32,7 @@ class Event {
   WaitResult Wait(std::uint32_t timeout_ms);
 
  private:
-  std::mutex mutex_;
-  std::condition_variable signalled_cv_;
-  bool signalled_;
+  native::EventState state_;
 };
 
 }  // namespace platform

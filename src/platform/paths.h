@@ -5,15 +5,18 @@
 
 namespace platform {
 
-// What the system's paths are built from: "/" and ".so" here.
+// What the system's paths are built from: "/" and ".so" on POSIX systems,
+// "\\" and ".dll" on Windows.
 extern const char kPathSeparator;
 extern const char kLibrarySuffix[];
 
-// The user's temporary folder (TMPDIR, else /tmp), ending with a separator.
+// The user's temporary folder (TMPDIR, else /tmp; on Windows the system's
+// choice: TMP, TEMP, the profile), ending with a separator.
 std::string TempDir();
 
-// The user's documents folder (XDG_DOCUMENTS_DIR, else $HOME/Documents),
-// ending with a separator. Empty when neither can be determined.
+// The user's documents folder (XDG_DOCUMENTS_DIR, else $HOME/Documents; on
+// Windows the known Documents folder), ending with a separator. Empty when it
+// cannot be determined.
 std::string DocumentsDir();
 
 // The process's current directory; empty when it cannot be read.

@@ -12,7 +12,8 @@ namespace platform {
 // with a separator: $XDG_STATE_HOME/<application> when XDG_STATE_HOME is an
 // absolute path, else <home>/.local/state/<application>, the home being $HOME
 // or else the user's entry in the password database. Empty when there is no
-// home. (A Win32 backend returns the temporary folder, which is per user.)
+// home. On Windows: <the user's temporary folder>\<application>\, which the
+// profile's access list already keeps to the user.
 std::string UserLogDir(const std::string& application);
 
 struct FileCloser {
@@ -31,7 +32,9 @@ struct PrivateFile {
 // creates a new file "<stem><extension>" in it with mode 0600. A name that
 // exists in any form (file, link, folder) is never opened: "<stem>-1<extension>",
 // "<stem>-2<extension>", ... are tried instead. A folder that is not private
-// is left as it is, and no file is made.
+// is left as it is, and no file is made. On Windows the folders inherit the
+// access list of the folder they are made in, and the file is made with
+// CREATE_NEW, which fails on any name that exists.
 PrivateFile CreatePrivateFile(const std::string& folder, const std::string& stem, const std::string& extension);
 
 }  // namespace platform

@@ -6,8 +6,10 @@
 // found, 5 access denied, 234 buffer too small, 259 no more items,
 // 1009 the key's values file is malformed.
 //
-// On disk every key is a folder, and its values live in one text file in
-// that folder, replaced atomically on every change. With LORVANE_REGISTRY_DIR
+// On Windows the store is the system registry (HKEY_CURRENT_USER and
+// HKEY_LOCAL_MACHINE), with the same results and the same path rules. On
+// POSIX systems, on disk every key is a folder, and its values live in one
+// text file in that folder, replaced atomically on every change. With LORVANE_REGISTRY_DIR
 // set, both hives are folders below it; otherwise the user hive is
 // $XDG_CONFIG_HOME/lorvane/registry (else ~/.config/lorvane/registry) and the
 // machine hive /etc/lorvane/registry. The variable is read at every open.

@@ -4,26 +4,17 @@
 // system directly; a test swaps an entry to inject a failure (a library that
 // will not load, a full disk, a rename that fails) and restores the table
 // with ResetSystemCalls(). A replacement reports failure the way the system
-// does: its return value and errno.
+// does: its return value and errno (or the thread's last error, for the
+// calls that report through it). The entries are each backend's own
+// (platform/*/native.h); the file entries open, write, lseek, fsync and
+// close are common to all.
 #pragma once
 
-#include <cstddef>
+#include "platform/native.h"
 
 namespace platform {
 
-struct SystemCallTable {
-  void* (*dlopen)(const char* path, int flags);
-  void* (*dlsym)(void* library, const char* name);
-  int (*dlclose)(void* library);
-  char* (*dlerror)();
-  int (*open)(const char* path, int flags, unsigned mode);
-  long (*write)(int fd, const void* data, std::size_t size);
-  long (*lseek)(int fd, long offset, int whence);
-  int (*fsync)(int fd);
-  int (*close)(int fd);
-  int (*rename)(const char* from, const char* to);
-  int (*mkdir)(const char* path, unsigned mode);
-};
+using SystemCallTable = native::SystemCallTable;
 
 // The table in use; tests may assign entries.
 SystemCallTable& SystemCalls();

@@ -1,8 +1,11 @@
 // Threads that start suspended, with small process-unique ids.
 //
-// Ids are positive 32-bit numbers, never 0 and never reused within a process,
-// because callers keep them as plain ints (0 = none, -1 = invalid) and post
-// messages to them long after a thread may have ended.
+// Ids are positive 32-bit numbers, never 0, because callers keep them as
+// plain ints (0 = none, -1 = invalid). On POSIX systems they are never reused
+// within a process, as callers post messages to them long after a thread may
+// have ended; on Windows they are the system's own thread ids, which the
+// system's queues are addressed by, and the system may reuse an id once its
+// thread has ended and every handle to it is closed.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +16,8 @@ namespace platform {
 
 using ThreadId = std::uint32_t;
 
-// Id of the calling thread; threads not created here get one on first use.
+// Id of the calling thread; on POSIX systems threads not created here get one
+// on first use.
 ThreadId CurrentThreadId();
 
 // Sleeps the calling thread for `ms` milliseconds.

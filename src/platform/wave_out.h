@@ -3,7 +3,10 @@
 // thread named at open time (wParam: the device, lParam: the block).
 //
 // LORVANE_AUDIO_DEVICE picks the device when it is opened:
-//   unset, "alsa", "alsa:<pcm>"  ALSA playback on the default or named PCM
+//   unset                        the system's device: ALSA's default PCM on
+//                                Linux, the wave mapper on Windows (whose
+//                                notices carry the system's device handle)
+//   "alsa", "alsa:<pcm>"         ALSA playback on the default or named PCM (Linux)
 //   "wav:<path>"                 writes what plays into a WAV file, paced
 //   "null"                       discards the audio, paced
 // ",fast" after "wav:<path>" or "null" drops the pacing: blocks are done as
@@ -46,7 +49,9 @@ struct WaveFormat {
   std::uint16_t wBitsPerSample = 16;
 };
 
-// One block of audio; the caller owns it and its data until it is done.
+// One block of audio; the caller owns it and its data until it is done. It
+// has the layout of the system's own block header, so a system device fills
+// it in and hands it back as it is; the last two fields belong to the device.
 struct WaveBlock {
   char* lpData = nullptr;
   std::uint32_t dwBufferLength = 0;
@@ -54,6 +59,8 @@ struct WaveBlock {
   std::uintptr_t dwUser = 0;
   std::uint32_t dwFlags = 0;
   std::uint32_t dwLoops = 0;
+  WaveBlock* lpNext = nullptr;
+  std::uintptr_t reserved = 0;
 };
 
 class WaveOut {

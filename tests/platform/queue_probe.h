@@ -1,10 +1,11 @@
 // Loads one queue probe library (queue_probe_module.cpp) by path and binds
-// its entry points.
+// its entry points, with the system's loader: a bare host has no platform
+// layer to load it with.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <cstdint>
+
+#include "probe_loader.h"
 
 namespace lorvane::test {
 
@@ -17,7 +18,7 @@ struct Probe {
   void (*join)(void*) = nullptr;
 
   explicit Probe(const char* path) {
-    library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    library = LoadProbeLibrary(path);
     if (library == nullptr) return;
     Bind(current_thread_id, "probe_current_thread_id");
     Bind(post, "probe_post");
@@ -26,11 +27,11 @@ struct Probe {
     Bind(join, "probe_join");
   }
   ~Probe() {
-    if (library != nullptr) dlclose(library);
+    if (library != nullptr) UnloadProbeLibrary(library);
   }
   template <typename F>
   void Bind(F& function, const char* name) {
-    function = reinterpret_cast<F>(dlsym(library, name));
+    function = reinterpret_cast<F>(ProbeSymbol(library, name));
   }
   bool Ready() const { return library != nullptr && current_thread_id && post && wait_message && thread_waiting && join; }
 };

@@ -1,9 +1,10 @@
 // A library with its own static copy of the platform layer, as libnxplay and
 // the plug-in each have one. The cross-library test loads two of these.
+#include "module_export.h"
 #include "platform/message_queue.h"
 #include "platform/thread.h"
 
-#define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
+#define PROBE_EXPORT TEST_LIBRARY_EXPORT
 
 PROBE_EXPORT std::uint32_t probe_current_thread_id() { return platform::CurrentThreadId(); }
 

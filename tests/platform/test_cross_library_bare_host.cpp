@@ -22,7 +22,7 @@ constexpr std::uint32_t kPing = 0x0400 + 9;
 TEST(CrossLibraryBareHost, BothLibrariesGiveTheHostThreadOneId) {
   Probe first(QUEUE_PROBE_A);
   Probe second(QUEUE_PROBE_B);
-  ASSERT_TRUE(first.Ready() && second.Ready()) << dlerror();
+  ASSERT_TRUE(first.Ready() && second.Ready()) << lorvane::test::ProbeLoadError();
 
   const std::uint32_t id = first.current_thread_id();
   ASSERT_NE(id, 0u);
@@ -40,7 +40,7 @@ TEST(CrossLibraryBareHost, BothLibrariesGiveTheHostThreadOneId) {
 TEST(CrossLibraryBareHost, QuitPostedByOneLibraryEndsThreadOfTheOther) {
   Probe first(QUEUE_PROBE_A);
   Probe second(QUEUE_PROBE_B);
-  ASSERT_TRUE(first.Ready() && second.Ready()) << dlerror();
+  ASSERT_TRUE(first.Ready() && second.Ready()) << lorvane::test::ProbeLoadError();
 
   std::uint32_t received = 0;
   std::uintptr_t wparam = 0;

@@ -20,8 +20,8 @@ constexpr std::uint32_t kPing = platform::kMessageUser + 7;
 TEST(CrossLibraryQueues, EveryCopySeesTheSameThreadIdsAndQueues) {
   Probe first(QUEUE_PROBE_A);
   Probe second(QUEUE_PROBE_B);
-  ASSERT_TRUE(first.Ready()) << dlerror();
-  ASSERT_TRUE(second.Ready()) << dlerror();
+  ASSERT_TRUE(first.Ready()) << lorvane::test::ProbeLoadError();
+  ASSERT_TRUE(second.Ready()) << lorvane::test::ProbeLoadError();
 
   const std::uint32_t self = platform::CurrentThreadId();
   EXPECT_EQ(first.current_thread_id(), self);
@@ -39,7 +39,7 @@ TEST(CrossLibraryQueues, EveryCopySeesTheSameThreadIdsAndQueues) {
 TEST(CrossLibraryQueues, ThreadOfOneLibraryGetsMessagesPostedByAnother) {
   Probe first(QUEUE_PROBE_A);
   Probe second(QUEUE_PROBE_B);
-  ASSERT_TRUE(first.Ready() && second.Ready()) << dlerror();
+  ASSERT_TRUE(first.Ready() && second.Ready()) << lorvane::test::ProbeLoadError();
 
   std::uint32_t received = 0;
   std::uintptr_t wparam = 0;

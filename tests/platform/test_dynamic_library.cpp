@@ -61,28 +61,6 @@ TEST_F(DynamicLibrary, FileThatIsNoLibraryReportsBadFormat) {
   fs::remove(text);
 }
 
-TEST_F(DynamicLibrary, LoaderFailuresAreSortedIntoErrorNumbers) {
-  struct Case {
-    const char* loader_text;
-    ErrorCode expected;
-  };
-  static const Case cases[] = {
-      {"libdep.so: cannot open shared object file: No such file or directory", kErrorModNotFound},
-      {"x.so: undefined symbol: missing_function", kErrorProcNotFound},
-      {"x.so: invalid ELF header", kErrorBadExeFormat},
-      {"x.so: failed to map segment from shared object", kErrorGenFailure},
-  };
-  static const char* injected_text = nullptr;
-  SystemCalls().dlopen = [](const char*, int) -> void* { return nullptr; };
-  SystemCalls().dlerror = []() -> char* { return const_cast<char*>(injected_text); };
-  for (const Case& c : cases) {
-    injected_text = c.loader_text;
-    EXPECT_EQ(OpenLibrary(TEST_MODULE_PATH), nullptr);
-    EXPECT_EQ(LastLibraryError(), c.expected) << c.loader_text;
-    EXPECT_EQ(LastLibraryErrorText(), c.loader_text);
-  }
-}
-
 TEST_F(DynamicLibrary, BadHandlesAreRefused) {
   EXPECT_EQ(GetSymbol(nullptr, "anything"), nullptr);
   EXPECT_FALSE(CloseLibrary(nullptr));

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/audio_sink.h"
+#include "platform/shared/audio_sink.h"
 
 namespace platform {
 namespace {

@@ -10,7 +10,8 @@
 namespace platform {
 namespace {
 
-int OpenFile(const char* path, int flags, unsigned mode) { return ::open(path, flags, mode); }
+// No file opened here is meant for a child process.
+int OpenFile(const char* path, int flags, unsigned mode) { return ::open(path, flags | O_CLOEXEC, mode); }
 long WriteFile(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
 long SeekFile(int fd, long offset, int whence) { return ::lseek(fd, offset, whence); }
 int MakeDir(const char* path, unsigned mode) { return ::mkdir(path, mode); }

@@ -58,14 +58,32 @@ class AudioSink {
   AudioSink() = default;
 };
 
+// The system's own sink, if the backend plays through one: its name in a
+// LORVANE_AUDIO_DEVICE value, which an empty value also picks, and its
+// factory, given the text after "<name>:" ("" without one). A backend whose
+// system device is no sink (Windows) has none: an empty name.
+struct SystemSinkKind {
+  std::string_view name;
+  std::unique_ptr<AudioSink> (*create)(std::string_view argument);
+};
+SystemSinkKind SystemSink();
+
 // Makes the sink that a LORVANE_AUDIO_DEVICE value names (null or empty: the
-// default ALSA device). The sink is not opened yet. Returns
-// MMSYSERR_BADDEVICEID for a value that names no sink.
+// system sink). The sink is not opened yet. Returns MMSYSERR_BADDEVICEID for
+// a value that names no sink.
 int CreateAudioSink(const char* setting, std::unique_ptr<AudioSink>* out);
 
-// One factory per backend, each in its own file.
-std::unique_ptr<AudioSink> CreateAlsaSink(std::string_view pcm_name);
+// The portable sinks, each in its own file.
 std::unique_ptr<AudioSink> CreateNullSink(bool paced);
 std::unique_ptr<AudioSink> CreateWavSink(std::string_view path, bool paced);
+
+// True for the PCM formats every device plays: 8 or 16 bits, consistent
+// block alignment and byte rate.
+bool IsSupportedFormat(const WaveFormat& format);
+
+// Opens the sink that `setting` names and the device engine over it: the
+// block queue, the device thread, pacing and the done notices.
+int OpenSinkDevice(std::unique_ptr<WaveOut>* out, const char* setting, const WaveFormat& format,
+                   ThreadId notify_thread);
 
 }  // namespace platform

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "../support/scoped_env.h"
-#include "../support/temp_dir.h"
+#include "../../support/scoped_env.h"
+#include "../../support/temp_dir.h"
 #include "platform/system_calls.h"
 
 namespace platform {

@@ -7,14 +7,14 @@
 // sink stops writing, keeps the header consistent with the data that made
 // it, and Finish reports MMSYSERR_ERROR.
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
-#include "platform/posix/audio_sink.h"
+#include "platform/shared/audio_sink.h"
 #include "platform/system_calls.h"
 
 namespace platform {
@@ -104,7 +104,7 @@ class WavSink final : public AudioSink {
 
 int WavSink::Open(const WaveFormat& format) {
   format_ = format;
-  fd_ = SystemCalls().open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  fd_ = SystemCalls().open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd_ < 0) return kWaveError;
   const Header header = MakeHeader(format_, 0, 0);
   if (!WriteAll(fd_, header.data(), header.size())) {

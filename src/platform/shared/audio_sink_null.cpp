@@ -1,6 +1,6 @@
 // The null sink: discards the audio. Paced, it stands in for a sound card
 // wherever there is none (servers, CI) and keeps speech events in real time.
-#include "platform/posix/audio_sink.h"
+#include "platform/shared/audio_sink.h"
 
 namespace platform {
 namespace {

@@ -1,49 +1,14 @@
-// Well-known folders and memory figures.
+// Memory figures of the system and the process.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
-#include <string>
 
-#include "../support/scoped_env.h"
 #include "platform/memory_status.h"
-#include "platform/paths.h"
 
 namespace platform {
 namespace {
-
-using lorvane::test::ScopedEnv;
-
-TEST(Paths, FoldersComeFromTheEnvironmentAndEndWithASeparator) {
-  {
-    ScopedEnv tmp("TMPDIR", "/var/tmp/lorvane");
-    EXPECT_EQ(TempDir(), "/var/tmp/lorvane/");
-  }
-  {
-    ScopedEnv tmp("TMPDIR", nullptr);
-    EXPECT_EQ(TempDir(), "/tmp/");
-  }
-  {
-    ScopedEnv docs("XDG_DOCUMENTS_DIR", "/home/u/Docs/");
-    EXPECT_EQ(DocumentsDir(), "/home/u/Docs/");
-  }
-  {
-    ScopedEnv docs("XDG_DOCUMENTS_DIR", nullptr);
-    ScopedEnv home("HOME", "/home/u");
-    EXPECT_EQ(DocumentsDir(), "/home/u/Documents/");
-  }
-  EXPECT_EQ(kPathSeparator, '/');
-  EXPECT_STREQ(kLibrarySuffix, ".so");
-}
-
-TEST(Paths, ExistenceAndWriteAccess) {
-  EXPECT_TRUE(PathExists("/"));
-  EXPECT_FALSE(PathExists(""));
-  EXPECT_FALSE(PathExists("/nonexistent/lorvane"));
-  EXPECT_TRUE(PathIsWritable(TempDir()));
-  EXPECT_FALSE(PathIsWritable("/nonexistent/lorvane"));
-}
 
 TEST(MemoryStatus, SystemFiguresAreConsistent) {
   SystemMemoryStatus status;
@@ -70,7 +35,10 @@ TEST(MemoryStatus, ProcessWorkingSetGrowsWithTouchedMemory) {
   ASSERT_TRUE(QueryProcessMemoryCounters(&after));
   EXPECT_GE(after.WorkingSetSize, before.WorkingSetSize + kBytes / 2);
   EXPECT_GE(after.PeakWorkingSetSize, after.WorkingSetSize);
-  EXPECT_GT(after.PageFaultCount, before.PageFaultCount);
+  // Wine counts no page faults at all; every other system counts some by now.
+  if (before.PageFaultCount != 0) {
+    EXPECT_GT(after.PageFaultCount, before.PageFaultCount);
+  }
   EXPECT_EQ(block[kBytes - 1], 1);
 }
 

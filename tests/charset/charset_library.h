@@ -3,22 +3,24 @@
 // that the sanitizers see any write past that room.
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "charset/charset.h"
+#include "library_files.h"
 #include "lorvane_test_paths.h"
+#include "module_library.h"
 
 namespace charset_test {
 
 struct Library {
   int page = 0;
-  void* handle = nullptr;
+  platform::LibraryHandle handle = nullptr;
   CHARSET_GETISOSTR_FUNC getisostr = nullptr;
   CHARSET_GETVERSION_FUNC getversion = nullptr;
   CHARSET_MCSTOUCS_FUNC mcstoucs = nullptr;
@@ -31,14 +33,14 @@ struct Library {
 };
 
 inline std::string LibraryPath(int page) {
-  return std::string(LORVANE_CHARSET_DIR) + "/charset" + std::to_string(page) + ".so";
+  return (std::filesystem::path(LORVANE_CHARSET_DIR) / lorvane::test::LibraryFile("charset" + std::to_string(page)))
+      .string();
 }
 
 template <typename Function>
 void Bind(const Library& library, const char* stem, Function* slot) {
   const std::string name = "cp" + std::to_string(library.page) + "_" + stem;
-  *slot = reinterpret_cast<Function>(dlsym(library.handle, name.c_str()));
-  if (*slot == nullptr) ADD_FAILURE() << "missing export " << name;
+  lorvane::test::BindEntry(library.handle, name.c_str(), slot);
 }
 
 // Loaded once per page and kept, as the converter keeps them.
@@ -48,10 +50,8 @@ inline const Library& Charset(int page) {
   if (found != loaded.end()) return found->second;
   Library library;
   library.page = page;
-  library.handle = dlopen(LibraryPath(page).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library.handle == nullptr) {
-    ADD_FAILURE() << dlerror();
-  } else {
+  library.handle = lorvane::test::LoadModule(LibraryPath(page));
+  if (library.handle != nullptr) {
     Bind(library, "getisostr", &library.getisostr);
     Bind(library, "getversion", &library.getversion);
     Bind(library, "mcstoucs", &library.mcstoucs);

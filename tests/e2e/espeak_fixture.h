@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_files.h"
 #include "../support/scoped_env.h"
 #include "platform/dynamic_library.h"
 #include "plugin_fixture.h"
@@ -79,7 +80,7 @@ void ResolveSdk(void* library, const char* name, Function* out) {
 
 inline SdkExports LoadSdkExports() {
   // The library is loaded already; this only takes another reference.
-  void* library = platform::OpenLibrary((LoadedPlugin().plugin_dir / "libKSN_Lorvane.so").string());
+  void* library = platform::OpenLibrary((LoadedPlugin().plugin_dir / test::PluginFile()).string());
   if (library == nullptr) throw std::runtime_error("the plug-in library is not loaded");
   SdkExports sdk{};
   ResolveSdk(library, "NXAPI_CreateHandle", &sdk.CreateHandle);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/library_files.h"
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
 #include "lorvane_test_paths.h"
@@ -16,6 +17,7 @@
 namespace lorvane::e2e {
 
 namespace fs = std::filesystem;
+using lorvane::test::PluginFile;
 
 namespace {
 
@@ -53,12 +55,12 @@ Plugin* LoadOnce() {
   plugin->device_wav = plugin->root / "device.wav";
   CopyStage(test_stage, plugin->stage);
   fs::create_directories(plugin->root / "tmp");
-  test::SetProcessEnv("TMPDIR", (plugin->root / "tmp").string());
+  test::SetProcessTempFolder((plugin->root / "tmp").string());
   test::SetProcessEnv("LORVANE_LOG_DIR", plugin->log_dir.string());
   test::SetProcessEnv("LORVANE_REGISTRY_DIR", (plugin->root / "registry").string());
   test::SetProcessEnv("LORVANE_AUDIO_DEVICE", "wav:" + plugin->device_wav.string());
   test::SetProcessEnv("LORVANE_LOG_CONSOLE", "0");
-  void* library = platform::OpenLibrary((plugin->plugin_dir / "libKSN_Lorvane.so").string());
+  void* library = platform::OpenLibrary((plugin->plugin_dir / PluginFile()).string());
   if (library == nullptr) throw std::runtime_error("cannot load the plug-in: " + platform::LastLibraryErrorText());
   plugin->fn = test::ResolvePluginExports(library);
   g_loaded = plugin;

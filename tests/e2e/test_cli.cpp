@@ -12,23 +12,24 @@
 
 #include <gtest/gtest.h>
 
+#include "library_files.h"
 #include "lorvane_test_paths.h"
 #include "platform/settings_store.h"
+#include "program_run.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
+#include "test_system.h"
 #include "text_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using lorvane::test::LibraryFile;
+using lorvane::test::PluginFile;
 using lorvane::test::ReadWholeFile;
 using lorvane::test::ShellQuote;
 
-struct ProcessResult {
-  int exit_code;
-  std::string out;
-  std::string err;
-};
+using ProcessResult = lorvane::test::ProgramRun;
 
 long WavSamples(const fs::path& path) {
   std::error_code error;
@@ -87,7 +88,7 @@ class CliTest : public testing::Test {
   void SetUp() override {
     stage_ = LORVANE_TEST_STAGE_DIR;
     ASSERT_TRUE(fs::is_directory(stage_)) << stage_;
-    plugin_ = stage_ / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
+    plugin_ = stage_ / "KSN_Lorvane" / "bin" / PluginFile();
     fs::create_directories(dir_.path() / "tmp");
     fs::create_directories(dir_.path() / "work");
   }
@@ -95,18 +96,17 @@ class CliTest : public testing::Test {
   // Runs `program args` with the plug-in's log, settings and device pointed
   // into this test's folder; a hang fails after 60 s instead of blocking.
   ProcessResult Execute(const std::string& program, const std::string& args, const std::string& device = "null") const {
-    const fs::path out = dir_.path() / "stdout.txt";
-    const fs::path err = dir_.path() / "stderr.txt";
-    // The arguments end with a line break, so that a trailing shell comment
-    // in them cannot swallow the redirections.
-    const std::string command =
-        "cd " + ShellQuote((dir_.path() / "work").string()) + " && export TMPDIR=" + ShellQuote((dir_.path() / "tmp").string()) +
-        " LORVANE_LOG_DIR=" + ShellQuote((dir_.path() / "logs").string()) +
-        " LORVANE_REGISTRY_DIR=" + ShellQuote((dir_.path() / "registry").string()) +
-        " LORVANE_AUDIO_DEVICE=" + ShellQuote(device) + " LORVANE_LOG_CONSOLE=0 && { timeout 60 " + ShellQuote(program) + " " +
-        args + "\n} >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(out), ReadWholeFile(err)};
+    lorvane::test::ProgramCall call;
+    call.program = program;
+    call.args = args;
+    call.env = lorvane::test::TempFolderEnv(dir_.path() / "tmp");
+    call.env.insert(call.env.end(), {{"LORVANE_LOG_DIR", (dir_.path() / "logs").string()},
+                                     {"LORVANE_REGISTRY_DIR", (dir_.path() / "registry").string()},
+                                     {"LORVANE_AUDIO_DEVICE", device},
+                                     {"LORVANE_LOG_CONSOLE", "0"}});
+    call.working_dir = dir_.path() / "work";
+    call.scratch = dir_.path();
+    return lorvane::test::RunProgram(call);
   }
 
   ProcessResult Say(const std::string& args, const std::string& device = "null") const {
@@ -237,7 +237,7 @@ TEST_F(CliTest, VoicesThePluginRejectsAreNeitherListedNorAccepted) {
   std::ofstream(voices / "KSN_Lorvane_broken" / "voice_info.json")
       << R"({"name": "broken", "language": "English US", "speaker_id": "seven"})";
   for (const char* folder : {"KSN_Lorvane_tone", "KSN_Lorvane_tone-de"}) {
-    fs::create_directory_symlink(stage_ / folder, voices / folder);
+    lorvane::test::MirrorFolder(stage_ / folder, voices / folder);
   }
 
   const ProcessResult listed = SayWithVoices(voices, "--list-voices");
@@ -333,11 +333,13 @@ TEST_F(CliTest, ADictionaryChangesHowTheVoiceSaysAWord) {
   EXPECT_NE(refused.err.find("-153"), std::string::npos) << refused.err;
 }
 
+// They speak with the espeak voices.
 TEST_F(CliTest, EveryReadmeExampleSucceeds) {
+  if (!LORVANE_ESPEAK_VOICES) GTEST_SKIP() << "this build has no espeak voices";
   const std::vector<std::string> examples = ReadmeSayExamples();
   ASSERT_FALSE(examples.empty()) << "no ./lorvane.sh say example found in " << SourceFolder() / "README.md";
   const fs::path stage = LORVANE_STAGE_DIR;
-  const fs::path stage_plugin = stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
+  const fs::path stage_plugin = stage / "KSN_Lorvane" / "bin" / PluginFile();
   for (const std::string& example : examples) {
     SCOPED_TRACE(example);
     const ProcessResult run =
@@ -362,9 +364,9 @@ TEST_F(CliTest, DeviceThatCannotOpenSuggestsTheAlternatives) {
 TEST_F(CliTest, RequestRefusedByTheSdkStillEnds) {
   const fs::path stage = dir_.path() / "stage";
   fs::copy(stage_, stage, fs::copy_options::recursive);
-  fs::remove(stage / "KSN_Lorvane" / "bin" / "libnxplay.so");
+  fs::remove(stage / "KSN_Lorvane" / "bin" / LibraryFile("libnxplay"));
   const ProcessResult run =
-      Execute(LORVANE_SAY_PATH, "--plugin " + ShellQuote((stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so").string()) +
+      Execute(LORVANE_SAY_PATH, "--plugin " + ShellQuote((stage / "KSN_Lorvane" / "bin" / PluginFile()).string()) +
                                     " --voices " + ShellQuote(stage.string()) + " hello");
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "done\n");

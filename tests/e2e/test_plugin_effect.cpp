@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "library_files.h"
 #include "lorvane_test_paths.h"
 #include "plugin_fixture.h"
 
@@ -12,6 +13,7 @@ namespace lorvane::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using lorvane::test::LibraryFile;
 
 constexpr std::size_t kWavHeader = 44;
 
@@ -39,9 +41,9 @@ class PluginEffect : public PluginTest {
  protected:
   void SetUp() override {
     // The effect library joins the plug-in's modules when the stage lacks it.
-    const fs::path library = LoadedPlugin().plugin_dir / "libnxeffect.so";
+    const fs::path library = LoadedPlugin().plugin_dir / LibraryFile("libnxeffect");
     if (!fs::exists(library)) {
-      fs::copy_file(fs::path(LORVANE_STAGE_DIR) / "KSN_Lorvane" / "bin" / "libnxeffect.so", library);
+      fs::copy_file(fs::path(LORVANE_STAGE_DIR) / "KSN_Lorvane" / "bin" / LibraryFile("libnxeffect"), library);
     }
     PluginTest::SetUp();
   }

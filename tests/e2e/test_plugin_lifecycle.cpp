@@ -26,8 +26,8 @@ TEST_F(PluginTest, FolderWithoutVoicesFailsAndAFreshStartRecovers) {
   fn_.TerminateDLL();
   const fs::path empty = LoadedPlugin().root / "no-voices";
   fs::create_directories(empty / "KSN_Lorvane_broken");  // a voice folder without description
-  EXPECT_EQ(fn_.InitializeDLL(empty.c_str()), LORVANE_INIT_FAILED);
-  EXPECT_EQ(fn_.InitializeDLL((LoadedPlugin().root / "missing").c_str()), LORVANE_INIT_FAILED);
+  EXPECT_EQ(fn_.InitializeDLL(empty.string().c_str()), LORVANE_INIT_FAILED);
+  EXPECT_EQ(fn_.InitializeDLL((LoadedPlugin().root / "missing").string().c_str()), LORVANE_INIT_FAILED);
   const std::string log = ReadLogFile();
   EXPECT_NE(log.find("Init Lorvane failed: 0 voices installed"), std::string::npos);
   EXPECT_NE(log.find("GetAllVoices: Skipping folder 'KSN_Lorvane_broken'"), std::string::npos);
@@ -50,7 +50,7 @@ TEST_F(PluginTest, VoiceWhoseEngineFailsToLoadFailsTheStartCleanly) {
   fs::copy(LoadedPlugin().stage / "KSN_Lorvane_tone", bad / "KSN_Lorvane_tone", fs::copy_options::recursive);
   std::ofstream(bad / "KSN_Lorvane_tone" / "tone" / "g22" / "tone.ini") << "load_result=-5\n";
   fn_.SetCallback(&RecordIndex);
-  EXPECT_EQ(fn_.InitializeDLL(bad.c_str()), LORVANE_INIT_FAILED);
+  EXPECT_EQ(fn_.InitializeDLL(bad.string().c_str()), LORVANE_INIT_FAILED);
   EXPECT_NE(ReadLogFile().find("SpeechEngine::Initialize failed: NXAPI error in NXAPI_SetEngineHandle"),
             std::string::npos);
   EXPECT_EQ(fn_.Speak(kTwoMarks), LORVANE_NOT_READY);

@@ -2,12 +2,6 @@
 // alone. Where the log goes is decided once per load, so each of those cases
 // runs a host process of its own; the spdlog cases load the plug-in into this
 // process, which links the same shared spdlog and so shares its registry.
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -21,8 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include <fmt/chrono.h>
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
@@ -30,163 +22,50 @@
 #include "lorvane_exports.h"
 #include "lorvane_test_paths.h"
 #include "platform/dynamic_library.h"
+#include "plugin_log_host.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
+#include "test_system.h"
 #include "text_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using lorvane::e2e::CountOf;
+using lorvane::e2e::LogFilesIn;
+using lorvane::e2e::LogLocationTest;
+using lorvane::e2e::LogStemAt;
+using lorvane::e2e::PluginPath;
+using lorvane::test::ProgramRun;
 using lorvane::test::ReadWholeFile;
-using lorvane::test::ShellQuote;
 using lorvane::test::TempDir;
 
-unsigned ModeOf(const fs::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return 0;
-  return info.st_mode & 07777;
-}
-
-std::vector<fs::path> LogFilesIn(const fs::path& folder) {
-  std::vector<fs::path> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("KSN_Lorvane_") && name.ends_with(".log")) found.push_back(entry.path());
-  }
-  return found;
-}
-
-// The log file's name for a load at `when`, without ".log".
-std::string LogStemAt(std::time_t when) { return fmt::format("KSN_Lorvane_{:%FT%H-%M-%S}", fmt::gmtime(when)); }
-
-int CountOf(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
-std::string PluginPath() {
-  return (fs::path(LORVANE_TEST_STAGE_DIR) / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so").string();
-}
-
-struct HostRun {
-  int exit_code;
-  std::string err;
-};
-
-// A scratch home for one host process: HOME, TMPDIR and the settings store
-// point into it, and the log variables are unset unless a case sets them.
-class LogLocationTest : public testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directories(home());
-    fs::create_directories(tmp());
-  }
-
-  fs::path home() const { return scratch_.path() / "home"; }
-  fs::path tmp() const { return scratch_.path() / "tmp"; }
-
-  // Runs a host that loads the plug-in, starts speaking and leaves, with
-  // `assignments` ("NAME=value ...", quoted) added to its environment.
-  HostRun RunHost(const std::string& assignments, const std::string& mode = "exit") const {
-    const fs::path err = scratch_.path() / "stderr.txt";
-    const std::string command = "env -u XDG_STATE_HOME -u LORVANE_LOG_DIR HOME=" + ShellQuote(home().string()) +
-                                " TMPDIR=" + ShellQuote(tmp().string()) +
-                                " LORVANE_REGISTRY_DIR=" + ShellQuote((scratch_.path() / "registry").string()) +
-                                " LORVANE_AUDIO_DEVICE=null LORVANE_LOG_CONSOLE=0 " + assignments + " timeout 60 " +
-                                ShellQuote(LORVANE_EXIT_HOST) + " " + ShellQuote(PluginPath()) + " " + mode + " 2>" + ShellQuote(err.string());
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(err)};
-  }
-
-  TempDir scratch_;
-};
-
-// The folder comes from LORVANE_LOG_DIR, else XDG_STATE_HOME (when it is an
-// absolute path), else HOME/.local/state; it and any parent it needs are
-// made 0700, the file is 0600, and the temporary folder stays empty.
-TEST_F(LogLocationTest, LogGoesIntoAPrivateFolderOfTheUser) {
-  struct Case {
-    const char* name;
-    std::string assignments;
-    fs::path folder;
-    fs::path first_made;  // the outermost folder the plug-in had to create
-  };
-  const fs::path chosen = scratch_.path() / "chosen" / "logs";
-  const fs::path state = scratch_.path() / "state";
-  const Case cases[] = {
-      {"xdg state home", "XDG_STATE_HOME=" + ShellQuote(state.string()), state / "lorvane", state},
-      {"home fallback", "", home() / ".local" / "state" / "lorvane", home() / ".local"},
-      {"relative xdg state home is ignored", "XDG_STATE_HOME=relative/state", home() / ".local" / "state" / "lorvane",
-       home() / ".local"},
-      {"LORVANE_LOG_DIR wins", "LORVANE_LOG_DIR=" + ShellQuote(chosen.string()) + " XDG_STATE_HOME=" + ShellQuote(state.string()),
-       chosen, scratch_.path() / "chosen"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(home() / ".local");
-    fs::remove_all(state);
-    fs::remove_all(scratch_.path() / "chosen");
-    const HostRun run = RunHost(c.assignments);
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    const std::vector<fs::path> files = LogFilesIn(c.folder);
-    ASSERT_EQ(files.size(), 1u) << c.folder;
-    EXPECT_EQ(ModeOf(c.folder), 0700u);
-    EXPECT_EQ(ModeOf(c.first_made), 0700u);
-    EXPECT_EQ(ModeOf(files[0]), 0600u);
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(files[0])));
-    EXPECT_NE(ReadWholeFile(files[0]).find("] [info] Lorvane::Initialize *** lorvane.cpp:"), std::string::npos);
-    EXPECT_TRUE(fs::is_empty(tmp())) << "nothing is logged to the temporary folder";
-    EXPECT_TRUE(LogFilesIn(state).empty());
-  }
-}
-
-// Whatever already has the name the log would take - a link planted to
-// redirect the write, or an earlier log of the same second - stays as it
-// was, and the new log takes the name with a suffix.
-TEST_F(LogLocationTest, ExistingNamesAreNeitherFollowedNorOverwritten) {
+// Whatever already has the name the log would take - here an earlier log of
+// the same second - stays as it was, and the new log takes the name with a
+// suffix.
+TEST_F(LogLocationTest, ExistingLogsAreNotOverwritten) {
   const fs::path folder = scratch_.path() / "logs";
-  const fs::path victim = scratch_.path() / "victim.txt";
-  for (const bool plant_links : {true, false}) {
-    SCOPED_TRACE(plant_links ? "planted links" : "earlier logs");
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
-    std::ofstream(victim, std::ios::trunc) << "keep me";
-    // Every name of the next minute is taken, so the load lands on one.
-    const std::time_t now = std::time(nullptr);
-    for (std::time_t when = now - 1; when < now + 60; ++when) {
-      const fs::path name = folder / (LogStemAt(when) + ".log");
-      if (plant_links) {
-        fs::create_symlink(victim, name);
-      } else {
-        std::ofstream(name) << "earlier log";
-      }
-    }
-    const HostRun run = RunHost("LORVANE_LOG_DIR=" + ShellQuote(folder.string()));
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-
-    EXPECT_EQ(ReadWholeFile(victim), "keep me");
-    std::vector<fs::path> suffixed;
-    for (const fs::path& file : LogFilesIn(folder)) {
-      const std::string name = file.filename().string();
-      if (name.ends_with("-1.log")) {
-        suffixed.push_back(file);
-        continue;
-      }
-      if (plant_links) {
-        EXPECT_TRUE(fs::is_symlink(file)) << name;
-        EXPECT_EQ(fs::read_symlink(file), victim) << name;
-      } else {
-        EXPECT_EQ(ReadWholeFile(file), "earlier log") << name;
-      }
-    }
-    ASSERT_EQ(suffixed.size(), 1u);
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(suffixed[0])));
-    EXPECT_EQ(ModeOf(suffixed[0]), 0600u);
-    EXPECT_NE(ReadWholeFile(suffixed[0]).find("Lorvane::Initialize"), std::string::npos);
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+  // Every name of the next minute is taken, so the load lands on one.
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t when = now - 1; when < now + 60; ++when) {
+    std::ofstream(folder / (LogStemAt(when) + ".log")) << "earlier log";
   }
+  const ProgramRun run = RunHost({{"LORVANE_LOG_DIR", folder.string()}});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+
+  std::vector<fs::path> suffixed;
+  for (const fs::path& file : LogFilesIn(folder)) {
+    const std::string name = file.filename().string();
+    if (name.ends_with("-1.log")) {
+      suffixed.push_back(file);
+    } else {
+      EXPECT_EQ(ReadWholeFile(file), "earlier log") << name;
+    }
+  }
+  ASSERT_EQ(suffixed.size(), 1u);
+  EXPECT_NE(ReadWholeFile(suffixed[0]).find("Lorvane::Initialize"), std::string::npos);
 }
 
 // Lines reach the file from the log's own writer thread; a warning or an
@@ -194,42 +73,11 @@ TEST_F(LogLocationTest, ExistingNamesAreNeitherFollowedNorOverwritten) {
 // that crashes right after it still leaves it there.
 TEST_F(LogLocationTest, AnErrorIsInTheFileWhenTheHostCrashesRightAfterIt) {
   const fs::path folder = scratch_.path() / "logs";
-  const HostRun run = RunHost("LORVANE_LOG_DIR=" + ShellQuote(folder.string()), "warn-abort");
+  const ProgramRun run = RunHost({{"LORVANE_LOG_DIR", folder.string()}}, "warn-abort");
   EXPECT_NE(run.exit_code, 0) << "the host aborts";
   const std::vector<fs::path> logs = LogFilesIn(folder);
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(CountOf(ReadWholeFile(logs[0]), "[error] Speak ignored: the text is null"), 1);
-}
-
-// A folder that others could write to, or that belongs to someone else, is
-// not logged to: the host hears why once on standard error and runs on.
-TEST_F(LogLocationTest, FolderThatIsNotPrivateIsNotLoggedTo) {
-  struct Case {
-    const char* name;
-    fs::perms permissions;
-    bool someone_elses;
-  };
-  const Case cases[] = {
-      {"group-writable", fs::perms::owner_all | fs::perms::group_all, false},
-      {"world-writable", fs::perms::all, false},
-      {"owned by another user", fs::perms::owner_all, true},
-  };
-  const fs::path folder = scratch_.path() / "shared";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::permissions(folder, c.permissions, fs::perm_options::replace);
-    // Only a privileged test run can hand a folder to another user.
-    if (c.someone_elses && ::chown(folder.c_str(), 65534, 65534) != 0) continue;
-    const HostRun run = RunHost("LORVANE_LOG_DIR=" + ShellQuote(folder.string()));
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_TRUE(fs::is_empty(folder));
-    EXPECT_TRUE(fs::is_empty(tmp()));
-    EXPECT_EQ(CountOf(run.err, "Log initialization failed: "), 1) << run.err;
-    EXPECT_NE(run.err.find(folder.string()), std::string::npos) << run.err;
-    EXPECT_EQ(ModeOf(folder), static_cast<unsigned>(c.permissions)) << "the folder is left as it was";
-  }
 }
 
 // The host's side of spdlog: a logger of its own and a default logger, both
@@ -323,16 +171,6 @@ TEST(HostSpdlog, KeepsItsLoggersLevelsAndDefaultWhileThePluginRuns) {
   EXPECT_EQ(plugin_log.find("host "), std::string::npos) << "the host logged into the plug-in's file";
 }
 
-// True when some descriptor of this process is open on `path`.
-bool ProcessHasOpen(const fs::path& path) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
-    std::error_code unreadable;
-    if (fs::read_symlink(entry.path(), unreadable) == path) return true;
-  }
-  return false;
-}
-
 // After dlclose the host logs, replaces its default logger, drops every
 // logger and exits: nothing of the plug-in is left for spdlog to call. The
 // plug-in is used from a thread that ends before dlclose, since thread-local
@@ -355,8 +193,8 @@ TEST(HostSpdlog, HostThatUnloadsThePluginAndLogsOnExitsCleanly) {
         }
         const std::vector<fs::path> logs = LogFilesIn(scratch.path() / "logs");
         platform::CloseLibrary(library);
-        const bool unloaded = ::dlopen(PluginPath().c_str(), RTLD_NOW | RTLD_NOLOAD) == nullptr;
-        if (unloaded && logs.size() == 1 && ProcessHasOpen(logs[0])) {
+        const bool unloaded = !lorvane::test::LibraryIsLoaded(PluginPath());
+        if (unloaded && logs.size() == 1 && lorvane::test::FileIsOpen(logs[0])) {
           std::fprintf(stderr, "the unloaded plug-in left its log file open\n");
           std::_Exit(1);
         }

@@ -74,7 +74,7 @@ TEST_F(PluginTest, BrokenVoiceFoldersAreSkippedAndTheGoodVoiceSpeaks) {
 
   const std::size_t log_start = ReadLogFile().size();
   fn_.SetCallback(&RecordIndex);
-  ASSERT_EQ(fn_.InitializeDLL(voices.c_str()), 0);
+  ASSERT_EQ(fn_.InitializeDLL(voices.string().c_str()), 0);
   EXPECT_EQ(SpeakAndWait(kTwoMarks), (std::vector<int>{1, 2, -1}));
 
   const std::string log = LogSince(log_start);
@@ -96,10 +96,10 @@ TEST_F(PluginTest, CallbackSetBeforeAFailedStartReachesTheNextStart) {
     MovedAway plugin_folder(LoadedPlugin().plugin_dir);
     fn_.SetCallback(&RecordIndex);
     EXPECT_EQ(Indexes().Values(), (std::vector<int>{0}));
-    EXPECT_EQ(fn_.InitializeDLL(LoadedPlugin().stage.c_str()), LORVANE_INIT_FAILED);
+    EXPECT_EQ(fn_.InitializeDLL(LoadedPlugin().stage.string().c_str()), LORVANE_INIT_FAILED);
   }
   EXPECT_NE(ReadLogFile().find("Init Lorvane failed: NXAPI error in NXAPI_Init"), std::string::npos);
-  ASSERT_EQ(fn_.InitializeDLL(LoadedPlugin().stage.c_str()), 0);
+  ASSERT_EQ(fn_.InitializeDLL(LoadedPlugin().stage.string().c_str()), 0);
   EXPECT_EQ(SpeakAndWait(kTwoMarks), (std::vector<int>{1, 2, -1}));
 }
 
@@ -114,9 +114,9 @@ TEST(PluginStart, CallbackSetWhileTheFirstSdkStartFailsReachesTheNextStart) {
     MovedAway plugin_folder(plugin.plugin_dir);
     plugin.fn.SetCallback(&RecordIndex);
     EXPECT_EQ(Indexes().Values(), (std::vector<int>{0}));
-    EXPECT_EQ(plugin.fn.InitializeDLL(plugin.stage.c_str()), LORVANE_INIT_FAILED);
+    EXPECT_EQ(plugin.fn.InitializeDLL(plugin.stage.string().c_str()), LORVANE_INIT_FAILED);
   }
-  ASSERT_EQ(plugin.fn.InitializeDLL(plugin.stage.c_str()), 0);
+  ASSERT_EQ(plugin.fn.InitializeDLL(plugin.stage.string().c_str()), 0);
   Indexes().Clear();
   EXPECT_EQ(plugin.fn.Speak(kTwoMarks), 0);
   EXPECT_TRUE(Indexes().WaitFor(-1));

@@ -1,6 +1,5 @@
 // Speech through the exports on the paced WAV device: marks, the end of a
 // request, replacing and stopping requests, pause, attributes and voices.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -8,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "../support/test_system.h"
 #include "plugin_fixture.h"
 
 namespace lorvane::e2e {
@@ -205,7 +205,8 @@ void WriteClip(const fs::path& path, int count, int16_t value) {
 // A request whose last item brings no audio of its own still ends, after
 // its marks.
 TEST_F(PluginTest, TextEndingInABackgroundPromptEnds) {
-  const fs::path clip = fs::temp_directory_path() / ("lorvane_background_" + std::to_string(::getpid()) + ".wav");
+  const fs::path clip =
+      fs::temp_directory_path() / ("lorvane_background_" + std::to_string(test::CurrentProcessId()) + ".wav");
   WriteClip(clip, 2000, 1234);
   const std::string text = "one <mark name=\"1\"/> two <mark name=\"2\"/><prompt src=\"" + clip.string() +
                            "\" type=\"background\"/>";

@@ -6,39 +6,37 @@
 #include <filesystem>
 #include <string>
 
+#include "library_files.h"
 #include "lorvane_test_paths.h"
+#include "program_run.h"
 #include "temp_dir.h"
 #include "text_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using lorvane::test::PluginFile;
 using lorvane::test::ReadWholeFile;
 using lorvane::test::ShellQuote;
 
-struct SayRun {
-  int exit_code;
-  std::string out;
-  std::string err;
-};
+using SayRun = lorvane::test::ProgramRun;
 
 class SayPhonemes : public testing::Test {
  protected:
   // lorvane-say with `args` on the voices of `stage`, on no sound device: a
   // run that spoke instead of printing would still end.
   SayRun Say(const fs::path& stage, const std::string& args) const {
-    const fs::path out = dir_.path() / "stdout.txt";
-    const fs::path err = dir_.path() / "stderr.txt";
-    const fs::path plugin = stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
-    const std::string command = "export TMPDIR=" + ShellQuote(dir_.path().string()) +
-                                " LORVANE_LOG_DIR=" + ShellQuote((dir_.path() / "logs").string()) +
-                                " LORVANE_REGISTRY_DIR=" + ShellQuote((dir_.path() / "registry").string()) +
-                                " LORVANE_AUDIO_DEVICE=null LORVANE_LOG_CONSOLE=0 && { timeout 60 " +
-                                ShellQuote(LORVANE_SAY_PATH) + " --plugin " + ShellQuote(plugin.string()) +
-                                " --voices " + ShellQuote(stage.string()) + " " + args + "\n} >" +
-                                ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
-    const int status = std::system(command.c_str());
-    return SayRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(out), ReadWholeFile(err)};
+    const fs::path plugin = stage / "KSN_Lorvane" / "bin" / PluginFile();
+    lorvane::test::ProgramCall call;
+    call.program = LORVANE_SAY_PATH;
+    call.args = "--plugin " + ShellQuote(plugin.string()) + " --voices " + ShellQuote(stage.string()) + " " + args;
+    call.env = lorvane::test::TempFolderEnv(dir_.path());
+    call.env.insert(call.env.end(), {{"LORVANE_LOG_DIR", (dir_.path() / "logs").string()},
+                                     {"LORVANE_REGISTRY_DIR", (dir_.path() / "registry").string()},
+                                     {"LORVANE_AUDIO_DEVICE", "null"},
+                                     {"LORVANE_LOG_CONSOLE", "0"}});
+    call.scratch = dir_.path();
+    return lorvane::test::RunProgram(call);
   }
 
   lorvane::test::TempDir dir_;
@@ -60,6 +58,7 @@ TEST_F(SayPhonemes, PrintsTheVoicesPhonemesInsteadOfSpeaking) {
       {espeak.c_str(), "--ipa 'hello world'", "h\xc9\x99l\xcb\x88o\xca\x8a w\xcb\x88\xc9\x9c\xcb\x90ld\n"},
   };
   for (const Run& run : runs) {
+    if (run.stage == espeak.c_str() && !LORVANE_ESPEAK_VOICES) continue;  // a Windows build has none
     const SayRun said = Say(run.stage, run.args);
     EXPECT_EQ(said.exit_code, 0) << run.args << ": " << said.err;
     EXPECT_EQ(said.out, run.printed) << run.args;

@@ -9,24 +9,23 @@
 #include <fstream>
 #include <string>
 
+#include "library_files.h"
 #include "lorvane_test_paths.h"
+#include "program_run.h"
 #include "temp_dir.h"
 #include "text_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using lorvane::test::PluginFile;
 using lorvane::test::ReadWholeFile;
 using lorvane::test::ShellQuote;
 
 constexpr std::size_t kHeader = 44;
 const char kTwoMarks[] = "'one <mark name=\"1\"/> two <mark name=\"2\"/> three'";
 
-struct SayRun {
-  int exit_code;
-  std::string out;
-  std::string err;
-};
+using SayRun = lorvane::test::ProgramRun;
 
 std::uint32_t Le32(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
@@ -36,24 +35,23 @@ std::uint32_t Le32(const std::string& bytes, std::size_t at) {
 
 class SayPull : public testing::Test {
  protected:
-  // lorvane-say with `args` on the voices of `stage`; `tail` follows the
-  // command (a pipe), and standard output and error are captured.
-  SayRun Say(const fs::path& stage, const std::string& args, const std::string& tail = "") const {
-    const fs::path out = dir_.path() / "stdout.bin";
-    const fs::path err = dir_.path() / "stderr.txt";
-    const fs::path plugin = stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
-    const std::string command = "export TMPDIR=" + ShellQuote(dir_.path().string()) +
-                                " LORVANE_LOG_DIR=" + ShellQuote((dir_.path() / "logs").string()) +
-                                " LORVANE_REGISTRY_DIR=" + ShellQuote((dir_.path() / "registry").string()) +
-                                " LORVANE_LOG_CONSOLE=0 && { timeout 60 " + ShellQuote(LORVANE_SAY_PATH) +
-                                " --plugin " + ShellQuote(plugin.string()) + " --voices " + ShellQuote(stage.string()) +
-                                " " + args + " " + tail + "\n} >" + ShellQuote(out.string()) + " 2>" +
-                                ShellQuote(err.string());
-    const int status = std::system(command.c_str());
-    return SayRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(out), ReadWholeFile(err)};
+  // lorvane-say with `args` on the voices of `stage`, its standard output
+  // into a pipe or a file; standard output and error are captured.
+  SayRun Say(const fs::path& stage, const std::string& args, bool out_through_pipe = false) const {
+    const fs::path plugin = stage / "KSN_Lorvane" / "bin" / PluginFile();
+    lorvane::test::ProgramCall call;
+    call.program = LORVANE_SAY_PATH;
+    call.args = "--plugin " + ShellQuote(plugin.string()) + " --voices " + ShellQuote(stage.string()) + " " + args;
+    call.env = lorvane::test::TempFolderEnv(dir_.path());
+    call.env.insert(call.env.end(), {{"LORVANE_LOG_DIR", (dir_.path() / "logs").string()},
+                                     {"LORVANE_REGISTRY_DIR", (dir_.path() / "registry").string()},
+                                     {"LORVANE_LOG_CONSOLE", "0"}});
+    call.out_through_pipe = out_through_pipe;
+    call.scratch = dir_.path();
+    return lorvane::test::RunProgram(call);
   }
-  SayRun SayTone(const std::string& args, const std::string& tail = "") const {
-    return Say(LORVANE_TEST_STAGE_DIR, args, tail);
+  SayRun SayTone(const std::string& args, bool out_through_pipe = false) const {
+    return Say(LORVANE_TEST_STAGE_DIR, args, out_through_pipe);
   }
 
   // The samples lorvane-say writes into a WAV file for `args`.
@@ -72,7 +70,7 @@ TEST_F(SayPull, AWavStreamOfWhatFileOutputWritesWithMarksOnStandardError) {
 
   // Through a pipe: the header announces a stream of unknown length, and
   // nothing but the audio reaches standard output.
-  const SayRun piped = SayTone("--out - " + std::string(kTwoMarks), "| cat");
+  const SayRun piped = SayTone("--out - " + std::string(kTwoMarks), true);
   ASSERT_EQ(piped.exit_code, 0) << piped.err;
   EXPECT_EQ(piped.err, "mark 1\nmark 2\ndone\n");
   ASSERT_EQ(piped.out.size(), kHeader + samples.size());
@@ -85,9 +83,9 @@ TEST_F(SayPull, AWavStreamOfWhatFileOutputWritesWithMarksOnStandardError) {
   const SayRun to_file = SayTone("--quiet --out - " + std::string(kTwoMarks));
   ASSERT_EQ(to_file.exit_code, 0) << to_file.err;
   EXPECT_EQ(to_file.err, "");
-  const fs::path saved = dir_.path() / "stdout.bin";
+  const fs::path saved = dir_.path() / lorvane::test::kProgramOutputFile;
   SF_INFO info{};
-  SNDFILE* file = sf_open(saved.c_str(), SFM_READ, &info);
+  SNDFILE* file = sf_open(saved.string().c_str(), SFM_READ, &info);
   ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
   sf_close(file);
   EXPECT_EQ(std::size_t(info.frames), samples.size() / 2);
@@ -101,8 +99,7 @@ TEST_F(SayPull, RawIsTheBareSamplesAndSampleRateConverts) {
 
   for (int rate : {8000, 44100}) {
     SCOPED_TRACE(rate);
-    const SayRun converted =
-        SayTone("--quiet --sample-rate " + std::to_string(rate) + " --out - " + kTwoMarks, "| cat");
+    const SayRun converted = SayTone("--quiet --sample-rate " + std::to_string(rate) + " --out - " + kTwoMarks, true);
     ASSERT_EQ(converted.exit_code, 0) << converted.err;
     EXPECT_EQ(Le32(converted.out, 24), std::uint32_t(rate));
     const double expected = static_cast<double>(samples.size()) * rate / 22050;
@@ -130,8 +127,9 @@ TEST_F(SayPull, BlocksLeaveAsTheyAreSynthesized) {
 
 // The espeak voice end to end: real speech streams as a valid WAV.
 TEST_F(SayPull, EspeakStreamsRealSpeech) {
-  const SayRun run = Say(LORVANE_STAGE_DIR,
-                         "--voice espeak-en --quiet --out - 'The quick brown fox jumps over the lazy dog.'", "| cat");
+  if (!LORVANE_ESPEAK_VOICES) GTEST_SKIP() << "this build has no espeak voices";
+  const SayRun run =
+      Say(LORVANE_STAGE_DIR, "--voice espeak-en --quiet --out - 'The quick brown fox jumps over the lazy dog.'", true);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   ASSERT_GT(run.out.size(), kHeader + 22050u) << "more than half a second of speech";
   EXPECT_EQ(run.out.substr(0, 4), "RIFF");

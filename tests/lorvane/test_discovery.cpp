@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../support/temp_dir.h"
+#include "../support/test_system.h"
 #include "resource_managing/lexicon_manager.h"
 #include "resource_managing/voice_manager.h"
 #include "spdlog_capture.h"
@@ -78,7 +79,10 @@ TEST(VoiceDiscovery, FindsPrefixedFoldersInNameOrderAndSkipsBrokenOnes) {
   voices.Write("KSN_Lorvane_notobject/voice_info.json", R"(["name"])");
   voices.Write("KSN_Lorvane_huge/voice_info.json", R"({"name": "huge", "speaker_id": 1e30})");
   voices.Write("KSN_Lorvane_wide/voice_info.json", R"({"name": "wide", "code_page": 4294967296})");
-  fs::create_directory_symlink("KSN_Lorvane_loop", voices.path() / "KSN_Lorvane_loop");  // cannot be examined
+  // A link to itself cannot be examined. Wine makes no links; without it the
+  // listing must come out the same.
+  std::error_code no_links;
+  fs::create_directory_symlink("KSN_Lorvane_loop", voices.path() / "KSN_Lorvane_loop", no_links);
 
   SpdlogCapture log;
   const auto found = GetAllVoices(voices.str());
@@ -110,7 +114,7 @@ TEST(VoiceDiscovery, MissingDirectoryGivesNoVoices) {
 
 TEST(VoiceDiscovery, DefaultFolderIsTwoLevelsAboveTheLibrary) {
   // Linked into this test program, the library's folder is the program's.
-  const fs::path program = fs::read_symlink("/proc/self/exe");
+  const fs::path program = lorvane::test::ExecutablePath();
   EXPECT_EQ(resource::GetDllLocation(), program.parent_path().string());
   EXPECT_EQ(resource::voice_loader::GetVoicesInstalledLocation(),
             program.parent_path().parent_path().parent_path().string());

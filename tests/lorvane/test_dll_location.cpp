@@ -2,11 +2,10 @@
 // path even when the host loaded the library by a relative one.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
+#include "../support/library_files.h"
 #include "../support/temp_dir.h"
 #include "lorvane_test_paths.h"
 #include "platform/dynamic_library.h"
@@ -14,6 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lorvane::test::LibraryFile;
 using lorvane::test::TempDir;
 
 using ProbeFunction = int (*)(char*, int);
@@ -34,12 +34,12 @@ TEST(DllLocation, IsTheAbsoluteFolderOfTheLibraryLoadedByARelativePath) {
   TempDir addons;
   const fs::path plugin_dir = addons.path() / "KSN_Lorvane" / "bin";
   fs::create_directories(plugin_dir);
-  fs::copy_file(PROBE_LIBRARY_PATH, plugin_dir / "libprobe.so");
+  fs::copy_file(PROBE_LIBRARY_PATH, plugin_dir / LibraryFile("libprobe"));
 
   std::string location;
   {
     ScopedCurrentFolder current(addons.path() / "KSN_Lorvane");
-    platform::LibraryHandle library = platform::OpenLibrary("./bin/libprobe.so");
+    platform::LibraryHandle library = platform::OpenLibrary((fs::path(".") / "bin" / LibraryFile("libprobe")).string());
     ASSERT_NE(library, nullptr) << platform::LastLibraryErrorText();
     auto probe = reinterpret_cast<ProbeFunction>(platform::GetSymbol(library, "ProbeDllLocation"));
     ASSERT_NE(probe, nullptr);

@@ -2,10 +2,6 @@
 // file and the plug-in's own logger that LoggingSetup installs.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 #include "../support/scoped_env.h"
@@ -29,6 +26,7 @@
 #include "platform/private_files.h"
 #include "platform/settings_store.h"
 #include "spdlog_capture.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -167,7 +165,7 @@ std::string Shape(std::string text) {
 TEST(LogSettingsStore, ThatCannotBeWrittenLeavesTheDefaultLevel) {
   TempDir scratch;
   // A file where the store's folder should be: no key can be created.
-  ScopedEnv registry_env("LORVANE_REGISTRY_DIR", scratch.Write("registry", "").c_str());
+  ScopedEnv registry_env("LORVANE_REGISTRY_DIR", scratch.Write("registry", "").string().c_str());
   SpdlogCapture capture;
   EXPECT_FALSE(AddRegistryEntries());
   EXPECT_TRUE(capture.Contains("Failed to create/open registry key: "));
@@ -196,13 +194,14 @@ TEST(LogFile, IsCreatedInTheLogFolderAndNamedAfterTheUtcTime) {
   EXPECT_EQ(std::filesystem::path(log_file.path).parent_path(), folder.path());
   const std::string name = std::filesystem::path(log_file.path).filename().string();
   ASSERT_EQ(Shape(name), "KSN_Lorvane_9999-99-99T99-99-99.log") << name;
-  std::tm utc{};
-  ASSERT_EQ(std::sscanf(name.c_str(), "KSN_Lorvane_%4d-%2d-%2dT%2d-%2d-%2d.log", &utc.tm_year, &utc.tm_mon,
-                        &utc.tm_mday, &utc.tm_hour, &utc.tm_min, &utc.tm_sec),
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  ASSERT_EQ(std::sscanf(name.c_str(), "KSN_Lorvane_%4d-%2d-%2dT%2d-%2d-%2d.log", &year, &month, &day, &hour, &minute,
+                        &second),
             6);
-  utc.tm_year -= 1900;
-  utc.tm_mon -= 1;
-  const std::time_t named = timegm(&utc);
+  namespace chrono = std::chrono;
+  const chrono::sys_seconds stamp = chrono::sys_days{chrono::year{year} / month / day} + chrono::hours{hour} +
+                                    chrono::minutes{minute} + chrono::seconds{second};
+  const std::time_t named = chrono::system_clock::to_time_t(stamp);
   EXPECT_GE(named, before);
   EXPECT_LE(named, after);
 }
@@ -226,7 +225,8 @@ class DeferredSinkTest : public ::testing::Test {
     ASSERT_TRUE(file.file) << file.problem;
     path_ = file.path;
     sink_ = std::make_shared<lorvane_log::DeferredFileSink>(std::move(file.file));
-    sink_->set_pattern("%l %v");
+    // "\n" on every system (spdlog ends lines with "\r\n" on Windows).
+    sink_->set_formatter(std::make_unique<spdlog::pattern_formatter>("%l %v", spdlog::pattern_time_type::local, "\n"));
     logger_ = std::make_shared<spdlog::logger>("sink_test", sink_);
     logger_->set_level(spdlog::level::trace);
   }
@@ -433,56 +433,28 @@ TEST_F(LoggingSetupTest, LogCallsFromLibraryDestructorsAtExitAreDroppedSafely) {
   EXPECT_EQ(content.find("logged from the destructor"), std::string::npos);
 }
 
-// Makes a pseudo-terminal the process's standard output for one scope.
-class TerminalAsStandardOutput {
- public:
-  TerminalAsStandardOutput() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    const int terminal = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    if (terminal < 0) return;
-    saved_stdout_ = dup(STDOUT_FILENO);
-    dup2(terminal, STDOUT_FILENO);
-    close(terminal);
-  }
-  ~TerminalAsStandardOutput() {
-    if (saved_stdout_ >= 0) {
-      dup2(saved_stdout_, STDOUT_FILENO);
-      close(saved_stdout_);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  bool ok() const { return saved_stdout_ >= 0; }
-
- private:
-  int master_ = -1;
-  int saved_stdout_ = -1;
-};
-
+// The console sink is added when standard output is a terminal, unless
+// LORVANE_LOG_CONSOLE=0 switches it off; any other value changes nothing.
 TEST(HostConsole, IsAStandardOutputTerminalUnlessSwitchedOff) {
   ScopedEnv console("LORVANE_LOG_CONSOLE");
-  console.Set(std::nullopt);
-  {
-    TerminalAsStandardOutput terminal;
-    ASSERT_TRUE(terminal.ok());
-    EXPECT_TRUE(HostHasConsole());
-    console.Set("1");
-    EXPECT_TRUE(HostHasConsole());
-    console.Set("0");
-    EXPECT_FALSE(HostHasConsole());
+  TempDir scratch;
+  for (const lorvane::test::StandardOutputKind& kind : lorvane::test::StandardOutputKinds()) {
+    SCOPED_TRACE(kind.name);
+    bool unset = !kind.is_terminal, one = !kind.is_terminal, zero = true;
+    {
+      const auto swapped = kind.swap(scratch.path());
+      ASSERT_TRUE(swapped->ok());
+      console.Set(std::nullopt);
+      unset = HostHasConsole();
+      console.Set("1");
+      one = HostHasConsole();
+      console.Set("0");
+      zero = HostHasConsole();
+    }
+    EXPECT_EQ(unset, kind.is_terminal);
+    EXPECT_EQ(one, kind.is_terminal);
+    EXPECT_FALSE(zero);
   }
-  // Standard output into a file is no console.
-  TempDir temp;
-  const int file = open((temp.str() + "/out").c_str(), O_CREAT | O_WRONLY, 0600);
-  ASSERT_GE(file, 0);
-  const int saved = dup(STDOUT_FILENO);
-  dup2(file, STDOUT_FILENO);
-  console.Set(std::nullopt);
-  const bool file_is_console = HostHasConsole();
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  close(file);
-  EXPECT_FALSE(file_is_console);
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ class SdkBridgeTest : public ::testing::Test {
   }
 
   TempDir scratch_;
-  ScopedEnv documents_env_{"XDG_DOCUMENTS_DIR", (scratch_.path() / "documents").c_str()};
-  ScopedEnv registry_env_{"LORVANE_REGISTRY_DIR", (scratch_.path() / "registry").c_str()};
+  ScopedEnv documents_env_{"XDG_DOCUMENTS_DIR", (scratch_.path() / "documents").string().c_str()};
+  ScopedEnv registry_env_{"LORVANE_REGISTRY_DIR", (scratch_.path() / "registry").string().c_str()};
   SpdlogCapture log_;
   HandleFactory factory_;
 };

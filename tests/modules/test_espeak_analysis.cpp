@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "espeak_engine.h"
+#include "library_files.h"
 #include "lorvane_test_paths.h"
 #include "request/nxapi_request.h"
 #include "synth/nxapi_synthesize.h"
@@ -44,7 +45,7 @@ std::string EspeakPhonemes(const std::string& text, bool ipa) {
 class EspeakAnalysis : public SdkTest {
  protected:
   void SetUp() override {
-    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     engine_ =
         NXAPI_AddNewEngineInfo("espeak-en", "m22", 100, LORVANE_ESPEAK_ENG_ROOT, "eng", "M", 65001, "en-us", "px", 0);

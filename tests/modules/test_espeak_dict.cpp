@@ -21,7 +21,7 @@ constexpr int kConfigSlot = 4;
 class EspeakDict : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(eng_.IsOpen()) << dlerror();
+    ASSERT_TRUE(eng_.IsOpen()) << eng_.OpenError();
     ASSERT_EQ(TONE_ENTRY(eng_, LOADTTS)(0, 0, kEnglish.root, ""), ESPEAK_LOAD_OK);
     ASSERT_EQ(TONE_ENTRY(eng_, SetPitchSpeedVolumePause)(100, 100, 100, 0, 0), 0);
     ASSERT_EQ(TONE_ENTRY(eng_, SetFirstLastPause)(0, 0), 0);

@@ -31,7 +31,7 @@ constexpr char kText[] = "Hello world, this is a test. Goodbye!";
 class EspeakGpcTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(eng_.IsOpen()) << dlerror();
+    ASSERT_TRUE(eng_.IsOpen()) << eng_.OpenError();
     ASSERT_EQ(TONE_ENTRY(eng_, LOADTTS)(0, 0, kEnglish.root, ""), 0);
     // The module keeps settings from earlier tests; pauses the module adds
     // around pieces are not part of an object.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "espeak_engine.h"
+#include "library_files.h"
 #include "lorvane_test_paths.h"
 #include "request/nxapi_request.h"
 #include "sdk_test_fixture.h"
@@ -48,7 +49,7 @@ void OnEvent(VOICE_INFO* handle, int id, EVENT_PARAM* param) {
 class EspeakSdk : public SdkTest {
  protected:
   void SetUp() override {
-    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     engine_ = NXAPI_AddNewEngineInfo("espeak-en", "m22", 100, LORVANE_ESPEAK_ENG_ROOT, "eng", "M", 65001, "en-us", "px", 0);
     ASSERT_NE(engine_, nullptr);

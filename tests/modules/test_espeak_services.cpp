@@ -18,7 +18,7 @@ namespace {
 class EspeakServices : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(eng_.IsOpen()) << dlerror();
+    ASSERT_TRUE(eng_.IsOpen()) << eng_.OpenError();
     ASSERT_EQ(TONE_ENTRY(eng_, LOADTTS)(0, 0, kEnglish.root, ""), ESPEAK_LOAD_OK);
   }
   void TearDown() override { TONE_ENTRY(eng_, UNLOADTTS)(0); }

@@ -40,14 +40,14 @@ class GpcFileTest : public ::testing::Test {
     writer.I32(-7);
     writer.Text("payload");
     payload_ = writer.Data();
-    ASSERT_EQ(gpc_file_write(good_.c_str(), kToneEnglish, payload_), GPC_FILE_OK);
+    ASSERT_EQ(gpc_file_write(good_.string().c_str(), kToneEnglish, payload_), GPC_FILE_OK);
     bytes_ = ReadBytes(good_);
   }
 
   int Read(const std::vector<uint8_t>& bytes, const GpcFileIdentity& identity = kToneEnglish) {
     WriteBytes(edited_, bytes);
     std::vector<uint8_t> payload;
-    return gpc_file_read(edited_.c_str(), identity, &payload);
+    return gpc_file_read(edited_.string().c_str(), identity, &payload);
   }
 
   TempDir dir_;
@@ -62,7 +62,7 @@ TEST_F(GpcFileTest, AWholeFileReadsBackItsPayload) {
   EXPECT_EQ(std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + 8),
             (std::vector<uint8_t>{'L', 'G', 'P', 'C', 1, 0, GPC_FILE_ENGINE_TONE, 0}));
   std::vector<uint8_t> payload;
-  ASSERT_EQ(gpc_file_read(good_.c_str(), kToneEnglish, &payload), GPC_FILE_OK);
+  ASSERT_EQ(gpc_file_read(good_.string().c_str(), kToneEnglish, &payload), GPC_FILE_OK);
   EXPECT_EQ(payload, payload_);
   GpcReader reader(payload);
   EXPECT_EQ(reader.I32(), -7);
@@ -112,8 +112,9 @@ TEST_F(GpcFileTest, EveryFaultIsRefusedWithItsStatus) {
     EXPECT_EQ(Read(c.bytes, c.reader), c.status) << c.what << ": " << gpc_file_status_text(Read(c.bytes, c.reader));
   }
   std::vector<uint8_t> payload;
-  EXPECT_EQ(gpc_file_read((dir_.path() / "missing.gpc").c_str(), kToneEnglish, &payload), GPC_FILE_ERR_OPEN);
-  EXPECT_EQ(gpc_file_write((dir_.path() / "no" / "folder.gpc").c_str(), kToneEnglish, payload_), GPC_FILE_ERR_WRITE);
+  EXPECT_EQ(gpc_file_read((dir_.path() / "missing.gpc").string().c_str(), kToneEnglish, &payload), GPC_FILE_ERR_OPEN);
+  EXPECT_EQ(gpc_file_write((dir_.path() / "no" / "folder.gpc").string().c_str(), kToneEnglish, payload_),
+            GPC_FILE_ERR_WRITE);
 }
 
 TEST_F(GpcFileTest, AFileCutAnywhereIsRefused) {

@@ -2,7 +2,6 @@
 // writes are read back with libsndfile (or, for raw IMA ADPCM, with a
 // decoder of the test's own) so the checks do not trust the module's view of
 // its own output.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -14,11 +13,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../support/module_library.h"
 #include "../support/temp_dir.h"
 #include "lorvane_test_paths.h"
 #include "modules/nxsave.h"
@@ -42,19 +43,13 @@ struct NXSaveApi {
   NXSAVE_SETEXTERNALMEMORYFUNC_FUNC setMemory;
 };
 
-template <typename Function>
-void Bind(void* library, const char* name, Function* slot) {
-  *slot = reinterpret_cast<Function>(dlsym(library, name));
-  ASSERT_NE(*slot, nullptr) << name;
-}
-
 using Samples = std::vector<int16_t>;
 
 Samples Sine(int count, double amplitude, double cyclesPerSample) {
   Samples samples(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     samples[static_cast<size_t>(i)] =
-        static_cast<int16_t>(std::lround(amplitude * std::sin(2.0 * M_PI * cyclesPerSample * i)));
+        static_cast<int16_t>(std::lround(amplitude * std::sin(2.0 * std::numbers::pi * cyclesPerSample * i)));
   }
   return samples;
 }
@@ -215,21 +210,21 @@ void HookFree(void* pointer) {
 class NXSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    library_ = dlopen(LORVANE_NXSAVE_LIB, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library_, nullptr) << dlerror();
-    Bind(library_, "NXSave_OpenFile", &api_.openFile);
-    Bind(library_, "NXSave_WriteFile", &api_.writeFile);
-    Bind(library_, "NXSave_CloseFile", &api_.closeFile);
-    Bind(library_, "NXSave_ToBuffer", &api_.toBuffer);
-    Bind(library_, "NXSave_Mix_Pcm16", &api_.mixPcm16);
-    Bind(library_, "NXSave_Mix_Pcm08", &api_.mixPcm08);
-    Bind(library_, "NXSave_READ_AudioFile", &api_.readAudioFile);
-    Bind(library_, "NXSave_READ_AudioFileEx", &api_.readAudioFileEx);
-    Bind(library_, "NXSave_Wav2PCM", &api_.wav2Pcm);
-    Bind(library_, "NXSave_PCM2Wav", &api_.pcm2Wav);
-    Bind(library_, "NXSave_Free", &api_.release);
-    Bind(library_, "NXSave_GetVersion", &api_.getVersion);
-    Bind(library_, "NXSave_SetExternalMemoryFunc", &api_.setMemory);
+    library_ = lorvane::test::LoadModule(LORVANE_NXSAVE_LIB);
+    ASSERT_NE(library_, nullptr);
+    lorvane::test::BindEntry(library_, "NXSave_OpenFile", &api_.openFile);
+    lorvane::test::BindEntry(library_, "NXSave_WriteFile", &api_.writeFile);
+    lorvane::test::BindEntry(library_, "NXSave_CloseFile", &api_.closeFile);
+    lorvane::test::BindEntry(library_, "NXSave_ToBuffer", &api_.toBuffer);
+    lorvane::test::BindEntry(library_, "NXSave_Mix_Pcm16", &api_.mixPcm16);
+    lorvane::test::BindEntry(library_, "NXSave_Mix_Pcm08", &api_.mixPcm08);
+    lorvane::test::BindEntry(library_, "NXSave_READ_AudioFile", &api_.readAudioFile);
+    lorvane::test::BindEntry(library_, "NXSave_READ_AudioFileEx", &api_.readAudioFileEx);
+    lorvane::test::BindEntry(library_, "NXSave_Wav2PCM", &api_.wav2Pcm);
+    lorvane::test::BindEntry(library_, "NXSave_PCM2Wav", &api_.pcm2Wav);
+    lorvane::test::BindEntry(library_, "NXSave_Free", &api_.release);
+    lorvane::test::BindEntry(library_, "NXSave_GetVersion", &api_.getVersion);
+    lorvane::test::BindEntry(library_, "NXSave_SetExternalMemoryFunc", &api_.setMemory);
     ASSERT_NO_THROW(directory_ = lorvane::test::MakeTempFolder("nxsave_test_").string());
   }
 
@@ -237,7 +232,7 @@ class NXSaveTest : public ::testing::Test {
     if (api_.setMemory != nullptr) api_.setMemory(nullptr, nullptr, nullptr, nullptr);
     for (const std::string& path : created_) std::remove(path.c_str());
     if (!directory_.empty()) std::remove(directory_.c_str());
-    if (library_ != nullptr) dlclose(library_);
+    if (library_ != nullptr) platform::CloseLibrary(library_);
   }
 
   std::string PathFor(const std::string& name) {

@@ -1,5 +1,4 @@
 // The SSML parser module, loaded by path as the SDK loads it.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/module_library.h"
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
 #include "lorvane_test_paths.h"
@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Nxssml {
-  void* library = nullptr;
+  platform::LibraryHandle library = nullptr;
   PX_SSML_FT_V3_FUNC v3;
   PX_SSML_FT_V3_FREE_FUNC v3_free;
   PX_SSML_FT_V3_SYNC_FREE_FUNC v3_sync_free;
@@ -29,12 +29,6 @@ struct Nxssml {
   PX_SSML_FT_EXIT_FUNC exit;
   PX_SSML_FT_SET_ABORT_CHECK_FUNC set_abort_check;
 };
-
-template <typename Function>
-void Bind(void* library, const char* name, Function* slot) {
-  *slot = reinterpret_cast<Function>(dlsym(library, name));
-  if (*slot == nullptr) ADD_FAILURE() << "missing entry point " << name;
-}
 
 ENGINE_INFO Voice(const char* speaker, const char* iso, const char* lang, const char* gender, int code_page) {
   ENGINE_INFO record{};
@@ -96,17 +90,19 @@ struct Parsed {
 class NxssmlModule : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    module_.library = dlopen(LORVANE_NXSSML_LIB, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module_.library, nullptr) << dlerror();
-    Bind(module_.library, "px_ssml_ft_v3", &module_.v3);
-    Bind(module_.library, "px_ssml_ft_v3_free", &module_.v3_free);
-    Bind(module_.library, "px_ssml_ft_v3_sync_free", &module_.v3_sync_free);
-    Bind(module_.library, "px_ssml_ft_init_speaker", &module_.init_speaker);
-    Bind(module_.library, "set_px_iconv_utf8tomcs4sync", &module_.set_utf8tomcs4sync);
-    Bind(module_.library, "px_ssml_ft_exit", &module_.exit);
-    Bind(module_.library, "px_ssml_ft_set_abort_check", &module_.set_abort_check);
+    module_.library = LoadModule(LORVANE_NXSSML_LIB);
+    ASSERT_NE(module_.library, nullptr);
+    BindEntry(module_.library, "px_ssml_ft_v3", &module_.v3);
+    BindEntry(module_.library, "px_ssml_ft_v3_free", &module_.v3_free);
+    BindEntry(module_.library, "px_ssml_ft_v3_sync_free", &module_.v3_sync_free);
+    BindEntry(module_.library, "px_ssml_ft_init_speaker", &module_.init_speaker);
+    BindEntry(module_.library, "set_px_iconv_utf8tomcs4sync", &module_.set_utf8tomcs4sync);
+    BindEntry(module_.library, "px_ssml_ft_exit", &module_.exit);
+    BindEntry(module_.library, "px_ssml_ft_set_abort_check", &module_.set_abort_check);
   }
-  static void TearDownTestSuite() { dlclose(module_.library); }
+  static void TearDownTestSuite() {
+    if (module_.library != nullptr) platform::CloseLibrary(module_.library);
+  }
 
   void SetUp() override {
     module_.exit();
@@ -343,7 +339,7 @@ TEST_F(NxssmlModule, AudioIsHandedOverAsATemporaryCopyAndTheCallersFileStays) {
   TempDir scratch;
   const fs::path temp = scratch.path() / "tmp";
   fs::create_directories(temp);
-  ScopedEnv tmpdir("TMPDIR", temp.c_str());
+  ScopedTempFolderEnv tmpdir(temp.string());
   const fs::path original = scratch.path() / "clip.wav";
   std::ofstream(original, std::ios::binary) << "RIFF-not-really-but-bytes";
   const std::string text = "<speak>before <audio src=\"" + original.string() + "\">fallback</audio> after" +

@@ -29,7 +29,7 @@ void CaptureLog(const char*, const char* message, int level, void*) { g_log.empl
 class QwToneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(module_.IsOpen()) << dlerror();
+    ASSERT_TRUE(module_.IsOpen()) << module_.OpenError();
     ASSERT_EQ(qw_.LOADTTS(&voice_, root_.str().c_str(), "tone", "en-US", 22050), 0);
     ASSERT_NE(voice_, nullptr);
   }
@@ -90,7 +90,7 @@ class QwToneTest : public ::testing::Test {
 
 TEST(QwToneExports, EveryWrapperEntryAndEveryStemWithTheQwSuffix) {
   const ToneModule& module = ToneModule::Open(LORVANE_QW_TONE_LIB, "QW");
-  ASSERT_TRUE(module.IsOpen()) << dlerror();
+  ASSERT_TRUE(module.IsOpen()) << module.OpenError();
 #define EXPECT_WRAPPER_ENTRY(name) EXPECT_NE(module.Symbol("qwwrapper_" #name), nullptr) << #name;
   QW_WRAPPER_ENTRY_POINTS(EXPECT_WRAPPER_ENTRY)
 #undef EXPECT_WRAPPER_ENTRY

@@ -161,7 +161,7 @@ TEST_F(ToneEngineTest, DatabaseAnswersComeFromToneIni) {
   EXPECT_EQ(value, 7);
   EXPECT_EQ(TONE_ENTRY(eng_, GetDBInfo)(2, 0, &value, sizeof value), TONE_ERR_UNSUPPORTED);
   EXPECT_EQ(TONE_ENTRY(eng_, DoesSupportEmphasis)(0), 1);
-  EXPECT_STREQ(TONE_ENTRY(eng_, GetSpeakerName)(0), root_.path().parent_path().filename().c_str());
+  EXPECT_STREQ(TONE_ENTRY(eng_, GetSpeakerName)(0), root_.path().parent_path().filename().string().c_str());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ constexpr char kText[] = "Say it, <nxml_pause time=\"120\"/> then stop. Done!";
 class ToneGpcTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(eng_.IsOpen()) << dlerror();
+    ASSERT_TRUE(eng_.IsOpen()) << eng_.OpenError();
     ASSERT_EQ(TONE_ENTRY(eng_, LOADTTS)(0, 0, root_.str().c_str(), ""), 0);
     ASSERT_EQ(TONE_ENTRY(eng_, SetFirstLastPause)(30, 40), 0);
   }

@@ -15,7 +15,7 @@ namespace {
 class ToneServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(eng_.IsOpen()) << dlerror();
+    ASSERT_TRUE(eng_.IsOpen()) << eng_.OpenError();
     ASSERT_EQ(TONE_ENTRY(eng_, LOADTTS)(0, 0, root_.str().c_str(), ""), 0);
   }
   void TearDown() override { TONE_ENTRY(eng_, UNLOADTTS)(0); }

@@ -14,7 +14,7 @@ namespace lorvane::test {
 class ToneEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(eng_.IsOpen()) << dlerror();
+    ASSERT_TRUE(eng_.IsOpen()) << eng_.OpenError();
     TONE_ENTRY(eng_, SetPitchSpeedVolumePause)(100, 100, 100, 0, 0);
     TONE_ENTRY(eng_, SetCommaPause)(0, 0);
     TONE_ENTRY(eng_, SetFirstLastPause)(0, 0);

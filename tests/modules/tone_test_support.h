@@ -4,8 +4,6 @@
 // must produce.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/nx_engine.h"
+#include "platform/dynamic_library.h"
 #include "tone_engine.h"
 
 namespace lorvane::test {
@@ -33,7 +32,9 @@ class ToneModule {
     return *opened.back();
   }
 
-  void* Symbol(const std::string& name) const { return handle_ != nullptr ? dlsym(handle_, name.c_str()) : nullptr; }
+  void* Symbol(const std::string& name) const {
+    return handle_ != nullptr ? platform::GetSymbol(handle_, name.c_str()) : nullptr;
+  }
 
   // The entry point of a stem, named as the SDK names it.
   template <typename T>
@@ -44,15 +45,20 @@ class ToneModule {
   }
 
   bool IsOpen() const { return handle_ != nullptr; }
+  // Why the module did not load, for a failed IsOpen().
+  const std::string& OpenError() const { return open_error_; }
   const std::string& suffix() const { return suffix_; }
 
  private:
   ToneModule(const char* path, const char* suffix)
-      : path_(path), suffix_(suffix), handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
+      : path_(path), suffix_(suffix), handle_(platform::OpenLibrary(path)) {
+    if (handle_ == nullptr) open_error_ = "cannot load " + path_ + ": " + platform::LastLibraryErrorText();
+  }
 
   std::string path_;
   std::string suffix_;
-  void* handle_;
+  platform::LibraryHandle handle_;
+  std::string open_error_;
 };
 
 #define TONE_ENTRY(module, stem) (module).Entry<NX_##stem##_FUNC>(#stem)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_files.h"
 #include "../support/log_capture.h"
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
@@ -23,8 +24,8 @@ namespace lorvane::test {
 class SdkTest : public ::testing::Test {
  protected:
   SdkTest()
-      : documents_env_("XDG_DOCUMENTS_DIR", (scratch_.path() / "documents").c_str()),
-        registry_env_("LORVANE_REGISTRY_DIR", (scratch_.path() / "registry").c_str()) {
+      : documents_env_("XDG_DOCUMENTS_DIR", (scratch_.path() / "documents").string().c_str()),
+        registry_env_("LORVANE_REGISTRY_DIR", (scratch_.path() / "registry").string().c_str()) {
     NXAPI_Exit();
   }
 
@@ -45,7 +46,7 @@ class SdkTest : public ::testing::Test {
     for (const char* library : {LORVANE_NXCONV_LIB, LORVANE_NXSAVE_LIB}) {
       std::filesystem::copy_file(library, work_.path() / std::filesystem::path(library).filename());
     }
-    std::filesystem::copy_file(LORVANE_NXPLAY_LIB, work_.path() / "libnxplay.so");
+    std::filesystem::copy_file(LORVANE_NXPLAY_LIB, work_.path() / LibraryFile("libnxplay"));
   }
 
   // What NXAPI_TextToFile writes for `text` on `engine`, as raw bytes.
@@ -54,7 +55,7 @@ class SdkTest : public ::testing::Test {
     const std::filesystem::path raw = scratch_.path() / "reference.pcm";
     std::filesystem::remove(raw);
     EXPECT_EQ(NXAPI_SetEngineHandle(file_handle, engine), 0);
-    EXPECT_EQ(NXAPI_SetOutputFile(file_handle, raw.c_str(), 0), 0);
+    EXPECT_EQ(NXAPI_SetOutputFile(file_handle, raw.string().c_str(), 0), 0);
     EXPECT_EQ(NXAPI_TextToFile(file_handle, text.c_str(), -1, text_type), 0);
     NXAPI_ReleaseHandle(file_handle);
     const std::string bytes = ReadWholeFile(raw);
@@ -63,8 +64,7 @@ class SdkTest : public ::testing::Test {
 
   // Copies a fake module from the build into the working directory as `name`.
   void InstallFake(const std::string& fake, const std::string& name) const {
-    std::filesystem::copy_file(std::filesystem::path(FAKE_MODULE_DIR) / (fake + ".so"),
-                               work_.path() / name);
+    std::filesystem::copy_file(std::filesystem::path(FAKE_MODULE_DIR) / LibraryFile(fake), work_.path() / name);
   }
 
   TempDir scratch_;

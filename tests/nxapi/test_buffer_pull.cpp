@@ -14,6 +14,7 @@
 
 #include <sndfile.h>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "../support/wav_files.h"
 #include "audio/nxapi_frame_buffer.h"
@@ -54,8 +55,8 @@ int OpenChannels() {
 class BufferPull : public SdkTest {
  protected:
   void SetUp() override {
-    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
-    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / "libnxsave.so");
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
+    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / LibraryFile("libnxsave"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine_));
     ASSERT_TRUE(NewToneHandle(engine_, &handle_));
@@ -74,7 +75,7 @@ class BufferPull : public SdkTest {
     if (rate > 0) {
       EXPECT_EQ(NXAPI_SetOutputSampling(file_handle, rate), 0);
     }
-    EXPECT_EQ(NXAPI_SetOutputFile(file_handle, raw.c_str(), kRaw), 0);
+    EXPECT_EQ(NXAPI_SetOutputFile(file_handle, raw.string().c_str(), kRaw), 0);
     EXPECT_EQ(NXAPI_Speak(file_handle, text.c_str(), -1, 0), 0);
     NXAPI_ReleaseHandle(file_handle);
     return ReadBytes(raw);
@@ -173,7 +174,7 @@ TEST_F(BufferPull, EveryWavFormatIsAValidFileOfTheWholeRequest) {
     const fs::path wav = scratch_.path() / ("pulled" + std::to_string(c.format) + ".wav");
     { std::ofstream(wav, std::ios::binary).write(blocks[0].bytes.data(), std::streamsize(blocks[0].bytes.size())); }
     SF_INFO info{};
-    SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+    SNDFILE* file = sf_open(wav.string().c_str(), SFM_READ, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
     sf_close(file);
     EXPECT_EQ(info.samplerate, kEngineRate);
@@ -285,7 +286,7 @@ TEST_F(BufferPull, OpenRefusesWhatItCannotServe) {
       if (c.output == -1) {
         ASSERT_EQ(NXAPI_SetOutputAudio(c.handle, NXAPI_AUDIO_FORMAT{1, 16, kEngineRate, 0}), 0);
       } else if (c.output == -2) {
-        ASSERT_EQ(NXAPI_SetOutputFile(c.handle, (scratch_.path() / "x.wav").c_str(), kWavPcm), 0);
+        ASSERT_EQ(NXAPI_SetOutputFile(c.handle, (scratch_.path() / "x.wav").string().c_str(), kWavPcm), 0);
       } else {
         ASSERT_EQ(NXAPI_SetOutputBuffer(c.handle, c.output), 0);
       }
@@ -306,8 +307,8 @@ TEST_F(BufferPull, OpenWithoutTheModulesItNeedsIsRefused) {
   // Only the converter, which every handle needs: no parser, no writer.
   const fs::path bare = scratch_.path() / "bare";
   fs::create_directories(bare);
-  fs::copy_file(LORVANE_NXCONV_LIB, bare / "libnxconv.so");
-  ASSERT_GE(NXAPI_Init(bare.c_str()), 0);
+  fs::copy_file(LORVANE_NXCONV_LIB, bare / LibraryFile("libnxconv"));
+  ASSERT_GE(NXAPI_Init(bare.string().c_str()), 0);
   ENGINE_INFO* engine = nullptr;
   ASSERT_TRUE(InstallToneVoice(bare, &engine));
   ASSERT_TRUE(NewToneHandle(engine, &handle_));
@@ -330,7 +331,7 @@ TEST_F(BufferPull, PullAndCloseRefuseWhatIsNotAnOpenPullRequest) {
   NXAPI_FreeBuffer(nullptr);
 
   ASSERT_EQ(NXAPI_BufferOpen(handle_, "Hi there.", -1, 0, -1), 0);
-  ASSERT_EQ(NXAPI_SetOutputFile(handle_, (scratch_.path() / "x.wav").c_str(), kWavPcm), 0);
+  ASSERT_EQ(NXAPI_SetOutputFile(handle_, (scratch_.path() / "x.wav").string().c_str(), kWavPcm), 0);
   EXPECT_EQ(NXAPI_GetBuffer(handle_, &block), NXAPI_INCORRECT_SET_ERROR);
   EXPECT_EQ(NXAPI_BufferClose(handle_), NXAPI_INCORRECT_SET_ERROR);
   ASSERT_EQ(NXAPI_SetOutputBuffer(handle_, kRaw), 0);

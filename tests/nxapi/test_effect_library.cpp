@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "../support/wav_files.h"
 #include "handle/voice_info.h"
@@ -33,10 +34,10 @@ const char kText[] = "Hello world. The effect library shapes this sentence.";
 class EffectLibrary : public SdkTest {
  protected:
   void SetUp() override {
-    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
-    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / "libnxsave.so");
-    fs::copy_file(fs::path(LORVANE_STAGE_DIR) / "KSN_Lorvane" / "bin" / "libnxeffect.so",
-                  work_.path() / "libnxeffect.so");
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
+    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / LibraryFile("libnxsave"));
+    fs::copy_file(fs::path(LORVANE_STAGE_DIR) / "KSN_Lorvane" / "bin" / LibraryFile("libnxeffect"),
+                  work_.path() / LibraryFile("libnxeffect"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ASSERT_TRUE(g_NXAPIDll.nxeffect.bLinked);
     ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine_));
@@ -48,7 +49,7 @@ class EffectLibrary : public SdkTest {
   std::vector<char> ToFile(VOICE_INFO* handle, int preset, const std::string& name) const {
     const fs::path file = scratch_.path() / name;
     EXPECT_EQ(NXAPI_SetEffect(handle, preset), 0);
-    EXPECT_EQ(NXAPI_SetOutputFile(handle, file.c_str(), kRawFormat), 0);
+    EXPECT_EQ(NXAPI_SetOutputFile(handle, file.string().c_str(), kRawFormat), 0);
     EXPECT_EQ(NXAPI_TextToFile(handle, kText, -1, 0), 0);
     return ReadBytes(file);
   }

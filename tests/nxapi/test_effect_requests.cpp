@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_files.h"
 #include "../support/scoped_env.h"
 #include "../support/tone_voice_fixture.h"
 #include "../support/wav_files.h"
@@ -130,7 +131,7 @@ class EffectRequests : public SdkTest {
 
   void SetUp() override {
     InstallDeviceModules();
-    fs::copy_file(LORVANE_NXSSML_LIB, work_.path() / "libnxssml.so");
+    fs::copy_file(LORVANE_NXSSML_LIB, work_.path() / LibraryFile("libnxssml"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     g_log = &effects_;
     NXEFFECT_DLL& effect = g_NXAPIDll.nxeffect;
@@ -167,7 +168,7 @@ class EffectRequests : public SdkTest {
       EXPECT_EQ(NXAPI_SetOutputAudio(handle_, NXAPI_AUDIO_FORMAT{1, 16, kRate, -1}), 0);
       return SpeakAsync(text, type, [this] { return WavBytes(played_); });
     }
-    EXPECT_EQ(NXAPI_SetOutputFile(handle_, file.c_str(), kRawFormat), 0);
+    EXPECT_EQ(NXAPI_SetOutputFile(handle_, file.string().c_str(), kRawFormat), 0);
     if (output == "file, whole request") {
       EXPECT_EQ(NXAPI_Speak(handle_, text.c_str(), -1, type), 0);
     } else {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "handle/voice_info.h"
+#include "library_files.h"
 #include "loader/nxengine.h"
 #include "loader/nxengine_call.h"
 #include "loader/nxengine_channel.h"
@@ -51,7 +52,7 @@ class EngineLoader : public SdkTest {
                        const std::string& ini = "") {
     const fs::path root = scratch_.path() / name;
     fs::create_directories(root / "bin");
-    fs::copy_file(library, root / "bin" / ("nx_" + lang + ".so"));
+    fs::copy_file(library, root / "bin" / LibraryFile("nx_" + lang));
     if (!ini.empty()) scratch_.Write(name + "/tone.ini", ini);
     return root.string();
   }
@@ -259,7 +260,8 @@ TEST_F(EngineLoader, HostReachesTheToneEngineByName) {
 }
 
 TEST_F(EngineLoader, LibraryWithoutTheLoadEntryPointIsNeverBound) {
-  const std::string root = DataRoot("broken", (std::string(FAKE_MODULE_DIR) + "/fake_nxplay.so").c_str(), "eng");
+  const std::string root =
+      DataRoot("broken", (fs::path(FAKE_MODULE_DIR) / LibraryFile("fake_nxplay")).string().c_str(), "eng");
   EXPECT_EQ(NXAPI_AddNewEngineInfo("broken", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us",
                                    "px", kRate),
             nullptr);
@@ -380,11 +382,11 @@ TEST_F(EngineLoader, ExitUnloadsVoicesLoadedOnDemand) {
 }
 
 TEST_F(EngineLoader, QwVoicesSpeakThroughTheWrapper) {
-  fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / "libqwttswrapper.so");
+  fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / LibraryFile("libqwttswrapper"));
   const fs::path root = scratch_.path() / "qw";
   fs::create_directories(root);
-  ENGINE_INFO* voice = NXAPI_AddNewEngineInfo("qwtone", "f22", 100, root.c_str(), "eng", "F", 1252,
-                                              "en-us", "qw", kRate);
+  ENGINE_INFO* voice =
+      NXAPI_AddNewEngineInfo("qwtone", "f22", 100, root.string().c_str(), "eng", "F", 1252, "en-us", "qw", kRate);
   ASSERT_NE(voice, nullptr);
   EXPECT_EQ(voice->nCodePage, 30000);
   EXPECT_EQ(NXEngine_GetSyncMaxWordNum(voice->nEngineID, nullptr, nullptr), 6000);
@@ -402,13 +404,13 @@ TEST_F(EngineLoader, QwVoicesSpeakThroughTheWrapper) {
 // Every qw voice runs on the one wrapper library; it stays set up (its log
 // included) while any qw slot is left and is put down with the last.
 TEST_F(EngineLoader, QwWrapperStaysSetUpUntilItsLastVoiceGoes) {
-  fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / "libqwttswrapper.so");
+  fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / LibraryFile("libqwttswrapper"));
   const fs::path root = scratch_.path() / "qw";
   fs::create_directories(root);
   for (const char* speaker : {"qwann", "qwtom"}) {
-    ASSERT_NE(NXAPI_AddNewEngineInfo(speaker, "f22", 100, root.c_str(), "eng", "F", 1252, "en-us",
-                                     "qw", kRate),
-              nullptr)
+    ASSERT_NE(
+        NXAPI_AddNewEngineInfo(speaker, "f22", 100, root.string().c_str(), "eng", "F", 1252, "en-us", "qw", kRate),
+        nullptr)
         << speaker;
   }
   ENGINE_INFO* tom = NXAPI_GetEngine("qwtom", "f22");

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "base/nxapi_error.h"
+#include "library_files.h"
 #include "loader/nxengine.h"
 #include "lorvane_test_paths.h"
 #include "nxapi/nxapi_engine.h"
@@ -126,21 +125,23 @@ std::string TakePath(char* path) {
 TEST(EngineFacts, LibraryPathForms) {
   nxapi_reset_lang_codes();
   EXPECT_EQ(TakePath(nxengine_lib_path_from_data_root("/voices/tom", 100)),
-            "/voices/tom/bin/nx_eng.so");
+            JoinPath({"/voices/tom", "bin", LibraryFile("nx_eng")}));
   EXPECT_EQ(TakePath(nxengine_lib_path_from_data_root("/voices/tom/", 1101)),
-            "/voices/tom/bin/nx_ger.so");
-  EXPECT_EQ(TakePath(nxengine_lib_path_from_lib_dir("/engines", 100)), "/engines/nx_eng.so");
-  EXPECT_EQ(TakePath(nxengine_lib_path_from_lib_dir("/engines/", 1199)), "/engines/nx_ger.so");
+            JoinPath({"/voices/tom/", "bin", LibraryFile("nx_ger")}));
+  EXPECT_EQ(TakePath(nxengine_lib_path_from_lib_dir("/engines", 100)), JoinPath({"/engines", LibraryFile("nx_eng")}));
+  EXPECT_EQ(TakePath(nxengine_lib_path_from_lib_dir("/engines/", 1199)),
+            JoinPath({"/engines/", LibraryFile("nx_ger")}));
   EXPECT_EQ(TakePath(nxengine_lib_path_from_data_root("/voices/tom", 10000)), "(null)");
   EXPECT_EQ(TakePath(nxengine_lib_path_from_lib_dir("/engines", -1)), "(null)");
   const std::string long_root = "/" + std::string(250, 'r');
   EXPECT_EQ(TakePath(nxengine_lib_path_from_data_root(long_root.c_str(), 100)), "(null)");
 
   std::strcpy(g_Process.szWorkPath, "/opt/work/");
-  EXPECT_EQ(TakePath(nxengine_qw_wrapper_path()), "/opt/work/libqwttswrapper.so");
+  EXPECT_EQ(TakePath(nxengine_qw_wrapper_path()), JoinPath({"/opt/work/", LibraryFile("libqwttswrapper")}));
   std::strcpy(g_Process.szWorkPath, ".");
-  EXPECT_EQ(TakePath(nxengine_lib_path_for("qw", "/voices/tom", 100)), "./libqwttswrapper.so");
-  EXPECT_EQ(TakePath(nxengine_lib_path_for("px", "/voices/tom", 100)), "/voices/tom/bin/nx_eng.so");
+  EXPECT_EQ(TakePath(nxengine_lib_path_for("qw", "/voices/tom", 100)), JoinPath({".", LibraryFile("libqwttswrapper")}));
+  EXPECT_EQ(TakePath(nxengine_lib_path_for("px", "/voices/tom", 100)),
+            JoinPath({"/voices/tom", "bin", LibraryFile("nx_eng")}));
   g_Process.szWorkPath[0] = '\0';
 }
 
@@ -155,8 +156,7 @@ class EngineRegistry : public SdkTest {
                         const std::string& library = LORVANE_TONE_ENG_LIB) const {
     const fs::path root = roots_.path() / name;
     fs::create_directories(root / "bin");
-    fs::copy_file(library, root / "bin" / ("nx_" + lang + ".so"),
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(library, root / "bin" / LibraryFile("nx_" + lang), fs::copy_options::overwrite_existing);
     return root.string();
   }
 
@@ -179,7 +179,7 @@ class EngineRegistry : public SdkTest {
   // Initializes from one engine list file.
   void InitFromFile(const std::string& content) const {
     const fs::path file = scratch_.Write("nxpath.ini", content);
-    NXAPI_SetIniFile(file.c_str());
+    NXAPI_SetIniFile(file.string().c_str());
     NXAPI_InitWithINI4Windows(WorkDir().c_str());
   }
 
@@ -246,7 +246,7 @@ TEST_F(EngineRegistry, SettingsStoreVoicesAreReadBoundAndCompleted) {
   EXPECT_EQ(t->nCodePage, 1252);
   EXPECT_EQ(t->nEmphasis, -1);
   EXPECT_STREQ(t->pszDataPath, tom.c_str());
-  EXPECT_EQ(std::string(t->pszLibPath), tom + "/bin/nx_eng.so");
+  EXPECT_EQ(std::string(t->pszLibPath), JoinPath({tom, "bin", LibraryFile("nx_eng")}));
   EXPECT_TRUE(Bound(t));
 
   const ENGINE_INFO* a = NXAPI_GetEngine("ann", "c16");
@@ -270,7 +270,7 @@ TEST_F(EngineRegistry, SettingsStoreVoicesAreReadBoundAndCompleted) {
 }
 
 TEST_F(EngineRegistry, QwVoicesRunOnTheWrapperWithUtf8Text) {
-  fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / "libqwttswrapper.so");
+  fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / LibraryFile("libqwttswrapper"));
   const std::string root = (roots_.path() / "qw").string();
   fs::create_directories(root);
   const std::string qw = "Software\\Denhollow\\QW";  // the first qw root is missing
@@ -291,7 +291,7 @@ TEST_F(EngineRegistry, QwVoicesRunOnTheWrapperWithUtf8Text) {
   ASSERT_NE(tom, nullptr);
   EXPECT_STREQ(tom->szVendor, "qw");
   EXPECT_EQ(tom->nCodePage, 30000);
-  EXPECT_EQ(std::string(tom->pszLibPath), WorkDir() + "/libqwttswrapper.so");
+  EXPECT_EQ(std::string(tom->pszLibPath), JoinPath({WorkDir(), LibraryFile("libqwttswrapper")}));
   EXPECT_TRUE(Bound(tom));
   // A Chinese speaker id wins over UTF-8; without a value the language's.
   for (const auto& [speaker, codePage] : {std::pair{"qwlin", 936}, std::pair{"qwann", 1252}}) {
@@ -387,7 +387,7 @@ TEST_F(EngineRegistry, ListFileWithTwoVoicesAddsTheSecondAtTheEnd) {
   ASSERT_NE(j, nullptr);
   EXPECT_EQ(j->nSpeakerID, 1101);
   EXPECT_STREQ(j->szLang, "ger");
-  EXPECT_EQ(std::string(j->pszLibPath), john + "/bin/nx_ger.so");
+  EXPECT_EQ(std::string(j->pszLibPath), JoinPath({john, "bin", LibraryFile("nx_ger")}));
   EXPECT_TRUE(Bound(t));
   EXPECT_TRUE(Bound(j));
 }
@@ -399,7 +399,7 @@ TEST_F(EngineRegistry, ListFileLangLineRenamesTheLanguageAndMovesTheLibrary) {
   EXPECT_STREQ(g_Process.szLangCode[45], "eng");
   const ENGINE_INFO* voice = NXAPI_GetEngine("bel", "m16");
   ASSERT_NE(voice, nullptr);
-  EXPECT_EQ(std::string(voice->pszLibPath), root + "/bin/nx_eng.so");
+  EXPECT_EQ(std::string(voice->pszLibPath), JoinPath({root, "bin", LibraryFile("nx_eng")}));
   EXPECT_EQ(voice->nCodePage, 1252);
   EXPECT_STREQ(voice->szISOCode, "fr-BE");
 }
@@ -438,12 +438,12 @@ TEST_F(EngineRegistry, ListFilesOfAFolderAndMissingFiles) {
   scratch_.Write("config/nxpath.ini", "packname tom_m16_setup_engine\nPath_100:" + root + "\n");
   nxapi_reset_lang_codes();
   g_Process.bUseIniFile = 1;
-  std::strcpy(g_Process.szIniPath, folder.c_str());  // no trailing separator
+  std::strcpy(g_Process.szIniPath, folder.string().c_str());  // no trailing separator
   std::strcpy(g_Process.szIniFile, "");
   EXPECT_EQ(BuildEngineList(), 1) << "qwpath.ini is missing: no error";
   EXPECT_EQ(Listed(), std::vector<std::string>{"tom/m16"});
   ReleaseEngineList();
-  EXPECT_EQ(engine_list_from_ini((folder / "missing.ini").c_str(), "px"), 0);
+  EXPECT_EQ(engine_list_from_ini((folder / "missing.ini").string().c_str(), "px"), 0);
 }
 
 // ------------------------------------------------------------------ adding
@@ -476,16 +476,16 @@ TEST_F(EngineRegistry, AddedVoicesAreFoldedBoundAndDuplicatesRefused) {
   // The library folder form and the full library path form.
   const fs::path engines = roots_.path() / "engines";
   fs::create_directories(engines);
-  fs::copy_file(LORVANE_TONE_ENG_LIB, engines / "nx_eng.so");
-  ENGINE_INFO* ann = NXAPI_AddNewEngineInfoEx("ann", "l22", 101, root.c_str(), engines.c_str(),
-                                              "eng", "f", 949, "en-US", "px", 0);
+  fs::copy_file(LORVANE_TONE_ENG_LIB, engines / LibraryFile("nx_eng"));
+  ENGINE_INFO* ann = NXAPI_AddNewEngineInfoEx("ann", "l22", 101, root.c_str(), engines.string().c_str(), "eng", "f",
+                                              949, "en-US", "px", 0);
   ASSERT_NE(ann, nullptr);
-  EXPECT_EQ(std::string(ann->pszLibPath), (engines / "nx_eng.so").string());
+  EXPECT_EQ(std::string(ann->pszLibPath), (engines / LibraryFile("nx_eng")).string());
   EXPECT_EQ(ann->nSamplingRate, 22050) << "rate 0: the type's";
   EXPECT_EQ(ann->nCodePage, 949);
   EXPECT_STREQ(ann->szGender, "F");
   const char data[] = "db";
-  const std::string library = (engines / "nx_eng.so").string();
+  const std::string library = (engines / LibraryFile("nx_eng")).string();
   EXPECT_EQ(NXAPI_AddNewEngineInfoEx2("bob", "m16", 102, data, sizeof data, library.c_str(), "eng",
                                       "M", 1252, "en-US", "px", 0),
             nullptr)
@@ -498,7 +498,7 @@ TEST_F(EngineRegistry, AddedVoicesAreFoldedBoundAndDuplicatesRefused) {
 // An nx voice and a qw voice may share speaker and type: they run on
 // different libraries in different slots, so neither is a copy of the other.
 TEST_F(EngineRegistry, NxAndQwVoicesOfOneSpeakerAndTypeAreBothKept) {
-  fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / "libqwttswrapper.so");
+  fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / LibraryFile("libqwttswrapper"));
   const std::string qw_root = (roots_.path() / "qw").string();
   fs::create_directories(qw_root);
   const std::string nx_root = VoiceRoot("tom");
@@ -556,7 +556,7 @@ struct AddArguments {
 ENGINE_INFO* Add(const AddArguments& a, const std::string& root) {
   const char* data_path = a.dataPath != nullptr ? a.dataPath : root.c_str();
   if (a.ex2) {
-    const std::string library = root + "/bin/nx_eng.so";
+    const std::string library = JoinPath({root, "bin", LibraryFile("nx_eng")});
     return NXAPI_AddNewEngineInfoEx2(a.speaker, a.type, a.id, a.data, a.dataLength,
                                      library.c_str(), a.lang, a.gender, a.codePage, a.iso,
                                      a.vendor, 0);
@@ -607,7 +607,7 @@ TEST_F(EngineRegistry, VoiceWhoseLibraryIsNotItsEngineIsDropped) {
   Init();
   const std::string wrong = VoiceRoot("wrong", "eng", LORVANE_TONE_GER_LIB);  // has only _GER entries
   const std::string text = VoiceRoot("text");
-  std::ofstream(text + "/bin/nx_eng.so") << "not a library\n";
+  std::ofstream(JoinPath({text, "bin", LibraryFile("nx_eng")})) << "not a library\n";
   for (const std::string& root : {wrong, text, roots_.path().string() + "/missing"}) {
     SCOPED_TRACE(root);
     log_.Clear();
@@ -672,7 +672,7 @@ TEST_F(EngineLookups, DroppedVoiceLeavesOtherVoicesBound) {
 }
 
 TEST_F(EngineLookups, GetEngineExMatchesPaths) {
-  const std::string tom_lib = tom_root_ + "/bin/nx_eng.so";
+  const std::string tom_lib = JoinPath({tom_root_, "bin", LibraryFile("nx_eng")});
   EXPECT_EQ(NXAPI_GetEngineEx("ann", "c22", nullptr, ""), ann_) << "no paths: GetEngine";
   EXPECT_EQ(NXAPI_GetEngineEx("tom", "m16", tom_lib.c_str(), nullptr), tom_);
   EXPECT_EQ(NXAPI_GetEngineEx("tom", "m16", nullptr, tom_root_.c_str()), tom_);
@@ -730,7 +730,7 @@ TEST_F(EngineLookups, FieldCopiesIncludeTheSlotsView) {
   EXPECT_STREQ(speaker, "hans");
   EXPECT_STREQ(type, "m16");
   EXPECT_EQ(id, 1100);
-  EXPECT_EQ(std::string(lib), hans_root_ + "/bin/nx_ger.so");
+  EXPECT_EQ(std::string(lib), JoinPath({hans_root_, "bin", LibraryFile("nx_ger")}));
   EXPECT_EQ(std::string(data), hans_root_);
   EXPECT_STREQ(lang, "ger");
   EXPECT_STREQ(gender, "M");
@@ -852,13 +852,13 @@ TEST_F(EngineRegistry, LinkedModulesLearnEveryVoiceAndItsCodePage) {
 
   const std::string tom = VoiceRoot("Tom-Data");  // a data root keeps its case
   const std::string ann = VoiceRoot("ann");
-  std::ofstream(tom + "/bin/cp1250.so") << "";
-  std::ofstream(ann + "/bin/px_cp949.so") << "";
+  std::ofstream(JoinPath({tom, "bin", LibraryFile("cp1250")})) << "";
+  std::ofstream(JoinPath({ann, "bin", LibraryFile("px_cp949")})) << "";
   ASSERT_NE(Add({.speaker = "tom", .id = 100, .codePage = 1250}, tom), nullptr);
   ASSERT_NE(Add({.speaker = "ann", .id = 101, .codePage = 1252}, ann), nullptr);
   ASSERT_NE(Add({.speaker = "bob", .id = 102, .codePage = 949}, ann), nullptr);
-  EXPECT_EQ(g_calls.codePages, (std::vector<std::string>{"init 1250 " + tom + "/bin/",
-                                                          "init 949 " + ann + "/bin/"}))
+  EXPECT_EQ(g_calls.codePages, (std::vector<std::string>{"init 1250 " + JoinPath({tom, "bin", ""}),
+                                                         "init 949 " + JoinPath({ann, "bin", ""})}))
       << "ann's 1252 has no library in her bin folder";
   EXPECT_EQ(g_calls.speakers,
             (std::vector<std::string>{"100 m16 eng -1 tom", "101 m16 eng -1 ann",

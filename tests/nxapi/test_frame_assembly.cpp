@@ -676,7 +676,7 @@ TEST(InsertedAudioFile, NothingToReadContributesNothing) {
   EXPECT_EQ(nxapi_fetch_audio_file("", 0, &audio), 0);
   EXPECT_EQ(nxapi_fetch_audio_file(nullptr, 0, &audio), 0);
   EXPECT_EQ(log.Matching("Error! No audio file").size(), 2u);
-  EXPECT_EQ(nxapi_fetch_audio_file((folder.path() / "absent.pcm").c_str(), 0, &audio), 0);
+  EXPECT_EQ(nxapi_fetch_audio_file((folder.path() / "absent.pcm").string().c_str(), 0, &audio), 0);
   EXPECT_EQ(audio, nullptr);
 
   const std::string path = folder.File("kept.pcm", AsBytes({1, 2}));
@@ -706,7 +706,7 @@ TEST(BackgroundAudio, ReadReplacesAndReleases) {
   EXPECT_EQ(AsSamples(voice.get()->pBackground, 4), (std::vector<int16_t>{7, 8}));
 
   // An unreadable file leaves the background in place.
-  EXPECT_EQ(nxapi_fetch_background(voice.get(), (folder.path() / "absent").c_str(), 4, 0), 0);
+  EXPECT_EQ(nxapi_fetch_background(voice.get(), (folder.path() / "absent").string().c_str(), 4, 0), 0);
   EXPECT_EQ(voice.get()->nBackgroundSize, 4);
   EXPECT_EQ(voice.get()->nBackgroundLevel, 3);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "handle/voice_info.h"
 #include "linking/nxapi_dll.h"
@@ -27,7 +28,7 @@ constexpr int kToneFrameBytes = 4410;
 class GpcTest : public SdkTest {
  protected:
   void SetUp() override {
-    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine_));
     ASSERT_TRUE(NewToneHandle(engine_, &handle_));
@@ -238,7 +239,7 @@ TEST_F(GpcTest, EveryRefusalHasItsCode) {
   const std::vector<void*> nullObjects = {
       NXAPI_AllocGPC(nullptr, 1, 1, nullptr),
       NXAPI_CloneGPC(handle_, &count1),
-      NXAPI_LoadGPCFromFile(handle_, (scratch_.path() / "missing.gpc").c_str()),
+      NXAPI_LoadGPCFromFile(handle_, (scratch_.path() / "missing.gpc").string().c_str()),
       NXAPI_AllocGPC(handle_, -1, 1, nullptr),
   };
   for (void* each : nullObjects) EXPECT_EQ(each, nullptr);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "base/nxapi_error.h"
 #include "handle/voice_info.h"
@@ -63,7 +64,7 @@ void ReleaseFromCallback(VOICE_INFO* handle, int id, EVENT_PARAM* /*param*/) {
 class HandleRelease : public SdkTest {
  protected:
   void SetUp() override {
-    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine_));
     handle_ = NXAPI_CreateHandle();

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string>
 
+#include "../support/library_files.h"
 #include "base/nxapi_config.h"
 #include "base/nxapi_error.h"
 #include "base/nxapi_locks.h"
@@ -31,11 +32,12 @@ bool IsVersionWithBuildDate(const std::string& text) {
 }
 
 TEST_F(Initialization, WorkingDirectoryEndsWithExactlyOneSeparator) {
-  for (const std::string& given : {WorkDir(), WorkDir() + "/"}) {
+  const std::string separated = JoinPath({WorkDir(), ""});
+  for (const std::string& given : {WorkDir(), separated}) {
     SCOPED_TRACE(given);
     NXAPI_Exit();
     EXPECT_EQ(NXAPI_Init(given.c_str()), 0x11111);
-    EXPECT_EQ(std::string(g_Process.szWorkPath), WorkDir() + "/");
+    EXPECT_EQ(std::string(g_Process.szWorkPath), separated);
     EXPECT_EQ(g_Process.bInitialized, 1);
   }
 }
@@ -46,7 +48,7 @@ TEST_F(Initialization, NoDirectoryMeansTheCurrentOne) {
   for (const char* given : {static_cast<const char*>(nullptr), ""}) {
     NXAPI_Exit();
     EXPECT_GE(NXAPI_Init(given), 0);
-    EXPECT_EQ(std::string(g_Process.szWorkPath), std::filesystem::current_path().string() + "/");
+    EXPECT_EQ(std::string(g_Process.szWorkPath), JoinPath({std::filesystem::current_path().string(), ""}));
   }
   std::filesystem::current_path(previous);
 }
@@ -98,14 +100,15 @@ TEST_F(Initialization, ConfigurationSettersResetTheSourceAndInitWithIniUsesIt) {
 
 TEST_F(Initialization, TemporaryFolderGetsOneSeparatorAndLongOnesAreRefused) {
   NXAPI_SetTemporaryFolder("/var/tmp/lorvane");
-  EXPECT_STREQ(g_Process.szTempFolder, "/var/tmp/lorvane/");
-  NXAPI_SetTemporaryFolder("/var/tmp/other/");
-  EXPECT_STREQ(g_Process.szTempFolder, "/var/tmp/other/");
+  EXPECT_EQ(std::string(g_Process.szTempFolder), JoinPath({"/var/tmp/lorvane", ""}));
+  const std::string other = JoinPath({"/var/tmp/other", ""});
+  NXAPI_SetTemporaryFolder(other.c_str());
+  EXPECT_EQ(std::string(g_Process.szTempFolder), other);
   NXAPI_SetTemporaryFolder("");
-  EXPECT_STREQ(g_Process.szTempFolder, "/var/tmp/other/");
+  EXPECT_EQ(std::string(g_Process.szTempFolder), other);
   const std::string too_long(255, 't');  // no room left for the separator
   NXAPI_SetTemporaryFolder(too_long.c_str());
-  EXPECT_STREQ(g_Process.szTempFolder, "/var/tmp/other/");
+  EXPECT_EQ(std::string(g_Process.szTempFolder), other);
 }
 
 TEST_F(Initialization, LanguageEntriesAfterTheSectionChangeTheTableAndBadOnesAreSkipped) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "handle/voice_info.h"
 #include "lorvane_test_paths.h"
@@ -16,7 +17,7 @@ namespace lorvane::test {
 class LexiconTest : public SdkTest {
  protected:
   void SetUp() override {
-    std::filesystem::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
+    std::filesystem::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ENGINE_INFO* engine = nullptr;
     ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "lorvane_test_paths.h"
 #include "request/nxapi_text_pieces.h"
@@ -82,8 +83,8 @@ std::vector<std::pair<int, int>> WordsOf(const std::string& text) {
 class LongText : public SdkTest {
  protected:
   void SetUp() override {
-    std::filesystem::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
-    std::filesystem::copy_file(LORVANE_NXSSML_LIB, work_.path() / "libnxssml.so");
+    std::filesystem::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
+    std::filesystem::copy_file(LORVANE_NXSSML_LIB, work_.path() / LibraryFile("libnxssml"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ENGINE_INFO* engine = nullptr;
     ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fake_modules/fake_module_report.h"
+#include "library_files.h"
 #include "linking/nxapi_dll.h"
 #include "linking/windlfcn.h"
 #include "nxapi_process.h"
@@ -40,16 +41,17 @@ class PinnedModule {
 class ModuleLinking : public SdkTest {
  protected:
   void InstallAll() {
-    InstallFake("fake_nxplay", "libnxplay.so");
-    InstallFake("fake_nxsave", "libnxsave.so");
-    InstallFake("fake_nxconv", "libnxconv.so");
-    InstallFake("fake_nxssml", "libnxssml.so");
-    InstallFake("fake_nxeffect", "libnxeffect.so");
-    InstallFake("fake_nxpreprocessor", "libnxpreprocessor.so");
-    InstallFake("fake_nxencoder", "libnxencoder.so");
+    InstallFake("fake_nxplay", LibraryFile("libnxplay"));
+    InstallFake("fake_nxsave", LibraryFile("libnxsave"));
+    InstallFake("fake_nxconv", LibraryFile("libnxconv"));
+    InstallFake("fake_nxssml", LibraryFile("libnxssml"));
+    InstallFake("fake_nxeffect", LibraryFile("libnxeffect"));
+    InstallFake("fake_nxpreprocessor", LibraryFile("libnxpreprocessor"));
+    InstallFake("fake_nxencoder", LibraryFile("libnxencoder"));
   }
 
-  std::string InWork(const std::string& name) const { return WorkDir() + "/" + name; }
+  // Where the SDK looks for `name` in its working directory.
+  std::string InWork(const std::string& name) const { return JoinPath({WorkDir(), name}); }
 };
 
 TEST_F(ModuleLinking, EmptyFolderMissesEveryModuleAndSaysWhy) {
@@ -57,9 +59,9 @@ TEST_F(ModuleLinking, EmptyFolderMissesEveryModuleAndSaysWhy) {
   EXPECT_EQ(log_.Matching("dlopen error : ", NXAPI_LOG_ERROR).size(), 5u);
   // The preprocessor and the encoder are optional: their absence is a warning.
   EXPECT_EQ(log_.Matching("dlopen error : ", NXAPI_LOG_WARN).size(), 2u);
-  EXPECT_EQ(log_.Matching("dlopen error : " + InWork("nxplay.so")).size(), 1u);
+  EXPECT_EQ(log_.Matching("dlopen error : " + InWork(LibraryFile("nxplay"))).size(), 1u);
   // The SSML parser has a third name to try.
-  EXPECT_EQ(log_.Matching("dlopen error : " + InWork("px_ssml_ft.so")).size(), 1u);
+  EXPECT_EQ(log_.Matching("dlopen error : " + InWork(LibraryFile("px_ssml_ft"))).size(), 1u);
   for (auto linked : {g_NXAPIDll.nxplay.bLinked, g_NXAPIDll.nxsave.bLinked,
                       g_NXAPIDll.nxconv.bLinked, g_NXAPIDll.nxssml.bLinked,
                       g_NXAPIDll.nxeffect.bLinked, g_NXAPIDll.nxpreprocessor.bLinked,
@@ -71,15 +73,15 @@ TEST_F(ModuleLinking, EmptyFolderMissesEveryModuleAndSaysWhy) {
 TEST_F(ModuleLinking, EveryModuleLinksAndReceivesHooksLoggerAndConverter) {
   InstallAll();
   NXAPI_SetCallback4ExternalMemory(TestMalloc, TestCalloc, TestRealloc, TestFree);
-  PinnedModule ssml_pin(InWork("libnxssml.so"));
+  PinnedModule ssml_pin(InWork(LibraryFile("libnxssml")));
 
   ASSERT_EQ(NXAPI_Init(WorkDir().c_str()), 0);
   EXPECT_TRUE(g_NXAPIDll.nxpreprocessor.bLinked);
   EXPECT_TRUE(g_NXAPIDll.nxencoder.bLinked);
 
-  for (const char* module : {"libnxplay.so", "libnxsave.so", "libnxssml.so", "libnxeffect.so"}) {
+  for (const char* module : {"libnxplay", "libnxsave", "libnxssml", "libnxeffect"}) {
     SCOPED_TRACE(module);
-    const FakeModuleReport* report = PinnedModule(InWork(module)).Report();
+    const FakeModuleReport* report = PinnedModule(InWork(LibraryFile(module))).Report();
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->memory_calls, 1);
     EXPECT_EQ(report->malloc_hook, &TestMalloc);
@@ -87,9 +89,9 @@ TEST_F(ModuleLinking, EveryModuleLinksAndReceivesHooksLoggerAndConverter) {
     EXPECT_EQ(report->realloc_hook, &TestRealloc);
     EXPECT_EQ(report->free_hook, &TestFree);
   }
-  for (const char* module : {"libnxplay.so", "libnxconv.so", "libnxssml.so"}) {
+  for (const char* module : {"libnxplay", "libnxconv", "libnxssml"}) {
     SCOPED_TRACE(module);
-    const FakeModuleReport* report = PinnedModule(InWork(module)).Report();
+    const FakeModuleReport* report = PinnedModule(InWork(LibraryFile(module))).Report();
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->logger_calls, 1);
     EXPECT_NE(report->logger, nullptr);
@@ -97,7 +99,7 @@ TEST_F(ModuleLinking, EveryModuleLinksAndReceivesHooksLoggerAndConverter) {
     EXPECT_EQ(report->log_user, nullptr);
   }
 
-  const FakeModuleReport* conv = PinnedModule(InWork("libnxconv.so")).Report();
+  const FakeModuleReport* conv = PinnedModule(InWork(LibraryFile("libnxconv"))).Report();
   EXPECT_STREQ(conv->library_path, g_Process.szWorkPath);
 
   FakeModuleReport* ssml = ssml_pin.Report();
@@ -115,9 +117,9 @@ TEST_F(ModuleLinking, EveryModuleLinksAndReceivesHooksLoggerAndConverter) {
 }
 
 TEST_F(ModuleLinking, LoggerInstalledLaterReachesLinkedModules) {
-  InstallFake("fake_nxplay", "libnxplay.so");
+  InstallFake("fake_nxplay", LibraryFile("libnxplay"));
   ASSERT_EQ(NXAPI_Init(WorkDir().c_str()) & NX_MISSING_NXPLAY, 0);
-  PinnedModule play(InWork("libnxplay.so"));
+  PinnedModule play(InWork(LibraryFile("libnxplay")));
   const int calls_at_link = play.Report()->logger_calls;
 
   NXAPI_SetCallback4Log(nullptr, nullptr);
@@ -126,17 +128,17 @@ TEST_F(ModuleLinking, LoggerInstalledLaterReachesLinkedModules) {
 }
 
 TEST_F(ModuleLinking, SecondCandidateNameLinksAfterOneWarning) {
-  InstallFake("fake_nxplay", "nxplay.so");
+  InstallFake("fake_nxplay", LibraryFile("nxplay"));
   EXPECT_EQ(NXAPI_Init(WorkDir().c_str()) & NX_MISSING_NXPLAY, 0);
   EXPECT_TRUE(g_NXAPIDll.nxplay.bLinked);
-  const auto warnings = log_.Matching(InWork("libnxplay.so") + " is not found, try another lib...",
-                                      NXAPI_LOG_WARN);
+  const auto warnings =
+      log_.Matching(InWork(LibraryFile("libnxplay")) + " is not found, try another lib...", NXAPI_LOG_WARN);
   EXPECT_EQ(warnings.size(), 1u);
-  EXPECT_TRUE(log_.Matching("dlopen error : " + InWork("nxplay.so")).empty());
+  EXPECT_TRUE(log_.Matching("dlopen error : " + InWork(LibraryFile("nxplay"))).empty());
 }
 
 TEST_F(ModuleLinking, ModuleLackingARequiredEntryPointIsOpenedButNotLinked) {
-  InstallFake("fake_nxssml_no_update", "libnxssml.so");
+  InstallFake("fake_nxssml_no_update", LibraryFile("libnxssml"));
   EXPECT_NE(NXAPI_Init(WorkDir().c_str()) & NX_MISSING_NXSSML, 0);
   EXPECT_EQ(log_.Matching("InitNXSSML Failure !!!!!", NXAPI_LOG_ERROR).size(), 1u);
   EXPECT_NE(g_NXAPIDll.nxssml.hLib, nullptr);
@@ -149,7 +151,7 @@ TEST_F(ModuleLinking, ModuleLackingARequiredEntryPointIsOpenedButNotLinked) {
 }
 
 TEST_F(ModuleLinking, LinkingAgainChangesNothingAndSaysSo) {
-  InstallFake("fake_nxplay", "libnxplay.so");
+  InstallFake("fake_nxplay", LibraryFile("libnxplay"));
   NXAPI_Init(WorkDir().c_str());
   const platform::LibraryHandle library = g_NXAPIDll.nxplay.hLib;
   log_.Clear();
@@ -173,8 +175,8 @@ TEST_F(ModuleLinking, VersionExListsEachLinkedModuleWithAVersionInOrder) {
   NXAPI_Exit();
 
   InstallAll();
-  std::filesystem::remove(work_.path() / "libnxplay.so");
-  InstallFake("fake_nxplay_required_only", "libnxplay.so");  // links, but has no version
+  std::filesystem::remove(work_.path() / LibraryFile("libnxplay"));
+  InstallFake("fake_nxplay_required_only", LibraryFile("libnxplay"));  // links, but has no version
   ASSERT_EQ(NXAPI_Init(WorkDir().c_str()), 0);
   NXAPI_GetVersionEx(version);
   EXPECT_EQ(std::string(version), std::string("NXAPI : ") + sdk_version +
@@ -202,7 +204,7 @@ TEST(DynamicLoadingLayer, ErrorTextsFollowTheLastLoaderError) {
     EXPECT_STREQ(windlfcn::dlerror(), text) << code;
   }
   platform::SetLastLibraryError(platform::kErrorSharingViolation);
-  EXPECT_EQ(windlfcn::dlopen("/nonexistent/libnothing.so"), nullptr);
+  EXPECT_EQ(windlfcn::dlopen(JoinPath({"/nonexistent", LibraryFile("libnothing")}).c_str()), nullptr);
   EXPECT_STREQ(windlfcn::dlerror(), "Sharing violation") << "a missing file must not touch the error";
   EXPECT_EQ(windlfcn::dlclose(nullptr), 1);
 }

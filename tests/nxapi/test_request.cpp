@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "handle/nxapi_events.h"
 #include "request/nxapi_request.h"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 class Request : public SdkTest {
  protected:
   void SetUp() override {
-    InstallFake("fake_nxconv", "libnxconv.so");
+    InstallFake("fake_nxconv", LibraryFile("libnxconv"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     handle_ = NXAPI_CreateHandle();
     ASSERT_NE(handle_, nullptr);
@@ -78,7 +79,7 @@ TEST_F(Request, TakesTextFromTheCallerOrAFileAndLoadsTheEngineOnDemand) {
   EXPECT_EQ(handle_->nLastSentenceEnd, -1);
 
   const fs::path file = scratch_.Write("text.txt", "from a file.");
-  ASSERT_EQ(Ready(file.c_str(), -1, NXAPI_TEXT_FILE), 0);
+  ASSERT_EQ(Ready(file.string().c_str(), -1, NXAPI_TEXT_FILE), 0);
   EXPECT_EQ(std::string(handle_->pText, handle_->nTextLen), "from a file.");
   EXPECT_EQ(handle_->nTextType, NXAPI_TEXT_FILE);
 }
@@ -94,22 +95,22 @@ TEST_F(Request, ConverterFailuresReachTheCaller) {
 
 TEST_F(Request, OutputFileIsCheckedWithoutHarmingAnExistingFile) {
   const fs::path existing = scratch_.Write("keep.wav", "precious");
-  EXPECT_EQ(NXAPI_SetOutputFile(handle_, existing.c_str(), 5), 0);
+  EXPECT_EQ(NXAPI_SetOutputFile(handle_, existing.string().c_str(), 5), 0);
   EXPECT_EQ(handle_->OutputType, NXAPI_OUTPUT_FILE);
-  EXPECT_STREQ(handle_->szOutputFile, existing.c_str());
+  EXPECT_STREQ(handle_->szOutputFile, existing.string().c_str());
   std::ifstream kept(existing);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
 
   const fs::path fresh = scratch_.path() / "new.wav";
-  EXPECT_EQ(NXAPI_SetOutputFile(handle_, fresh.c_str(), 0), 0);
+  EXPECT_EQ(NXAPI_SetOutputFile(handle_, fresh.string().c_str(), 0), 0);
   EXPECT_FALSE(fs::exists(fresh)) << "the probe file is removed again";
 
   const std::string too_long = (scratch_.path() / std::string(300, 'f')).string();
   EXPECT_EQ(NXAPI_SetOutputFile(handle_, "", 5), NXAPI_INVALID_PARAM_ERROR);
-  EXPECT_EQ(NXAPI_SetOutputFile(handle_, fresh.c_str(), 9), NXAPI_INVALID_PARAM_ERROR);
+  EXPECT_EQ(NXAPI_SetOutputFile(handle_, fresh.string().c_str(), 9), NXAPI_INVALID_PARAM_ERROR);
   EXPECT_EQ(NXAPI_SetOutputFile(handle_, "/nonexistent/dir/out.wav", 5), NXAPI_INVALID_PARAM_ERROR);
   EXPECT_EQ(NXAPI_SetOutputFile(handle_, too_long.c_str(), 5), NXAPI_INVALID_PARAM_ERROR);
-  EXPECT_STREQ(handle_->szOutputFile, fresh.c_str()) << "a refused path changes nothing";
+  EXPECT_STREQ(handle_->szOutputFile, fresh.string().c_str()) << "a refused path changes nothing";
   EXPECT_EQ(NXAPI_SetOutputFile_UTF8(handle_, "bad\xff.wav", -1, 5), NXAPI_INVALID_PARAM_ERROR);
   const std::string utf8 = (scratch_.path() / "caf\xc3\xa9.wav").string();
   EXPECT_EQ(NXAPI_SetOutputFile_UTF8(handle_, utf8.c_str(), static_cast<int>(utf8.size()), 5), 0);

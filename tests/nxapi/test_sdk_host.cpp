@@ -1,12 +1,13 @@
 // What a host sees: the plug-in library loaded by path, initialized, asked
 // for versions and error names, and shut down.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "../support/library_files.h"
+#include "../support/module_library.h"
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
 #include "lorvane_test_paths.h"
@@ -16,26 +17,26 @@ namespace lorvane::test {
 namespace {
 
 template <typename Function>
-Function Bind(void* library, const char* name) {
-  return reinterpret_cast<Function>(dlsym(library, name));
+Function Bind(platform::LibraryHandle library, const char* name) {
+  return reinterpret_cast<Function>(platform::GetSymbol(library, name));
 }
 
 TEST(SdkHost, InitializesReportsAndExitsThroughItsExports) {
   TempDir plugin_dir;
   ScopedEnv documents("XDG_DOCUMENTS_DIR", plugin_dir.str().c_str());
   ScopedEnv log_dir("LORVANE_LOG_DIR", plugin_dir.str().c_str());  // not the user's own log folder
-  const auto library_path = plugin_dir.path() / "libKSN_Lorvane.so";
+  const auto library_path = plugin_dir.path() / PluginFile();
   std::filesystem::copy_file(SDK_LIBRARY_PATH, library_path);
 
-  void* sdk = dlopen(library_path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(sdk, nullptr) << dlerror();
+  platform::LibraryHandle sdk = LoadModule(library_path.string());
+  ASSERT_NE(sdk, nullptr);
   auto init = Bind<int (*)(const char*)>(sdk, "NXAPI_Init");
   auto get_version = Bind<void (*)(char*)>(sdk, "NXAPI_GetVersion");
   auto last_error = Bind<ERROR_INFO* (*)(VOICE_INFO*)>(sdk, "NXAPI_GetLastErrorInfo");
   auto set_log = Bind<void (*)(VOICE_INFO*, NXAPI_LOG_CALLBACK)>(sdk, "NXAPI_SetCallback4Log");
   auto exit_sdk = Bind<void (*)()>(sdk, "NXAPI_Exit");
   ASSERT_TRUE(init && get_version && last_error && set_log && exit_sdk);
-  EXPECT_EQ(dlsym(sdk, "InitNXPlay"), nullptr) << "internal functions stay hidden";
+  EXPECT_EQ(platform::GetSymbol(sdk, "InitNXPlay"), nullptr) << "internal functions stay hidden";
 
   static int error_lines = 0;
   set_log(nullptr, [](const char*, const char*, int level, void*) { error_lines += level >= 4; });
@@ -56,7 +57,7 @@ TEST(SdkHost, InitializesReportsAndExitsThroughItsExports) {
   exit_sdk();
   exit_sdk();
   set_log(nullptr, nullptr);
-  EXPECT_EQ(dlclose(sdk), 0);
+  EXPECT_TRUE(platform::CloseLibrary(sdk));
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(SsmlRequestEndings, FileOutputWritesWhatTextToFileWrites) {
     const std::string text = Ssml(layout, clip_.string());
     const fs::path out = scratch_.path() / "spoken.pcm";
     fs::remove(out);
-    ASSERT_EQ(NXAPI_SetOutputFile(handle_, out.c_str(), 0), 0);
+    ASSERT_EQ(NXAPI_SetOutputFile(handle_, out.string().c_str(), 0), 0);
     EXPECT_EQ(NXAPI_Speak(handle_, text.c_str(), -1, kSsmlUtf8), 0);
     EXPECT_EQ(NXAPI_GetLastErrorInfo(handle_)->nErrorCode, 0);
     ASSERT_TRUE(fs::exists(out)) << "a request that succeeds writes its file";

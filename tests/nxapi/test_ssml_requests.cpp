@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_files.h"
 #include "../support/wav_files.h"
 #include "handle/voice_info.h"
 #include "heard_event.h"
@@ -47,13 +48,13 @@ void Listen(VOICE_INFO*, int id, EVENT_PARAM* param) {
 
 class SsmlRequests : public SdkTest {
  protected:
-  SsmlRequests() : tmpdir_env_("TMPDIR", (scratch_.path() / "tmp").c_str()) {}
+  SsmlRequests() : tmpdir_env_((scratch_.path() / "tmp").string()) {}
 
   void SetUp() override {
     fs::create_directories(scratch_.path() / "tmp");
-    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
-    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / "libnxsave.so");
-    fs::copy_file(LORVANE_NXSSML_LIB, work_.path() / "libnxssml.so");
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
+    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / LibraryFile("libnxsave"));
+    fs::copy_file(LORVANE_NXSSML_LIB, work_.path() / LibraryFile("libnxssml"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     tone_ = AddVoice("tone", "eng", LORVANE_TONE_ENG_LIB, 100, "en-us");
     tone_de_ = AddVoice("tone-de", "ger", LORVANE_TONE_GER_LIB, 1100, "de-de");
@@ -71,8 +72,8 @@ class SsmlRequests : public SdkTest {
   ENGINE_INFO* AddVoice(const char* name, const char* lang, const char* library, int id, const char* iso) {
     const fs::path root = scratch_.path() / name;
     fs::create_directories(root / "bin");
-    fs::copy_file(library, root / "bin" / (std::string("nx_") + lang + ".so"));
-    ENGINE_INFO* engine = NXAPI_AddNewEngineInfo(name, "f22", id, root.c_str(), lang, "F", 1252, iso, "px", 0);
+    fs::copy_file(library, root / "bin" / LibraryFile(std::string("nx_") + lang));
+    ENGINE_INFO* engine = NXAPI_AddNewEngineInfo(name, "f22", id, root.string().c_str(), lang, "F", 1252, iso, "px", 0);
     EXPECT_NE(engine, nullptr);
     return engine;
   }
@@ -110,7 +111,7 @@ class SsmlRequests : public SdkTest {
     return words;
   }
 
-  ScopedEnv tmpdir_env_;
+  ScopedTempFolderEnv tmpdir_env_;
   Listener listener_;
   ENGINE_INFO* tone_ = nullptr;
   ENGINE_INFO* tone_de_ = nullptr;

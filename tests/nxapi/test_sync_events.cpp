@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "lorvane_test_paths.h"
 #include "sdk_test_fixture.h"
@@ -45,8 +46,8 @@ void Listen(VOICE_INFO*, int id, EVENT_PARAM* param) {
 class SyncEvents : public SdkTest {
  protected:
   void SetUp() override {
-    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
-    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / "libnxsave.so");
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
+    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / LibraryFile("libnxsave"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ENGINE_INFO* engine = nullptr;
     ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine));
@@ -104,7 +105,7 @@ TEST_F(SyncEvents, MarksWordsAndSentencesArriveInOrderAndPointIntoTheText) {
 }
 
 TEST_F(SyncEvents, FileOutputHearsNoSyncEventsEvenWithTheirBitsSet) {
-  ASSERT_EQ(NXAPI_SetOutputFile(handle_, (scratch_.path() / "out.wav").c_str(), 5), 0);
+  ASSERT_EQ(NXAPI_SetOutputFile(handle_, (scratch_.path() / "out.wav").string().c_str(), 5), 0);
   ASSERT_EQ(NXAPI_SetEvent(handle_, Listen, 0xFFFF), 0);
   ASSERT_EQ(NXAPI_Synthesize(handle_, "One <nxml_mark name=\"m\"/>two.", -1, 0, 0), 0);
   for (const Heard& heard : listener_.events) {

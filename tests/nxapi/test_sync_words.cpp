@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "lorvane_test_paths.h"
 #include "nxapi/nxapi_sync_queries.h"
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 class SyncWords : public SdkTest {
  protected:
   void SetUp() override {
-    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ENGINE_INFO* engine = nullptr;
     ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine));

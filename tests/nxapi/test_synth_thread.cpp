@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "handle/voice_info.h"
 #include "lorvane_test_paths.h"
@@ -86,7 +87,7 @@ std::string LongText() {
 class SynthThread : public SdkTest {
  protected:
   void SetUp() override {
-    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine_));
     handle_ = NewHandle(&recorder_);

@@ -11,6 +11,7 @@
 
 #include <sndfile.h>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "audio/nxapi_frame_buffer.h"
 #include "lorvane_test_paths.h"
@@ -51,8 +52,8 @@ void Capture(VOICE_INFO*, int id, EVENT_PARAM* param) {
 class SynthesizeSteps : public SdkTest {
  protected:
   void SetUp() override {
-    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
-    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / "libnxsave.so");
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
+    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / LibraryFile("libnxsave"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine_));
     ASSERT_TRUE(NewToneHandle(engine_, &handle_));
@@ -86,10 +87,10 @@ int ExpectedSamples() { return WordSamples(5, false) + WordSamples(6, true) + kR
 
 TEST_F(SynthesizeSteps, FileGetsExactlyTheAudioTheToneRulesPredict) {
   const fs::path wav = scratch_.path() / "hello.wav";
-  ASSERT_EQ(NXAPI_SetOutputFile(handle_, wav.c_str(), 5), 0);
+  ASSERT_EQ(NXAPI_SetOutputFile(handle_, wav.string().c_str(), 5), 0);
   ASSERT_EQ(Run("Hello world.", 0), 0);
   SF_INFO info{};
-  SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+  SNDFILE* file = sf_open(wav.string().c_str(), SFM_READ, &info);
   ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
   EXPECT_EQ(info.samplerate, kRate);
   EXPECT_EQ(info.channels, 1);
@@ -100,12 +101,12 @@ TEST_F(SynthesizeSteps, FileGetsExactlyTheAudioTheToneRulesPredict) {
 
 TEST_F(SynthesizeSteps, HostSpeaksToAFileAtAnotherRateThroughTheExports) {
   const fs::path wav = scratch_.path() / "hello8k.wav";
-  ASSERT_EQ(NXAPI_SetOutputFile(handle_, wav.c_str(), 5), 0);
+  ASSERT_EQ(NXAPI_SetOutputFile(handle_, wav.string().c_str(), 5), 0);
   ASSERT_EQ(NXAPI_SetOutputSampling(handle_, 8000), 0);
   ASSERT_EQ(NXAPI_Speak(handle_, "Hello world.", -1, 0), 0);
   EXPECT_EQ(NXAPI_GetLastErrorInfo(handle_)->nErrorCode, 0);
   SF_INFO info{};
-  SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+  SNDFILE* file = sf_open(wav.string().c_str(), SFM_READ, &info);
   ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
   EXPECT_EQ(info.samplerate, 8000);
   const double expected = ExpectedSamples() * 8000.0 / kRate;
@@ -115,7 +116,7 @@ TEST_F(SynthesizeSteps, HostSpeaksToAFileAtAnotherRateThroughTheExports) {
 
 TEST_F(SynthesizeSteps, BufferEventsCarryTheSameAudioAsTheFileInBlocksOfTheAskedSize) {
   const fs::path wav = scratch_.path() / "hello.wav";
-  ASSERT_EQ(NXAPI_SetOutputFile(handle_, wav.c_str(), 0), 0);  // raw 16-bit PCM
+  ASSERT_EQ(NXAPI_SetOutputFile(handle_, wav.string().c_str(), 0), 0);  // raw 16-bit PCM
   ASSERT_EQ(Run("Hello world.", 0), 0);
   std::ifstream raw(wav, std::ios::binary);
   const std::vector<char> file_pcm((std::istreambuf_iterator<char>(raw)), {});
@@ -163,10 +164,10 @@ TEST_F(SynthesizeSteps, OutputRateConversionChangesTheLengthByTheRatio) {
 TEST_F(SynthesizeSteps, EngineFailureEndsTheRequestWithItsCode) {
   const fs::path root = scratch_.path() / "failing";
   fs::create_directories(root / "bin");
-  fs::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / "nx_eng.so");
+  fs::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / LibraryFile("nx_eng"));
   scratch_.Write("failing/tone.ini", "frame_result=-3\nframe_at=1\n");
   ENGINE_INFO* failing =
-      NXAPI_AddNewEngineInfo("failing", "f22", 100, root.c_str(), "eng", "F", 1252, "en-us", "px", 0);
+      NXAPI_AddNewEngineInfo("failing", "f22", 100, root.string().c_str(), "eng", "F", 1252, "en-us", "px", 0);
   ASSERT_NE(failing, nullptr);
   ASSERT_EQ(NXAPI_SetEngineHandle(handle_, failing), 0);
   ASSERT_EQ(NXAPI_SetOutputBufferEx(handle_, 0, 3200), 0);

@@ -13,6 +13,7 @@
 
 #include <sndfile.h>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "../support/wav_files.h"
 #include "handle/voice_info.h"
@@ -37,8 +38,8 @@ std::string Words(int count) {
 class TextToFile : public SdkTest {
  protected:
   void SetUp() override {
-    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
-    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / "libnxsave.so");
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
+    fs::copy_file(LORVANE_NXSAVE_LIB, work_.path() / LibraryFile("libnxsave"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     engine_ = AddTone("tone", "");
     ASSERT_NE(engine_, nullptr);
@@ -60,9 +61,9 @@ class TextToFile : public SdkTest {
   std::pair<std::vector<char>, std::vector<char>> BothWays(const std::string& text) {
     const fs::path whole = scratch_.path() / "whole.pcm";
     const fs::path streamed = scratch_.path() / "streamed.pcm";
-    EXPECT_EQ(NXAPI_SetOutputFile(handle_, whole.c_str(), kRawFormat), 0);
+    EXPECT_EQ(NXAPI_SetOutputFile(handle_, whole.string().c_str(), kRawFormat), 0);
     EXPECT_EQ(NXAPI_Speak(handle_, text.c_str(), -1, 0), 0);
-    EXPECT_EQ(NXAPI_SetOutputFile(handle_, streamed.c_str(), kRawFormat), 0);
+    EXPECT_EQ(NXAPI_SetOutputFile(handle_, streamed.string().c_str(), kRawFormat), 0);
     EXPECT_EQ(NXAPI_TextToFile(handle_, text.c_str(), -1, 0), 0);
     EXPECT_EQ(NXAPI_GetLastErrorInfo(handle_)->nErrorCode, 0);
     return {ReadBytes(whole), ReadBytes(streamed)};
@@ -91,10 +92,10 @@ TEST_F(TextToFile, WritesWhatTheWholeRequestWritesAtTheEngineRateAndConverted) {
 
 TEST_F(TextToFile, WavFileHasTheRateAndLengthOfTheSpeech) {
   const fs::path wav = scratch_.path() / "speech.wav";
-  ASSERT_EQ(NXAPI_SetOutputFile(handle_, wav.c_str(), kWavFormat), 0);
+  ASSERT_EQ(NXAPI_SetOutputFile(handle_, wav.string().c_str(), kWavFormat), 0);
   ASSERT_EQ(NXAPI_TextToFile(handle_, "Hello world.", -1, 0), 0);
   SF_INFO info{};
-  SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+  SNDFILE* file = sf_open(wav.string().c_str(), SFM_READ, &info);
   ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
   EXPECT_EQ(info.samplerate, kRate);
   EXPECT_EQ(info.channels, 1);
@@ -162,7 +163,7 @@ TEST_F(TextToFile, MemoryDoesNotGrowWithTheLengthOfTheSpeech) {
   g_meter = &meter;
   NXAPI_SetCallback4ExternalMemory(MeterMalloc, MeterCalloc, MeterRealloc, MeterFree);
   const fs::path out = scratch_.path() / "long.pcm";
-  ASSERT_EQ(NXAPI_SetOutputFile(handle_, out.c_str(), kRawFormat), 0);
+  ASSERT_EQ(NXAPI_SetOutputFile(handle_, out.string().c_str(), kRawFormat), 0);
 
   // Peak bytes above the resting level while writing `words` words.
   auto peak_for = [&](int words, auto request) {
@@ -208,7 +209,7 @@ TEST_F(TextToFile, RefusesWhatItCannotDoAndWritesNothing) {
       {"SSML without the parser", NXAPI_OUTPUT_FILE, "<speak>text</speak>", -1, NXAPI_TEXT_SSML,
        NXAPI_DLL_NXSSML_NOT_LINKING},
   };
-  ASSERT_EQ(NXAPI_SetOutputFile(handle_, out.c_str(), kRawFormat), 0);
+  ASSERT_EQ(NXAPI_SetOutputFile(handle_, out.string().c_str(), kRawFormat), 0);
   ASSERT_FALSE(g_NXAPIDll.nxssml.bLinked);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,7 +226,7 @@ TEST_F(TextToFile, RefusesWhatItCannotDoAndWritesNothing) {
 
   VOICE_INFO* unbound = NXAPI_CreateHandle();
   ASSERT_NE(unbound, nullptr);
-  ASSERT_EQ(NXAPI_SetOutputFile(unbound, out.c_str(), kRawFormat), 0);
+  ASSERT_EQ(NXAPI_SetOutputFile(unbound, out.string().c_str(), kRawFormat), 0);
   EXPECT_EQ(NXAPI_TextToFile(unbound, "text", -1, 0), NXAPI_INVALID_ENGINE_ERROR);
   NXAPI_ReleaseHandle(unbound);
 }
@@ -233,7 +234,7 @@ TEST_F(TextToFile, RefusesWhatItCannotDoAndWritesNothing) {
 TEST_F(TextToFile, WithoutTheFileWriterItIsRefused) {
   NXAPI_ReleaseHandle(handle_);
   NXAPI_Exit();
-  fs::remove(work_.path() / "libnxsave.so");
+  fs::remove(work_.path() / LibraryFile("libnxsave"));
   ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
   ASSERT_FALSE(g_NXAPIDll.nxsave.bLinked);
   engine_ = AddTone("tone2", "");
@@ -246,7 +247,7 @@ TEST_F(TextToFile, WithoutTheFileWriterItIsRefused) {
 TEST_F(TextToFile, AFileThatCannotBeCreatedIsAnErrorNotASilentSuccess) {
   const fs::path folder = scratch_.path() / "gone";
   fs::create_directories(folder);
-  ASSERT_EQ(NXAPI_SetOutputFile(handle_, (folder / "out.pcm").c_str(), kRawFormat), 0);
+  ASSERT_EQ(NXAPI_SetOutputFile(handle_, (folder / "out.pcm").string().c_str(), kRawFormat), 0);
   fs::remove_all(folder);
   EXPECT_EQ(NXAPI_TextToFile(handle_, "Hello world.", -1, 0), NXAPI_INVALID_PARAM_ERROR);
   EXPECT_EQ(log_.Matching("Can't create (", NXAPI_LOG_ERROR).size(), 1u);
@@ -259,11 +260,11 @@ TEST_F(TextToFile, EngineFailureEndsTheRequestWithItsCodeAndClosesTheFile) {
   ASSERT_NE(failing, nullptr);
   ASSERT_EQ(NXAPI_SetEngineHandle(handle_, failing), 0);
   const fs::path wav = scratch_.path() / "partial.wav";
-  ASSERT_EQ(NXAPI_SetOutputFile(handle_, wav.c_str(), kWavFormat), 0);
+  ASSERT_EQ(NXAPI_SetOutputFile(handle_, wav.string().c_str(), kWavFormat), 0);
   EXPECT_EQ(NXAPI_TextToFile(handle_, Words(40).c_str(), -1, 0), -183);
   EXPECT_EQ(NXAPI_GetLastErrorInfo(handle_)->nErrorCode, -183);
   SF_INFO info{};
-  SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+  SNDFILE* file = sf_open(wav.string().c_str(), SFM_READ, &info);
   ASSERT_NE(file, nullptr) << "closed, so its header is complete: " << sf_strerror(nullptr);
   EXPECT_EQ(info.frames, kRate / 10) << "one frame";
   sf_close(file);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "handle/voice_info.h"
 #include "linguistic/nxuserdict_slots.h"
@@ -16,7 +17,7 @@ namespace lorvane::test {
 class UserDictTest : public SdkTest {
  protected:
   void SetUp() override {
-    std::filesystem::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
+    std::filesystem::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     ASSERT_TRUE(InstallToneVoice(scratch_.path(), &engine_));
     ASSERT_TRUE(NewToneHandle(engine_, &voice_));

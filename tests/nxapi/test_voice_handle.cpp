@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/library_files.h"
 #include "../support/tone_voice_fixture.h"
 #include "base/nxapi_error.h"
 #include "engine/nx_engine.h"
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 class VoiceHandle : public SdkTest {
  protected:
   void SetUp() override {
-    InstallFake("fake_nxconv", "libnxconv.so");
+    InstallFake("fake_nxconv", LibraryFile("libnxconv"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
   }
 
@@ -61,7 +62,7 @@ TEST_F(VoiceHandle, IsCreatedWithItsDefaults) {
 
 TEST_F(VoiceHandle, NeedsTheTextConverter) {
   NXAPI_Exit();
-  std::filesystem::remove(work_.path() / "libnxconv.so");
+  std::filesystem::remove(work_.path() / LibraryFile("libnxconv"));
   ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
   EXPECT_EQ(NXAPI_CreateHandle(), nullptr);
   EXPECT_EQ(NXAPI_GetLastErrorInfo(nullptr)->nErrorCode, NXAPI_DLL_NXCONV_NOT_LINKING);

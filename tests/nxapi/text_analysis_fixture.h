@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "handle/voice_info.h"
+#include "library_files.h"
 #include "lorvane_test_paths.h"
 #include "sdk_test_fixture.h"
 
@@ -77,9 +78,9 @@ class TextAnalysisTest : public SdkTest {
  protected:
   void Start() {
     namespace fs = std::filesystem;
-    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / "libnxconv.so");
-    fs::copy_file(LORVANE_NXSSML_LIB, work_.path() / "libnxssml.so");
-    fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / "libqwttswrapper.so");
+    fs::copy_file(LORVANE_NXCONV_LIB, work_.path() / LibraryFile("libnxconv"));
+    fs::copy_file(LORVANE_NXSSML_LIB, work_.path() / LibraryFile("libnxssml"));
+    fs::copy_file(LORVANE_QW_TONE_LIB, work_.path() / LibraryFile("libqwttswrapper"));
     ASSERT_GE(NXAPI_Init(WorkDir().c_str()), 0);
     tone_ = AddVoice("tone", "eng", LORVANE_TONE_ENG_LIB, 100, "en-us", "px");
     tone_de_ = AddVoice("tone-de", "ger", LORVANE_TONE_GER_LIB, 1100, "de-de", "px");
@@ -99,10 +100,11 @@ class TextAnalysisTest : public SdkTest {
     namespace fs = std::filesystem;
     const fs::path root = scratch_.path() / name;
     fs::create_directories(root / "bin");
-    if (library != nullptr) fs::copy_file(library, root / "bin" / (std::string("nx_") + lang + ".so"));
+    if (library != nullptr) fs::copy_file(library, root / "bin" / LibraryFile(std::string("nx_") + lang));
     if (!ini.empty()) std::ofstream(root / "tone.ini") << ini;
     const int rate = std::string(vendor) == "qw" ? 22050 : 0;
-    ENGINE_INFO* engine = NXAPI_AddNewEngineInfo(name, "f22", id, root.c_str(), lang, "F", 1252, iso, vendor, rate);
+    ENGINE_INFO* engine =
+        NXAPI_AddNewEngineInfo(name, "f22", id, root.string().c_str(), lang, "F", 1252, iso, vendor, rate);
     EXPECT_NE(engine, nullptr) << name;
     return engine;
   }

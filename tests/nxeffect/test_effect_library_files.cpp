@@ -1,103 +1,17 @@
 // Raw and WAV file processing: good files in and out, malformed headers
 // refused, and no output file left behind by a job that fails.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "../support/temp_dir.h"
-#include "test_effect_library_support.h"
+#include "effect_files_fixture.h"
 
 namespace nxeffect::test {
 namespace {
-
-using lorvane::test::TempDir;
-
-std::string BytesOf(const std::vector<int16_t>& samples) {
-  return {reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(int16_t)};
-}
-
-template <typename Integer>
-void Put(std::string& out, Integer value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-// A WAV file built field by field, so that each field can be made wrong.
-struct WavFile {
-  uint32_t formatSize = 16;
-  uint16_t bitsPerSample = 16;
-  uint32_t samplingRate = 16000;
-  bool fact = false;
-  uint32_t factSize = 4;
-  int64_t dataSizeExcess = 0;  // added to the true data size
-  std::string data = std::string();
-
-  std::string Build() const {
-    std::string out = "RIFF";
-    Put<uint32_t>(out, 0);  // the reader does not check it
-    out += "WAVEfmt ";
-    Put<uint32_t>(out, formatSize);
-    Put<uint16_t>(out, 1);
-    Put<uint16_t>(out, 1);
-    Put<uint32_t>(out, samplingRate);
-    Put<uint32_t>(out, samplingRate * bitsPerSample / 8);
-    Put<uint16_t>(out, static_cast<uint16_t>(bitsPerSample / 8));
-    Put<uint16_t>(out, bitsPerSample);
-    if (formatSize > 16) out.append(formatSize - 16, '\xAB');
-    if (fact) {
-      out += "fact";
-      Put<uint32_t>(out, factSize);
-      Put<uint32_t>(out, 12345);
-    }
-    out += "data";
-    Put<uint32_t>(out, static_cast<uint32_t>(static_cast<int64_t>(data.size()) + dataSizeExcess));
-    return out + data;
-  }
-};
-
-uint32_t U32At(const std::string& bytes, std::size_t offset) {
-  uint32_t value = 0;
-  std::memcpy(&value, bytes.data() + offset, sizeof value);
-  return value;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Writes beyond `bytes` fail with EFBIG for the scope: a disk that fills.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    const rlimit limit = {bytes, saved_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
-
-class EffectFiles : public ::testing::Test {
- protected:
-  std::filesystem::path In(const std::string& content) const { return folder_.Write("in.bin", content); }
-  std::filesystem::path Out() const { return folder_.path() / "out.bin"; }
-
-  TempDir folder_;
-};
 
 TEST_F(EffectFiles, RawFileInEveryEncodingComesOutUnchangedWithPresetZero) {
   const std::string pcm = BytesOf(TestSignal(4000));  // five pieces of 1600 bytes
@@ -110,7 +24,8 @@ TEST_F(EffectFiles, RawFileInEveryEncodingComesOutUnchangedWithPresetZero) {
   for (const Case& c : {Case{VEAPI_ENCODING_PCM16, pcm}, Case{VEAPI_ENCODING_ALAW, codes},
                         Case{VEAPI_ENCODING_MULAW, codes}, Case{VEAPI_ENCODING_PCM8, codes}}) {
     SCOPED_TRACE(c.encoding);
-    ASSERT_EQ(VEAPI_FILE(In(c.content).c_str(), Out().c_str(), 0, 8000.0f, c.encoding), 0) << "errno " << errno;
+    ASSERT_EQ(VEAPI_FILE(In(c.content).string().c_str(), Out().string().c_str(), 0, 8000.0f, c.encoding), 0)
+        << "errno " << errno;
     EXPECT_EQ(errno, 0);
     EXPECT_EQ(ReadFile(Out()), c.content);
   }
@@ -120,7 +35,8 @@ TEST_F(EffectFiles, RawFileInEveryEncodingComesOutUnchangedWithPresetZero) {
 // on as if the file were one buffer.
 TEST_F(EffectFiles, RawFilePiecesShareOneHandlesState) {
   const std::vector<int16_t> signal = TestSignal(4000);
-  ASSERT_EQ(VEAPI_FILE(In(BytesOf(signal)).c_str(), Out().c_str(), 3, 16000.0f, 0), 0) << "errno " << errno;
+  ASSERT_EQ(VEAPI_FILE(In(BytesOf(signal)).string().c_str(), Out().string().c_str(), 3, 16000.0f, 0), 0)
+      << "errno " << errno;
 
   LibraryUser user;
   ScopedHandle handle(3, 16000.0f, 0);
@@ -154,46 +70,26 @@ TEST_F(EffectFiles, FailedJobsReportTheirCauseAndLeaveNoOutput) {
     std::filesystem::remove(folder_.path() / "in.bin");
     const std::filesystem::path input = c.input.empty() ? folder_.path() / "in.bin" : In(c.input);
     errno = 0;
-    EXPECT_EQ(VEAPI_FILE(input.c_str(), Out().c_str(), c.preset, c.rate, c.encoding), -1);
+    EXPECT_EQ(VEAPI_FILE(input.string().c_str(), Out().string().c_str(), c.preset, c.rate, c.encoding), -1);
     EXPECT_EQ(errno, c.error);
     EXPECT_FALSE(std::filesystem::exists(Out()));
   }
-  EXPECT_EQ(VEAPI_FILE(nullptr, Out().c_str(), 0, 8000.0f, 0), -1);
+  EXPECT_EQ(VEAPI_FILE(nullptr, Out().string().c_str(), 0, 8000.0f, 0), -1);
   EXPECT_EQ(errno, 22);
 }
 
 TEST_F(EffectFiles, OutputOverItsOwnInputIsRefusedAndTheInputKept) {
   const std::string pcm = BytesOf(TestSignal(2000));
   const std::filesystem::path input = In(pcm);
-  EXPECT_EQ(VEAPI_FILE(input.c_str(), input.c_str(), 0, 8000.0f, 0), -1);
+  EXPECT_EQ(VEAPI_FILE(input.string().c_str(), input.string().c_str(), 0, 8000.0f, 0), -1);
   EXPECT_EQ(errno, 22);
   WavFile wav;
   wav.data = pcm;
   const std::filesystem::path wavInput = folder_.Write("in.wav", wav.Build());
-  EXPECT_EQ(VEAPI_WAVEFILE(wavInput.c_str(), wavInput.c_str(), 0), -1);
+  EXPECT_EQ(VEAPI_WAVEFILE(wavInput.string().c_str(), wavInput.string().c_str(), 0), -1);
   EXPECT_EQ(errno, 22);
   EXPECT_EQ(ReadFile(input), pcm);
   EXPECT_EQ(ReadFile(wavInput), wav.Build());
-}
-
-TEST_F(EffectFiles, FailedWritesDeleteTheOutput) {
-  WavFile wav;
-  wav.data = BytesOf(TestSignal(8000));
-  const std::filesystem::path rawInput = In(wav.data);
-  const std::filesystem::path wavInput = folder_.Write("in.wav", wav.Build());
-  {
-    FileSizeLimit limit(4096);
-    EXPECT_EQ(VEAPI_FILE(rawInput.c_str(), Out().c_str(), 0, 16000.0f, 0), -1);
-    EXPECT_EQ(errno, EFBIG);
-    EXPECT_FALSE(std::filesystem::exists(Out()));
-    EXPECT_EQ(VEAPI_WAVEFILE(wavInput.c_str(), Out().c_str(), 0), -1);
-    EXPECT_EQ(errno, EFBIG);
-    EXPECT_FALSE(std::filesystem::exists(Out()));
-  }
-  // A device is written to, never deleted.
-  EXPECT_EQ(VEAPI_FILE(rawInput.c_str(), "/dev/full", 0, 16000.0f, 0), -1);
-  EXPECT_EQ(errno, ENOSPC);
-  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 TEST_F(EffectFiles, WavFilesOfBothWidthsAreReadAndWrittenBack) {
@@ -213,7 +109,8 @@ TEST_F(EffectFiles, WavFilesOfBothWidthsAreReadAndWrittenBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string input = c.wav.Build();
-    ASSERT_EQ(VEAPI_WAVEFILE(folder_.Write("in.wav", input).c_str(), Out().c_str(), 0), 0) << "errno " << errno;
+    ASSERT_EQ(VEAPI_WAVEFILE(folder_.Write("in.wav", input).string().c_str(), Out().string().c_str(), 0), 0)
+        << "errno " << errno;
     const std::string output = ReadFile(Out());
     ASSERT_EQ(output.size(), c.headerSize + c.wav.data.size());
     EXPECT_EQ(output.substr(c.headerSize), c.wav.data);
@@ -253,7 +150,7 @@ TEST_F(EffectFiles, MalformedWavHeadersAreRefusedWithNoOutput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     errno = 0;
-    EXPECT_EQ(VEAPI_WAVEFILE(folder_.Write("in.wav", c.file).c_str(), Out().c_str(), 0), -1);
+    EXPECT_EQ(VEAPI_WAVEFILE(folder_.Write("in.wav", c.file).string().c_str(), Out().string().c_str(), 0), -1);
     EXPECT_EQ(errno, 22);
     EXPECT_FALSE(std::filesystem::exists(Out()));
   }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "effect_exports.h"
@@ -18,7 +19,7 @@ namespace nxeffect::test {
 inline std::vector<int16_t> TestSignal(std::size_t count, double frequency = 220.0, double rate = 16000.0) {
   std::vector<int16_t> samples(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const double tone = 12000.0 * std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / rate);
+    const double tone = 12000.0 * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate);
     samples[i] = static_cast<int16_t>(tone + static_cast<double>(i % 997) * 3.0);
   }
   return samples;

@@ -1,6 +1,5 @@
 // The built module as a host loads it: every export present, and a fresh
 // copy of the library in its initial state.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "lorvane_test_paths.h"
+#include "module_library.h"
 #include "nxapi/nxapi_errors.h"
 #include "nxplay/nxplay.h"
 
@@ -29,26 +29,26 @@ void RecordLog(const char* header, const char* message, int level, void* user) {
 class NxplayModule : public ::testing::Test {
  protected:
   void SetUp() override {
-    handle_ = dlopen(LORVANE_NXPLAY_LIB, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
+    handle_ = lorvane::test::LoadModule(LORVANE_NXPLAY_LIB);
+    ASSERT_NE(handle_, nullptr);
   }
   void TearDown() override {
-    if (handle_ != nullptr) dlclose(handle_);
+    if (handle_ != nullptr) platform::CloseLibrary(handle_);
   }
   template <typename F>
   F Bind(const char* name) {
-    void* symbol = dlsym(handle_, name);
+    void* symbol = platform::GetSymbol(handle_, name);
     EXPECT_NE(symbol, nullptr) << name;
     return reinterpret_cast<F>(symbol);
   }
-  void* handle_ = nullptr;
+  platform::LibraryHandle handle_ = nullptr;
 };
 
 TEST_F(NxplayModule, ExportsEveryEntryPoint) {
   for (const char* name :
        {"NXPlay_Open", "NXPlay_Play", "NXPlay_Stop", "NXPlay_Pause", "NXPlay_Restart",
         "NXPlay_Close", "NXPlay_GetVersion", "NXPlay_InitLogger", "NXPlay_SetExternalMemoryFunc"}) {
-    EXPECT_NE(dlsym(handle_, name), nullptr) << name;
+    EXPECT_NE(platform::GetSymbol(handle_, name), nullptr) << name;
   }
 }
 

@@ -11,8 +11,6 @@
 //
 // Exit status: 0 all held, 1 a promise was broken, 2 the host could not
 // start, 3 a call hung.
-#include <unistd.h>
-
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -31,6 +29,7 @@
 
 #include "lorvane_test_paths.h"
 #include "request_ledger.h"
+#include "scoped_env.h"
 #include "stress_plugin.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -270,11 +269,11 @@ void StressRun::PickDevice(std::mt19937_64& random) {
   if (!options_.device.empty()) return;
   const std::string wav = (plugin_.root / "device.wav").string();
   const std::array<std::string, 4> kDevices = {"null", "null,fast", "wav:" + wav, "wav:" + wav + ",fast"};
-  setenv("LORVANE_AUDIO_DEVICE", kDevices[random() % kDevices.size()].c_str(), 1);
+  test::SetProcessEnv("LORVANE_AUDIO_DEVICE", kDevices[random() % kDevices.size()]);
 }
 
 bool StressRun::StartEpoch() {
-  const int result = fn().InitializeDLL(plugin_.voices.c_str());
+  const int result = fn().InitializeDLL(plugin_.voices.string().c_str());
   if (result != 0) {
     std::lock_guard failures(failures_mutex_);
     failures_.push_back("InitializeDLL returned " + std::to_string(result));
@@ -335,9 +334,9 @@ void StressRun::ReportHang(std::size_t thread, int call, std::int64_t ms) {
                kCallNames[static_cast<std::size_t>(call)], static_cast<long long>(ms));
   std::fprintf(stderr, "stress: last callback values:");
   for (int value : ledger_.RecentValues()) std::fprintf(stderr, " %d", value);
-  std::fprintf(stderr, "\nstress: the plug-in's log is in %s\n", (plugin_.root / "logs").c_str());
+  std::fprintf(stderr, "\nstress: the plug-in's log is in %s\n", (plugin_.root / "logs").string().c_str());
   std::fflush(stderr);
-  _exit(3);
+  std::_Exit(3);
 }
 
 // Ends the run as a careful host does, and proves speech still works: a
@@ -413,7 +412,7 @@ int StressRun::Report(bool drained) {
     fs::remove_all(plugin_.root, ignored);
     return 0;
   }
-  std::printf("stress: the plug-in's log is in %s\n", (plugin_.root / "logs").c_str());
+  std::printf("stress: the plug-in's log is in %s\n", (plugin_.root / "logs").string().c_str());
   return 1;
 }
 
@@ -463,6 +462,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: lorvane_stress [--seconds N] [--threads N] [--espeak] [--device SPEC] [--seed N] "
                  "[--hang-seconds N]\n");
+    return 2;
+  }
+  if (options.espeak && !LORVANE_ESPEAK_VOICES) {
+    std::fprintf(stderr, "stress: --espeak: this build has no espeak voices (they are built on Linux only)\n");
     return 2;
   }
   try {

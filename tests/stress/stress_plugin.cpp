@@ -1,34 +1,23 @@
 #include "stress_plugin.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "library_files.h"
 #include "platform/dynamic_library.h"
+#include "scoped_env.h"
+#include "test_system.h"
 
 namespace lorvane::stress {
 
 namespace fs = std::filesystem;
+using lorvane::test::PluginFile;
 
 namespace {
 
 constexpr char kVoiceFolderPrefix[] = "KSN_Lorvane_";
-
-void SetEnv(const char* name, const std::string& value) {
-  if (setenv(name, value.c_str(), 1) != 0) {
-    throw std::system_error(errno, std::generic_category(), std::string("setenv ") + name);
-  }
-}
-
-fs::path MakePrivateFolder() {
-  std::string pattern = (fs::temp_directory_path() / "lorvane-stress-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
-  return pattern;
-}
 
 std::string VoiceName(const fs::path& voice_folder) {
   std::ifstream file(voice_folder / "voice_info.json");
@@ -44,7 +33,7 @@ void LinkVoices(const fs::path& stage, const fs::path& voices, std::vector<std::
     if (!entry.is_directory() || folder.rfind(kVoiceFolderPrefix, 0) != 0) continue;
     const std::string name = VoiceName(entry.path());
     if (name.empty()) continue;
-    fs::create_directory_symlink(fs::absolute(entry.path()), voices / folder);
+    test::MirrorFolder(fs::absolute(entry.path()), voices / folder);
     names.push_back(name);
   }
 }
@@ -53,7 +42,7 @@ void LinkVoices(const fs::path& stage, const fs::path& voices, std::vector<std::
 
 LoadedPlugin LoadPlugin(const PluginSetup& setup) {
   LoadedPlugin plugin;
-  plugin.root = MakePrivateFolder();
+  plugin.root = test::MakeTempFolder("lorvane-stress-");
   plugin.voices = plugin.root / "voices";
   fs::create_directories(plugin.voices);
   fs::create_directories(plugin.root / "tmp");
@@ -61,13 +50,13 @@ LoadedPlugin LoadPlugin(const PluginSetup& setup) {
   if (!setup.espeak_stage.empty()) LinkVoices(setup.espeak_stage, plugin.voices, plugin.voice_names);
   if (plugin.voice_names.empty()) throw std::runtime_error("no voice folder in " + setup.stage.string());
 
-  SetEnv("TMPDIR", (plugin.root / "tmp").string());
-  SetEnv("LORVANE_LOG_DIR", (plugin.root / "logs").string());
-  SetEnv("LORVANE_REGISTRY_DIR", (plugin.root / "registry").string());
-  SetEnv("LORVANE_AUDIO_DEVICE", setup.device);
-  SetEnv("LORVANE_LOG_CONSOLE", "0");
+  test::SetProcessTempFolder((plugin.root / "tmp").string());
+  test::SetProcessEnv("LORVANE_LOG_DIR", (plugin.root / "logs").string());
+  test::SetProcessEnv("LORVANE_REGISTRY_DIR", (plugin.root / "registry").string());
+  test::SetProcessEnv("LORVANE_AUDIO_DEVICE", setup.device);
+  test::SetProcessEnv("LORVANE_LOG_CONSOLE", "0");
 
-  const fs::path library_path = setup.stage / "KSN_Lorvane" / "bin" / "libKSN_Lorvane.so";
+  const fs::path library_path = setup.stage / "KSN_Lorvane" / "bin" / PluginFile();
   void* library = platform::OpenLibrary(library_path.string());
   if (library == nullptr) {
     throw std::runtime_error("cannot load " + library_path.string() + ": " + platform::LastLibraryErrorText());

@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "test_system.h"
+
 namespace lorvane::test {
 namespace {
 
@@ -13,8 +15,7 @@ namespace fs = std::filesystem;
 
 fs::path FindBuildFolder() {
   std::error_code error;
-  const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-  if (error) throw std::runtime_error("cannot read /proc/self/exe: " + error.message());
+  const fs::path executable = ExecutablePath();
   for (fs::path folder = executable.parent_path(); !folder.empty(); folder = folder.parent_path()) {
     if (fs::exists(folder / "CMakeCache.txt", error)) return folder;
     if (folder == folder.root_path()) break;

@@ -1,11 +1,11 @@
 // Sets an environment variable for one scope and puts the old value back.
 #pragma once
 
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <system_error>
+
+#include "test_system.h"
 
 namespace lorvane::test {
 
@@ -14,18 +14,20 @@ namespace lorvane::test {
 // the plug-in or the player once per process and keep it until exit, and it
 // reads its settings (device, log folder, registry) whenever a request
 // starts, so every test must see them and none may restore them.
-inline void SetProcessEnv(const char* name, const std::string& value) {
-  if (setenv(name, value.c_str(), 1) != 0) {
-    throw std::system_error(errno, std::generic_category(), std::string("setenv ") + name);
-  }
-}
+inline void SetProcessEnv(const char* name, const std::string& value) { SetEnvVar(name, value); }
 
 // The same, except that a value the process was started with wins: a
 // benchmark run may be pointed at a device or settings folder of its own.
 inline void SetProcessEnvDefault(const char* name, const std::string& value) {
-  if (setenv(name, value.c_str(), 0) != 0) {
-    throw std::system_error(errno, std::generic_category(), std::string("setenv ") + name);
-  }
+  if (std::getenv(name) == nullptr) SetEnvVar(name, value);
+}
+
+// The variables a system reads its temporary folder from: TMPDIR here, TMP
+// and TEMP on Windows. Tests set them together.
+inline constexpr const char* kTempFolderVariables[] = {"TMPDIR", "TMP", "TEMP"};
+
+inline void SetProcessTempFolder(const std::string& folder) {
+  for (const char* name : kTempFolderVariables) SetEnvVar(name, folder);
 }
 
 class ScopedEnv {
@@ -42,9 +44,9 @@ class ScopedEnv {
 
   void Set(const std::optional<std::string>& value) const {
     if (value) {
-      setenv(name_.c_str(), value->c_str(), 1);
+      SetEnvVar(name_.c_str(), *value);
     } else {
-      unsetenv(name_.c_str());
+      UnsetEnvVar(name_.c_str());
     }
   }
   ScopedEnv(const ScopedEnv&) = delete;
@@ -53,6 +55,20 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> old_;
+};
+
+// The temporary folder pointed at `folder` for one scope.
+class ScopedTempFolderEnv {
+ public:
+  explicit ScopedTempFolderEnv(const std::string& folder)
+      : tmpdir_(kTempFolderVariables[0], folder.c_str()),
+        tmp_(kTempFolderVariables[1], folder.c_str()),
+        temp_(kTempFolderVariables[2], folder.c_str()) {}
+
+ private:
+  ScopedEnv tmpdir_;
+  ScopedEnv tmp_;
+  ScopedEnv temp_;
 };
 
 }  // namespace lorvane::test

@@ -2,25 +2,16 @@
 // its content when the object goes.
 #pragma once
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 
-#include <unistd.h>
+#include "test_system.h"
 
 namespace lorvane::test {
 
-// A new empty folder under the system's temporary directory, named `prefix`
-// and a unique ending. The caller removes it; TempDir does so for a scope.
-inline std::filesystem::path MakeTempFolder(const std::string& prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
-  }
-  return pattern;
-}
+// MakeTempFolder (test_system.h) makes the folder; the caller removes it,
+// TempDir does so for a scope.
 
 class TempDir {
  public:

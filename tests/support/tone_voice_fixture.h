@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "library_files.h"
 #include "lorvane_test_paths.h"
 #include "nxapi/nxapi.h"
 
@@ -19,7 +20,7 @@ namespace lorvane::test {
 inline std::filesystem::path InstallToneEngine(const std::filesystem::path& folder, const std::string& speaker) {
   const std::filesystem::path root = folder / speaker;
   std::filesystem::create_directories(root / "bin");
-  std::filesystem::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / "nx_eng.so");
+  std::filesystem::copy_file(LORVANE_TONE_ENG_LIB, root / "bin" / LibraryFile("nx_eng"));
   return root;
 }
 
@@ -27,7 +28,7 @@ inline std::filesystem::path InstallToneEngine(const std::filesystem::path& fold
 // page 1252 (which keeps ASCII as it is), en-us.
 inline ENGINE_INFO* AddToneEngineInfo(const std::string& speaker, const std::filesystem::path& root,
                                       const char* type = "f22") {
-  return NXAPI_AddNewEngineInfo(speaker.c_str(), type, 100, root.c_str(), "eng", "F", 1252, "en-us", "px", 0);
+  return NXAPI_AddNewEngineInfo(speaker.c_str(), type, 100, root.string().c_str(), "eng", "F", 1252, "en-us", "px", 0);
 }
 
 // The voice "tone" installed below `folder` and registered with the SDK.

@@ -22,7 +22,7 @@ inline std::vector<char> ReadBytes(const std::filesystem::path& path) {
 // The 16-bit samples of a WAV file as bytes; empty when it cannot be read.
 inline std::vector<char> WavBytes(const std::filesystem::path& path) {
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  SNDFILE* file = sf_open(path.string().c_str(), SFM_READ, &info);
   if (file == nullptr) return {};
   std::vector<short> samples(static_cast<std::size_t>(info.frames));
   sf_read_short(file, samples.data(), info.frames);
@@ -37,7 +37,7 @@ inline void WriteWav(const std::filesystem::path& path, const std::vector<int16_
   info.samplerate = rate;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  SNDFILE* file = sf_open(path.string().c_str(), SFM_WRITE, &info);
   ASSERT_NE(file, nullptr) << path;
   sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
   sf_close(file);

@@ -51,16 +51,19 @@ function(lorvane_write_if_changed path content)
   file(WRITE "${path}" "${content}")
 endfunction()
 
-foreach(row IN LISTS LORVANE_ESPEAK_VOICES)
-  lorvane_espeak_voice_fields("${row}" voice)
-  math(EXPR voice_speaker_id "${voice_NUMBER} * 100")
-  set(voice_dir ${LORVANE_STAGE_DIR}/KSN_Lorvane_${voice_FOLDER})
-  file(MAKE_DIRECTORY ${voice_dir}/${voice_NAME}/g22/bin)
-  lorvane_write_if_changed(${voice_dir}/voice_info.json
-    "{\"name\": \"${voice_NAME}\", \"language\": \"${voice_LANGUAGE}\", \"lang_code\": \"${voice_LANG_CODE}\", \"iso_code\": \"${voice_ISO}\", \"gender\": \"${voice_GENDER}\", \"speaker_id\": ${voice_speaker_id}, \"code_page\": 65001}\n")
-  lorvane_write_if_changed(${voice_dir}/${voice_NAME}/g22/espeak.ini
-    "# Written by the build: the espeak-ng voice of ${voice_NAME}.\nvoice=${voice_VOICE}\nspeaker=${voice_NAME}\n")
-endforeach()
+# The Windows build has no espeak engine: no voice folders without one.
+if(NOT WIN32)
+  foreach(row IN LISTS LORVANE_ESPEAK_VOICES)
+    lorvane_espeak_voice_fields("${row}" voice)
+    math(EXPR voice_speaker_id "${voice_NUMBER} * 100")
+    set(voice_dir ${LORVANE_STAGE_DIR}/KSN_Lorvane_${voice_FOLDER})
+    file(MAKE_DIRECTORY ${voice_dir}/${voice_NAME}/g22/bin)
+    lorvane_write_if_changed(${voice_dir}/voice_info.json
+      "{\"name\": \"${voice_NAME}\", \"language\": \"${voice_LANGUAGE}\", \"lang_code\": \"${voice_LANG_CODE}\", \"iso_code\": \"${voice_ISO}\", \"gender\": \"${voice_GENDER}\", \"speaker_id\": ${voice_speaker_id}, \"code_page\": 65001}\n")
+    lorvane_write_if_changed(${voice_dir}/${voice_NAME}/g22/espeak.ini
+      "# Written by the build: the espeak-ng voice of ${voice_NAME}.\nvoice=${voice_VOICE}\nspeaker=${voice_NAME}\n")
+  endforeach()
+endif()
 
 # Sample lexicons of the plug-in directory.
 configure_file(${PROJECT_SOURCE_DIR}/data/lex/en.lex ${LORVANE_PLUGIN_DIR}/lex/en.lex COPYONLY)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -438,7 +439,7 @@ TEST_F(EngineRegistry, ListFilesOfAFolderAndMissingFiles) {
   scratch_.Write("config/nxpath.ini", "packname tom_m16_setup_engine\nPath_100:" + root + "\n");
   nxapi_reset_lang_codes();
   g_Process.bUseIniFile = 1;
-  std::strcpy(g_Process.szIniPath, folder.string().c_str());  // no trailing separator
+  std::snprintf(g_Process.szIniPath, sizeof g_Process.szIniPath, "%s", folder.string().c_str());  // no trailing separator
   std::strcpy(g_Process.szIniFile, "");
   EXPECT_EQ(BuildEngineList(), 1) << "qwpath.ini is missing: no error";
   EXPECT_EQ(Listed(), std::vector<std::string>{"tom/m16"});

@@ -65,7 +65,9 @@ with_wineserver() {
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
   fi
-  wineserver -p
+  # The server outlives this command's output: it must not hold a pipe of
+  # the caller's open (a `| tee` would wait for it).
+  wineserver -p </dev/null >/dev/null 2>&1
   local status=0
   "$@" || status=$?
   wineserver -k 2>/dev/null || true

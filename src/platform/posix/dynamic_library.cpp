@@ -5,17 +5,11 @@
 #include <cstring>
 
 #include "platform/paths.h"
+#include "platform/shared/library_error.h"
 #include "platform/system_calls.h"
 
 namespace platform {
 namespace {
-
-struct LibraryError {
-  ErrorCode code = kErrorSuccess;
-  std::string text;
-};
-
-thread_local LibraryError t_last_error;
 
 bool Contains(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
 
@@ -35,11 +29,6 @@ ErrorCode ClassifyLoadFailure(const char* text) {
   return kErrorGenFailure;
 }
 
-void RecordFailure(ErrorCode code, const char* text) {
-  t_last_error.code = code;
-  t_last_error.text = text != nullptr ? text : "";
-}
-
 }  // namespace
 
 LibraryHandle OpenLibrary(const std::string& path) {
@@ -49,14 +38,14 @@ LibraryHandle OpenLibrary(const std::string& path) {
   void* library = sys.dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* text = sys.dlerror();
-    RecordFailure(text != nullptr ? ClassifyLoadFailure(text) : kErrorGenFailure, text);
+    RecordLibraryFailure(text != nullptr ? ClassifyLoadFailure(text) : kErrorGenFailure, text);
   }
   return library;
 }
 
 void* GetSymbol(LibraryHandle library, const char* name) {
   if (library == nullptr || name == nullptr) {
-    RecordFailure(kErrorInvalidParameter, "invalid library handle or symbol name");
+    RecordLibraryFailure(kErrorInvalidParameter, "invalid library handle or symbol name");
     return nullptr;
   }
   auto& sys = SystemCalls();
@@ -64,31 +53,22 @@ void* GetSymbol(LibraryHandle library, const char* name) {
   void* symbol = sys.dlsym(library, name);
   if (symbol == nullptr) {
     const char* text = sys.dlerror();
-    RecordFailure(kErrorProcNotFound, text != nullptr ? text : "symbol is null");
+    RecordLibraryFailure(kErrorProcNotFound, text != nullptr ? text : "symbol is null");
   }
   return symbol;
 }
 
 bool CloseLibrary(LibraryHandle library) {
   if (library == nullptr) {
-    RecordFailure(kErrorInvalidParameter, "invalid library handle");
+    RecordLibraryFailure(kErrorInvalidParameter, "invalid library handle");
     return false;
   }
   auto& sys = SystemCalls();
   if (sys.dlclose(library) != 0) {
-    RecordFailure(kErrorGenFailure, sys.dlerror());
+    RecordLibraryFailure(kErrorGenFailure, sys.dlerror());
     return false;
   }
   return true;
-}
-
-ErrorCode LastLibraryError() { return t_last_error.code; }
-
-std::string LastLibraryErrorText() { return t_last_error.text; }
-
-void SetLastLibraryError(ErrorCode code) {
-  t_last_error.code = code;
-  t_last_error.text.clear();
 }
 
 std::string ModulePathOf(const void* address) {

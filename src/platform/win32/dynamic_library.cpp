@@ -6,18 +6,12 @@
 #include <windows.h>
 
 #include "platform/paths.h"
+#include "platform/shared/library_error.h"
 #include "platform/system_calls.h"
 #include "platform/win32/text.h"
 
 namespace platform {
 namespace {
-
-struct LibraryError {
-  ErrorCode code = kErrorSuccess;
-  std::string text;
-};
-
-thread_local LibraryError t_last_error;
 
 std::string SystemErrorText(DWORD code) {
   char* buffer = nullptr;
@@ -34,13 +28,8 @@ std::string SystemErrorText(DWORD code) {
 // Reads the thread's last error once, before anything else can change it.
 void RecordSystemFailure() {
   const DWORD code = ::GetLastError();
-  t_last_error.code = code != 0 ? code : kErrorGenFailure;
-  t_last_error.text = SystemErrorText(t_last_error.code);
-}
-
-void RecordFailure(ErrorCode code, const char* text) {
-  t_last_error.code = code;
-  t_last_error.text = text;
+  const ErrorCode recorded = code != 0 ? code : kErrorGenFailure;
+  RecordLibraryFailure(recorded, SystemErrorText(recorded).c_str());
 }
 
 }  // namespace
@@ -57,7 +46,7 @@ LibraryHandle OpenLibrary(const std::string& path) {
 
 void* GetSymbol(LibraryHandle library, const char* name) {
   if (library == nullptr || name == nullptr) {
-    RecordFailure(kErrorInvalidParameter, "invalid library handle or symbol name");
+    RecordLibraryFailure(kErrorInvalidParameter, "invalid library handle or symbol name");
     return nullptr;
   }
   ::SetLastError(0);
@@ -68,7 +57,7 @@ void* GetSymbol(LibraryHandle library, const char* name) {
 
 bool CloseLibrary(LibraryHandle library) {
   if (library == nullptr) {
-    RecordFailure(kErrorInvalidParameter, "invalid library handle");
+    RecordLibraryFailure(kErrorInvalidParameter, "invalid library handle");
     return false;
   }
   ::SetLastError(0);
@@ -77,15 +66,6 @@ bool CloseLibrary(LibraryHandle library) {
     return false;
   }
   return true;
-}
-
-ErrorCode LastLibraryError() { return t_last_error.code; }
-
-std::string LastLibraryErrorText() { return t_last_error.text; }
-
-void SetLastLibraryError(ErrorCode code) {
-  t_last_error.code = code;
-  t_last_error.text.clear();
 }
 
 std::string ModulePathOf(const void* address) {
